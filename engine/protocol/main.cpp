@@ -5,6 +5,11 @@
 #include "output.h"
 #include "personality.h"
 #include "platform/process.h"
+#include "search/search.h"
+#include "search/thread.h"
+#include "search/timeman.h"
+#include "search/tt.h"
+#include "tablebases/syzygy.h"
 #include "uci.h"
 
 #ifndef ZEL_AUTHOR
@@ -13,19 +18,65 @@
 
 using namespace zel;
 
+namespace {
+
+// Tables are resized and cleared only while no search runs: a running search is
+// stopped (it still answers "bestmove") before the change.
+void on_threads(const EngineOption& o) {
+    Threads.stop_and_wait();
+    Threads.set(size_t(o.as_int()));
+}
+
+void on_hash(const EngineOption& o) {
+    Threads.stop_and_wait();
+    TT.resize(size_t(o.as_int()));
+}
+
+void clear_search_state() {
+    Threads.stop_and_wait();
+    Search::clear();
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
     platform::raise_process_priority();
     write_line(std::string(StartupAuthorLine) + ZEL_AUTHOR);
 
     OptionHooks optionHooks;
+    optionHooks.threads = on_threads;
+    optionHooks.hash = on_hash;
+    optionHooks.clearHash = [](const EngineOption&) { clear_search_state(); };
     init_options(Options, optionHooks);
 
     init_psqt();
     init_bitboards();
     Position::init();
     init_eval();
+    Search::init();
+    Threads.init();
+    Tablebases::init(Options.text("SyzygyPath"));
+    TT.resize(size_t(Options.as_int("Hash")));
 
     UciState state;
+    EngineHooks& hooks = state.hooks;
+    hooks.startThinking = [&state](Position& pos, StateStackPtr& states, const SearchLimits& limits) {
+        // A search without a game behind it (bench) has no move history for the book.
+        const std::string record = states ? state.gameMoveRecord : std::string();
+        Threads.start_thinking(pos, states, limits, record);
+    };
+    hooks.stop = [] { Threads.main()->request_stop(); };
+    hooks.ponderhit = [] { Threads.main()->ponderhit(); };
+    hooks.newGame = [] {
+        clear_search_state();
+        Time.availableNodes = 0;
+    };
+    hooks.waitForSearchFinished = [] { Threads.main()->wait_for_search_finished(); };
+    hooks.nodesSearched = [] { return Threads.nodes_searched(); };
+    hooks.mainThread = []() -> SearchThread* { return Threads.main(); };
+
     uci_loop(state, argc, argv);
+
+    Threads.exit();
     return 0;
 }

@@ -1,2 +1,7 @@
 # Search sources of engine_core (paths relative to engine/).
-list(APPEND ZEL_ENGINE_CORE_SOURCES)
+list(APPEND ZEL_ENGINE_CORE_SOURCES
+  search/movepick.cpp
+  search/search.cpp
+  search/thread.cpp
+  search/timeman.cpp
+  search/tt.cpp)

@@ -1,0 +1,89 @@
+#include "tt.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "protocol/output.h"
+
+namespace zel {
+
+TranspositionTable TT;
+
+void HashEntry::save(ZobristKey k, Value v, Bound b, int d, Move m, Value ev, uint8_t gen) {
+    const uint16_t k16 = uint16_t(k >> 48);
+    const bool other = load(key16) != k16;
+
+    // Keep the move of this position when the new result has none.
+    if (m || other) store(move16, m);
+
+    // A shallower non-exact result of the same position must not wipe a deeper one.
+    if (other || d >= depth() - 1 || b == BOUND_EXACT) {
+        store(key16, k16);
+        store(value16, uint16_t(int16_t(v)));
+        store(eval16, uint16_t(int16_t(ev)));
+        store(genBound8, uint8_t(gen | b));
+        store(depth8, uint8_t(int8_t(d)));
+    }
+}
+
+TranspositionTable::~TranspositionTable() { std::free(mem); }
+
+void TranspositionTable::resize(size_t mb) {
+    size_t wanted = 1;
+    while (wanted < mb * 1048576 / sizeof(HashCluster)) wanted <<= 1;
+    if (wanted == clusterCount) return;
+
+    std::free(mem);
+    mem = nullptr;
+    table = nullptr;
+    clusterCount = 0;
+
+    const size_t bytes = wanted * sizeof(HashCluster) + 63;
+    mem = std::calloc(bytes, 1);
+    if (!mem) {
+        write_error_line("Failed to allocate " + std::to_string(mb) + "MB for transposition table.");
+        std::exit(1);
+    }
+    table = reinterpret_cast<HashCluster*>((uintptr_t(mem) + 63) & ~uintptr_t(63));
+    clusterCount = wanted;
+}
+
+void TranspositionTable::clear() {
+    if (table) std::memset(static_cast<void*>(table), 0, clusterCount * sizeof(HashCluster));
+}
+
+HashEntry* TranspositionTable::probe(ZobristKey key, bool& found) const {
+    HashEntry* const tte = first_entry(key)->entry;
+    const uint16_t k16 = uint16_t(key >> 48);
+
+    for (int i = 0; i < 3; ++i) {
+        const uint16_t k = HashEntry::load(tte[i].key16);
+        if (!k) return found = false, &tte[i];
+        if (k == k16) {
+            const uint8_t gb = HashEntry::load(tte[i].genBound8);
+            if ((gb & 0xFC) != generation8) HashEntry::store(tte[i].genBound8, uint8_t(generation8 | (gb & 0x3)));
+            return found = true, &tte[i];
+        }
+    }
+
+    // All three hold other positions: replace the least worth (shallow and old).
+    auto worth = [this](const HashEntry& e) {
+        return e.depth() - 2 * ((259 + generation8 - HashEntry::load(e.genBound8)) & 0xFC);
+    };
+    HashEntry* replace = tte;
+    for (int i = 1; i < 3; ++i)
+        if (worth(tte[i]) < worth(*replace)) replace = &tte[i];
+    return found = false, replace;
+}
+
+int TranspositionTable::hashfull() const {
+    int count = 0;
+    for (size_t i = 0; i < 333 && i < clusterCount; ++i)
+        // An empty slot is no entry, whatever its zero generation says.
+        for (const HashEntry& e : table[i].entry)
+            count += HashEntry::load(e.key16) != 0 && e.generation() == generation8;
+    return count;
+}
+
+}  // namespace zel
