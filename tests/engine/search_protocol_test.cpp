@@ -1,0 +1,292 @@
+// The search as a GUI sees it: the real program driven over its standard input.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+
+#include "engine_process.h"
+
+namespace zel {
+namespace {
+
+using test::EngineProcess;
+using test::info_field;
+using test::starts_with;
+
+using Lines = std::vector<std::string>;
+
+bool is_pv_line(const std::string& l) { return starts_with(l, "info depth ") && l.find(" currmove ") == std::string::npos; }
+
+Lines pv_lines(const Lines& lines) {
+    Lines out;
+    std::copy_if(lines.begin(), lines.end(), std::back_inserter(out), is_pv_line);
+    return out;
+}
+
+bool has_bestmove(const Lines& lines) {
+    return std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return starts_with(l, "bestmove"); });
+}
+
+class EngineSearch : public ::testing::Test {
+protected:
+    void SetUp() override { engine.read_line(); }  // start-up line
+
+    Lines go(const std::string& position, const std::string& goCommand) {
+        engine.send(position);
+        engine.send(goCommand);
+        return engine.read_until_prefix("bestmove");
+    }
+    // Checks that the engine answers "isready" without having sent "bestmove".
+    void expect_still_searching() {
+        engine.send("isready");
+        const Lines lines = engine.read_until_prefix("readyok");
+        EXPECT_FALSE(has_bestmove(lines));
+    }
+
+    EngineProcess engine{ZEL_ENGINE_PROGRAM};
+};
+
+constexpr const char* MateInOne = "position fen 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1";
+constexpr const char* OneLegalMove = "position fen 8/8/8/8/8/2k5/8/K6r w - - 0 1";
+constexpr const char* TwoLegalMoves = "position fen 7k/8/8/8/8/8/r7/K7 w - - 0 1";
+
+TEST_F(EngineSearch, DepthOneWritesExactlyOnePvLine) {
+    const Lines lines = go("position startpos", "go depth 1");
+    const Lines pv = pv_lines(lines);
+    ASSERT_EQ(pv.size(), 1u);
+    EXPECT_TRUE(starts_with(pv[0], "info depth 1 seldepth 1 multipv 1 score cp "));
+    EXPECT_NE(pv[0].find(" pv "), std::string::npos);
+    EXPECT_TRUE(starts_with(lines.back(), "bestmove "));
+}
+
+TEST_F(EngineSearch, MoveTimeStopsOnceTheTimeIsUsed) {
+    const Lines lines = go("position startpos", "go movetime 300");
+    const std::string& last = lines[lines.size() - 2];
+    ASSERT_TRUE(starts_with(last, "info nodes ")) << last;
+    EXPECT_GE(info_field(last, "time"), 300);
+}
+
+TEST_F(EngineSearch, NodeLimitStopsOnceReached) {
+    const Lines lines = go("position startpos", "go nodes 10000");
+    const std::string& last = lines[lines.size() - 2];
+    ASSERT_TRUE(starts_with(last, "info nodes ")) << last;
+    EXPECT_GE(std::stoll(last.substr(11)), 10000);
+}
+
+TEST_F(EngineSearch, InfiniteWaitsForStop) {
+    engine.send("position startpos");
+    engine.send("go infinite");
+    engine.read_until_prefix("info depth 4 ");
+    expect_still_searching();
+    engine.send("stop");
+    EXPECT_TRUE(starts_with(engine.read_until_prefix("bestmove").back(), "bestmove "));
+}
+
+TEST_F(EngineSearch, InfiniteWaitsForStopEvenWhenAMateEndsTheSearch) {
+    engine.send(MateInOne);
+    engine.send("go infinite");
+    engine.read_until_prefix("info nodes ");  // the mate stopped the search itself
+    expect_still_searching();
+    engine.send("stop");
+    EXPECT_EQ(engine.read_until_prefix("bestmove").back(), "bestmove d1d8");
+}
+
+TEST_F(EngineSearch, PonderWaitsForPonderhitOrStop) {
+    // With almost no time the budget is used up at once: ponderhit then ends it.
+    engine.send("position startpos");
+    engine.send("go ponder wtime 50 btime 50");
+    engine.read_until_prefix("info depth 5 ");
+    expect_still_searching();
+    engine.send("ponderhit");
+    EXPECT_TRUE(starts_with(engine.read_until_prefix("bestmove").back(), "bestmove "));
+
+    engine.send("go ponder wtime 100000 btime 100000");
+    engine.read_until_prefix("info depth 3 ");
+    expect_still_searching();
+    engine.send("stop");
+    EXPECT_TRUE(starts_with(engine.read_until_prefix("bestmove").back(), "bestmove "));
+}
+
+TEST_F(EngineSearch, PonderhitTurnsPonderingIntoATimedSearch) {
+    engine.send("position startpos");
+    engine.send("go ponder wtime 2000 btime 2000");
+    engine.read_until_prefix("info depth 2 ");
+    engine.send("ponderhit");
+    // Now the clock runs: the search ends by itself.
+    EXPECT_TRUE(starts_with(engine.read_until_prefix("bestmove").back(), "bestmove "));
+}
+
+TEST_F(EngineSearch, SingleLegalMoveUnderAClockStopsAfterDepthOne) {
+    const Lines lines = go(OneLegalMove, "go wtime 10000 btime 10000");
+    const Lines pv = pv_lines(lines);
+    ASSERT_EQ(pv.size(), 1u);
+    EXPECT_TRUE(starts_with(pv[0], "info depth 1 "));
+    EXPECT_EQ(lines.back(), "bestmove a1a2");
+}
+
+TEST_F(EngineSearch, ProvedMateStopsTheSearchWithTimeLeft) {
+    const Lines lines = go(MateInOne, "go movetime 60000");  // read time-out is 30 s
+    EXPECT_EQ(lines.back(), "bestmove d1d8");
+    EXPECT_TRUE(starts_with(lines[lines.size() - 2], "info nodes "));
+}
+
+TEST_F(EngineSearch, MultiPvIsLimitedByTheLegalMoves) {
+    engine.send("setoption name MultiPV value 3");
+    const Lines pv = pv_lines(go(TwoLegalMoves, "go depth 4"));
+    ASSERT_EQ(pv.size(), 8u);
+    for (size_t i = 0; i < pv.size(); ++i) {
+        EXPECT_EQ(info_field(pv[i], "depth"), long(i / 2 + 1)) << pv[i];
+        EXPECT_EQ(info_field(pv[i], "multipv"), long(i % 2 + 1)) << pv[i];
+    }
+}
+
+TEST_F(EngineSearch, ShowPvOffWritesEmptyLines) {
+    engine.send("setoption name Show PV value false");
+    const Lines lines = go("position startpos", "go depth 3");
+    ASSERT_EQ(lines.size(), 4u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(lines[i], "");
+    EXPECT_TRUE(starts_with(lines[3], "bestmove "));
+}
+
+TEST_F(EngineSearch, StrengthLevelsCapTheDepthAndShortenTheLines) {
+    const struct {
+        const char* level;
+        int depthCap;
+    } cases[] = {{"500 Beginner", 3}, {"1000 Intermediate", 5}, {"1500 Strong Club", 7}};
+    for (const auto& c : cases) {
+        engine.send(std::string("setoption name ZEL Tavrel Elo value ") + c.level);
+        const Lines pv = pv_lines(go("position startpos", "go depth 20"));
+        ASSERT_EQ(pv.size(), size_t(c.depthCap)) << c.level;
+        for (const std::string& l : pv) {
+            EXPECT_EQ(l.find("seldepth"), std::string::npos) << l;
+            const size_t p = l.find(" pv ");
+            ASSERT_NE(p, std::string::npos) << l;
+            EXPECT_EQ(l.size(), p + 4 + 4) << "one move only: " << l;
+        }
+    }
+}
+
+TEST_F(EngineSearch, NoLegalMoveGivesBestmoveNone) {
+    const struct {
+        const char* position;
+        const char* info;
+    } cases[] = {
+        {"position fen rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", "info depth 0 score mate 0"},
+        {"position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "info depth 0 score cp 0"},
+    };
+    for (const auto& c : cases) {
+        const Lines lines = go(c.position, "go wtime 1000 btime 1000");
+        ASSERT_EQ(lines.size(), 2u) << c.position;
+        EXPECT_EQ(lines[0], c.info);
+        EXPECT_EQ(lines[1], "bestmove (none)");
+    }
+}
+
+TEST_F(EngineSearch, PositionDuringAnalysisLeavesTheSearchAlone) {
+    engine.send("position startpos");
+    engine.send("go infinite");
+    engine.read_until_prefix("info depth 3 ");
+    engine.send("position startpos moves e2e4 e7e5");  // must neither block nor touch the search
+    expect_still_searching();
+    engine.send("stop");
+    const std::string best = engine.read_until_prefix("bestmove").back();
+    // A move of White from the start position, not of the new position.
+    const std::set<char> whiteRanks{'1', '2'};
+    EXPECT_TRUE(whiteRanks.count(best[10])) << best;
+}
+
+TEST_F(EngineSearch, OptionChangesEndARunningSearchFirst) {
+    engine.send("position startpos");
+    engine.send("go infinite");
+    engine.read_until_prefix("info depth 3 ");
+    engine.send("setoption name Hash value 32");
+    engine.read_until_prefix("bestmove");
+    engine.send("go infinite");
+    engine.read_until_prefix("info depth 3 ");
+    engine.send("go depth 2");  // a new go ends the analysis, then runs
+    engine.read_until_prefix("bestmove");
+    EXPECT_TRUE(starts_with(engine.read_until_prefix("bestmove").back(), "bestmove "));
+}
+
+TEST_F(EngineSearch, FourThreadsSearchAndStop) {
+    engine.send("setoption name Threads value 4");
+    const Lines lines = go("position startpos", "go depth 8");
+    EXPECT_EQ(info_field(pv_lines(lines).back(), "depth"), 8);
+    engine.send("go infinite");
+    engine.read_until_prefix("info depth 4 ");
+    engine.send("stop");
+    EXPECT_TRUE(starts_with(engine.read_until_prefix("bestmove").back(), "bestmove "));
+}
+
+// Same search twice around ucinewgame: identical lines once time and speed are masked.
+TEST_F(EngineSearch, SearchIsReproducibleAfterNewGame) {
+    auto masked = [](Lines lines) {
+        for (std::string& l : lines) {
+            for (const char* key : {" time ", " nps "}) {
+                const size_t p = l.find(key);
+                if (p == std::string::npos) continue;
+                const size_t end = l.find(' ', p + std::string(key).size());
+                l.erase(p, (end == std::string::npos ? l.size() : end) - p);
+            }
+        }
+        return lines;
+    };
+    const std::string pos = "position startpos moves e2e4 c7c5 g1f3";
+    engine.send("ucinewgame");
+    const Lines first = masked(go(pos, "go nodes 20000"));
+    engine.send("ucinewgame");
+    const Lines second = masked(go(pos, "go nodes 20000"));
+    EXPECT_EQ(first, second);
+}
+
+TEST_F(EngineSearch, QuitDuringASearchEndsTheProgram) {
+    engine.send("position startpos");
+    engine.send("go infinite");
+    engine.read_until_prefix("info depth 3 ");
+    engine.send("quit");
+    engine.read_until_prefix("bestmove");
+    EXPECT_EQ(engine.close_and_wait(), 0);
+}
+
+// The bench node count is the search's signature: it changes only on purpose.
+TEST(Bench, NodeCountMatchesTheSignature) {
+    std::ifstream in(ZEL_BENCH_SIGNATURE_FILE);
+    uint64_t expected = 0;
+    ASSERT_TRUE(in >> expected) << "missing " << ZEL_BENCH_SIGNATURE_FILE;
+
+    EngineProcess bench(ZEL_ENGINE_PROGRAM, {"bench"}, true);
+    const Lines lines = bench.read_until_prefix(" Nodes evaluated", 120000);
+    EXPECT_EQ(std::stoull(lines.back().substr(lines.back().find(':') + 1)), expected)
+        << "if the search changed on purpose, update " << ZEL_BENCH_SIGNATURE_FILE;
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return starts_with(l, "bestmove"); }),
+              6);
+}
+
+TEST(Bench, LimitTypesAndSources) {
+    const std::string file = testing::TempDir() + "bench_positions.txt";
+    std::ofstream(file) << "\n8/8/4k3/3p4/3P4/4K3/8/8 w - - 0 1\n\n6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1\n";
+    const struct {
+        std::vector<std::string> args;
+        int searches;
+    } cases[] = {
+        {{"bench", "16", "1", "5000", "default", "nodes"}, 6},
+        {{"bench", "16", "1", "100", "current", "time"}, 1},
+        {{"bench", "16", "2", "1", file, "mate"}, 2},
+        {{"bench", "16", "1", "4", file, "depth"}, 2},
+    };
+    for (const auto& c : cases) {
+        EngineProcess bench(ZEL_ENGINE_PROGRAM, c.args, true);
+        const Lines lines = bench.read_until_prefix(" ZEL Nodes / second");
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return starts_with(l, "bestmove"); }),
+                  c.searches)
+            << c.args[3] << " " << c.args[5];
+        EXPECT_EQ(bench.close_and_wait(), 0);
+    }
+
+    EngineProcess missing(ZEL_ENGINE_PROGRAM, {"bench", "16", "1", "5", "/nonexistent/list.txt"}, true);
+    EXPECT_EQ(missing.read_until_prefix("Unable").back(), "Unable to open file: /nonexistent/list.txt");
+}
+
+}  // namespace
+}  // namespace zel

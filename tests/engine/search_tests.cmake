@@ -1,0 +1,12 @@
+# Search tests: tables and move ordering in process, and the search driven through
+# the real program over its standard input.
+add_executable(search_tests
+  search_unit_test.cpp
+  search_protocol_test.cpp)
+target_link_libraries(search_tests PRIVATE engine_core GTest::gtest GTest::gtest_main)
+target_compile_definitions(search_tests PRIVATE
+  ZEL_ENGINE_PROGRAM="$<TARGET_FILE:zel_engine>"
+  ZEL_BENCH_SIGNATURE_FILE="${CMAKE_SOURCE_DIR}/tests/data/search/bench_signature.txt")
+add_dependencies(search_tests zel_engine)
+zel_warnings(search_tests)
+gtest_discover_tests(search_tests PROPERTIES LABELS fast DISCOVERY_TIMEOUT 60)
