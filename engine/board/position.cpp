@@ -121,18 +121,17 @@ Position& Position::set(std::string_view fen, bool isChess960, PositionState* si
     st = si;
 
     std::istringstream ss{std::string(fen)};
-    ss >> std::noskipws;
-    unsigned char token = 0;
+    std::string placement, side, castling, enpassant;
+    ss >> placement >> side >> castling >> enpassant;
 
     // 1. Placement, from a8 onward.
     Square sq = 56;
-    while ((ss >> token) && !std::isspace(token)) {
-        if (std::isdigit(token))
+    for (const char token : placement) {
+        if (std::isdigit(static_cast<unsigned char>(token)))
             sq += token - '0';
         else if (token == '/')
             sq -= 16;
-        else if (const size_t idx = PieceToChar.find(char(token)); idx != std::string_view::npos && idx != 0 &&
-                                                                     PieceToChar[idx] != ' ') {
+        else if (const size_t idx = PieceToChar.find(token); idx != std::string_view::npos && PieceToChar[idx] != ' ') {
             const Piece pc = Piece(idx);
             // Out-of-board or overfull input is skipped rather than written past the arrays.
             if (is_ok(sq) && empty(sq) && pieceCount[pc] < 16) put_piece(color_of(pc), type_of(pc), sq);
@@ -141,14 +140,12 @@ Position& Position::set(std::string_view fen, bool isChess960, PositionState* si
     }
 
     // 2. Side to move.
-    ss >> token;
-    sideToMove = token == 'w' ? WHITE : BLACK;
-    ss >> token;
+    sideToMove = side == "w" ? WHITE : BLACK;
 
     // 3. Castling: K/Q take the outermost rook, a file letter names the rook.
-    while ((ss >> token) && !std::isspace(token)) {
-        const Color c = std::islower(token) ? BLACK : WHITE;
-        const char t = char(std::toupper(token));
+    for (const char token : castling) {
+        const Color c = std::islower(static_cast<unsigned char>(token)) ? BLACK : WHITE;
+        const char t = char(std::toupper(static_cast<unsigned char>(token)));
         if (!pieceCount[make_piece(c, KING)]) continue;
         const Square ksq = king_square(c);
         if (rank_of(ksq) != relative_rank(c, 0)) continue;
@@ -168,16 +165,17 @@ Position& Position::set(std::string_view fen, bool isChess960, PositionState* si
 
     // 4. En passant square, kept only when a pawn of the side to move can take.
     st->epSquare = SQ_NONE;
-    unsigned char col = 0, row = 0;
-    if ((ss >> col) && col >= 'a' && col <= 'h' && (ss >> row) && (row == '3' || row == '6')) {
-        const Square ep = make_square(col - 'a', row - '1');
+    if (enpassant.size() >= 2 && enpassant[0] >= 'a' && enpassant[0] <= 'h' &&
+        (enpassant[1] == '3' || enpassant[1] == '6')) {
+        const Square ep = make_square(enpassant[0] - 'a', enpassant[1] - '1');
         if (pawn_attacks(~sideToMove, ep) & pieces(sideToMove, PAWN)) st->epSquare = ep;
     }
 
     // 5. Counters.
     int fullMove = 1;
-    ss >> std::skipws >> st->rule50 >> fullMove;
-    if (st->rule50 < 0) st->rule50 = 0;
+    ss >> st->rule50 >> fullMove;
+    st->rule50 = std::clamp(st->rule50, 0, 100000);
+    fullMove = std::clamp(fullMove, 0, 100000);
     gamePly = std::max(2 * (fullMove - 1), 0) + (sideToMove == BLACK);
 
     chess960 = isChess960;

@@ -179,7 +179,10 @@ TEST(Position, FenValidationRefusesWhatTheBoardCannotHold) {
         "QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/8/8/8/8/k3K3 w - - 0 1",               // 24 white pieces
     };
     for (const char* fen : bad) EXPECT_TRUE(validate_fen(fen, false).has_value()) << "accepted: " << fen;
-    for (const char* fen : {StartFEN, "4k3/8/8/8/8/8/8/4K3 w - -", "rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 3",
+    // Odd white space between fields reads the same as single spaces.
+    TestPosition spaced(" \t 4k3/8/8/8/8/8/8/4K2R \t w  K \v -  3   7 ");
+    EXPECT_EQ(spaced.pos.fen(), "4k3/8/8/8/8/8/8/4K2R w K - 3 7");
+    for (const char* fen : {StartFEN, "4k3/8/8/8/8/8/8/4K3 w - -", " \t 4k3/8/8/8/8/8/8/4K3 \t w  -  - ", "rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 3",
                             "rk5r/8/8/8/8/8/8/RK5R w HAha - 0 1"})
         EXPECT_FALSE(validate_fen(fen, false).has_value()) << "refused: " << fen << ": " << *validate_fen(fen, false);
 }

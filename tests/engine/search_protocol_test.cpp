@@ -5,7 +5,7 @@
 #include <fstream>
 #include <set>
 
-#include "engine_process.h"
+#include "engine_session.h"
 
 namespace zel {
 namespace {
@@ -30,12 +30,20 @@ bool has_bestmove(const Lines& lines) {
 
 class EngineSearch : public ::testing::Test {
 protected:
-    void SetUp() override { engine.read_line(); }  // start-up line
+    // Swallows the start-up output, whatever it holds.
+    void SetUp() override {
+        engine.send("isready");
+        engine.read_until_prefix("readyok");
+    }
 
+    // The search's lines up to "bestmove", without "info string" remarks (personality
+    // and talk notes are not the search's business here).
     Lines go(const std::string& position, const std::string& goCommand) {
         engine.send(position);
         engine.send(goCommand);
-        return engine.read_until_prefix("bestmove");
+        Lines lines = engine.read_until_prefix("bestmove");
+        std::erase_if(lines, [](const std::string& l) { return starts_with(l, "info string"); });
+        return lines;
     }
     // Checks that the engine answers "isready" without having sent "bestmove".
     void expect_still_searching() {

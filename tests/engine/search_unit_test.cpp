@@ -185,10 +185,6 @@ TEST_F(OrderingFixture, StaleHashMovesAndCaptureKillersAreDropped) {
 }
 
 TEST_F(OrderingFixture, CounterMoveEqualToAKillerIsNotAThirdKiller) {
-    TestPos t(Middlegame);
-    const Move k1 = t.move("a2a3"), k2 = t.move("h2h3");
-    stack[1].killers[0] = k1;
-    stack[1].killers[1] = k2;
     // No captures in this position: the first moves are the killer stage.
     TestPos quiet("4k3/8/8/8/8/8/PP4PP/4K3 w - - 0 1");
     stack[1].killers[0] = quiet.move("a2a3");
@@ -198,28 +194,23 @@ TEST_F(OrderingFixture, CounterMoveEqualToAKillerIsNotAThirdKiller) {
     EXPECT_EQ(moves[0], quiet.move("a2a3"));
     EXPECT_EQ(moves[1], quiet.move("h2h3"));
     EXPECT_EQ(std::count(moves.begin(), moves.end(), quiet.move("h2h3")), 1);
-    (void)k1;
-    (void)k2;
 }
 
 TEST_F(OrderingFixture, NonPositiveQuietsAreSortedOnlyFromDepthThree) {
-    TestPos t("4k3/8/8/8/8/8/PP4PP/4K3 w - - 0 1");
-    const Move late = t.move("h2h3");
-    history.update(t.pos.moved_piece(late), to_sq(late), -5);
-    history.update(t.pos.moved_piece(t.move("e1d1")), 3, -20);
-    // Negative scores only: generation order at depth 2, sorted at depth 3.
-    for (Depth d : {2, 3}) {
-        MoveOrderer mp(t.pos, MOVE_NONE, d, history, cmh.slice(0, 0), MOVE_NONE, &stack[1]);
-        const std::vector<Move> moves = all(mp);
-        MoveList<QUIETS> generated(t.pos);
-        std::vector<Move> genOrder(generated.begin(), generated.end());
-        if (d == 2)
-            EXPECT_EQ(moves, genOrder);
-        else {
-            EXPECT_NE(moves, genOrder);
-            EXPECT_EQ(moves.back(), t.move("e1d1"));
-        }
-    }
+    TestPos t("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");  // no pawn pushes: every score is 0 or below
+    const Move worst = t.move("a1a2");
+    history.update(t.pos.moved_piece(worst), to_sq(worst), -20);
+    history.update(t.pos.moved_piece(t.move("e1d1")), 3, -5);
+    MoveList<QUIETS> generated(t.pos);
+    const std::vector<Move> genOrder(generated.begin(), generated.end());
+    ASSERT_NE(genOrder.back(), worst);
+
+    MoveOrderer shallow(t.pos, MOVE_NONE, 2, history, cmh.slice(0, 0), MOVE_NONE, &stack[1]);
+    EXPECT_EQ(all(shallow), genOrder);
+    MoveOrderer deep(t.pos, MOVE_NONE, 3, history, cmh.slice(0, 0), MOVE_NONE, &stack[1]);
+    const std::vector<Move> sorted = all(deep);
+    EXPECT_EQ(sorted.back(), worst);
+    EXPECT_EQ(sorted[sorted.size() - 2], t.move("e1d1"));
 }
 
 TEST_F(OrderingFixture, LosingCapturesComeAfterAllQuiets) {
@@ -230,11 +221,10 @@ TEST_F(OrderingFixture, LosingCapturesComeAfterAllQuiets) {
 }
 
 TEST_F(OrderingFixture, DeepQuiescenceOnlyRecaptures) {
-    TestPos t("4k3/8/2p5/3p4/4P3/2N5/8/4K3 w - - 0 1");
+    TestPos t("4k3/8/2p5/3p1p2/4P3/2N5/8/4K3 w - - 0 1");
     MoveOrderer mp(t.pos, t.move("c3b5"), -5, history, Square(35) /* d5 */);
-    const std::vector<Move> moves = all(mp);
-    ASSERT_EQ(moves.size(), 1u);
-    EXPECT_EQ(moves[0], t.move("e4d5"));
+    // Both captures on d5, never the hash move nor the capture elsewhere.
+    EXPECT_EQ(all(mp), (std::vector<Move>{t.move("e4d5"), t.move("c3d5")}));
 }
 
 TEST_F(OrderingFixture, ProbcutReturnsOnlyCapturesAboveTheThreshold) {
