@@ -57,19 +57,21 @@ HashEntry* TranspositionTable::probe(ZobristKey key, bool& found) const {
     HashEntry* const tte = first_entry(key)->entry;
     const uint16_t k16 = uint16_t(key >> 48);
 
+    const uint8_t gen = generation();
+
     for (int i = 0; i < 3; ++i) {
         const uint16_t k = HashEntry::load(tte[i].key16);
         if (!k) return found = false, &tte[i];
         if (k == k16) {
             const uint8_t gb = HashEntry::load(tte[i].genBound8);
-            if ((gb & 0xFC) != generation8) HashEntry::store(tte[i].genBound8, uint8_t(generation8 | (gb & 0x3)));
+            if ((gb & 0xFC) != gen) HashEntry::store(tte[i].genBound8, uint8_t(gen | (gb & 0x3)));
             return found = true, &tte[i];
         }
     }
 
     // All three hold other positions: replace the least worth (shallow and old).
-    auto worth = [this](const HashEntry& e) {
-        return e.depth() - 2 * ((259 + generation8 - HashEntry::load(e.genBound8)) & 0xFC);
+    auto worth = [gen](const HashEntry& e) {
+        return e.depth() - 2 * ((259 + gen - HashEntry::load(e.genBound8)) & 0xFC);
     };
     HashEntry* replace = tte;
     for (int i = 1; i < 3; ++i)
@@ -78,11 +80,12 @@ HashEntry* TranspositionTable::probe(ZobristKey key, bool& found) const {
 }
 
 int TranspositionTable::hashfull() const {
+    const uint8_t gen = generation();
     int count = 0;
     for (size_t i = 0; i < 333 && i < clusterCount; ++i)
         // An empty slot is no entry, whatever its zero generation says.
         for (const HashEntry& e : table[i].entry)
-            count += HashEntry::load(e.key16) != 0 && e.generation() == generation8;
+            count += HashEntry::load(e.key16) != 0 && e.generation() == gen;
     return count;
 }
 

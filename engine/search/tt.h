@@ -65,8 +65,9 @@ public:
     // Zeroes every cluster. Only while no search runs.
     void clear();
     // Start of a search: older entries lose worth.
-    void new_search() { generation8 = uint8_t(generation8 + 4); }
-    uint8_t generation() const { return generation8; }
+    // Helper threads may already be saving while the main thread advances it.
+    void new_search() { generation8.store(uint8_t(generation() + 4), std::memory_order_relaxed); }
+    uint8_t generation() const { return generation8.load(std::memory_order_relaxed); }
 
     // The cluster of a key (for prefetching).
     HashCluster* first_entry(ZobristKey key) const { return &table[size_t(key) & (clusterCount - 1)]; }
@@ -81,7 +82,7 @@ private:
     size_t clusterCount = 0;
     HashCluster* table = nullptr;
     void* mem = nullptr;
-    uint8_t generation8 = 0;
+    std::atomic<uint8_t> generation8{0};
 };
 
 extern TranspositionTable TT;
