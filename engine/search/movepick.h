@@ -8,6 +8,7 @@
 
 #include "board/movegen.h"
 #include "board/position.h"
+#include "relaxed.h"
 
 namespace zel {
 
@@ -38,14 +39,11 @@ struct CounterMoveStats {
 // history). All threads race on these entries: each read and write is a relaxed
 // atomic access of its own, so a lost update costs a little ordering, never safety.
 struct CounterMoveHistorySlice {
-    int32_t get(Piece pc, Square to) const {
-        return std::atomic_ref<const int32_t>(table[pc][to]).load(std::memory_order_relaxed);
-    }
+    int32_t get(Piece pc, Square to) const { return relaxed_load(table[pc][to]); }
     void update(Piece pc, Square to, int v) {
         if (std::abs(v) > 323) return;
-        std::atomic_ref<int32_t> ref(table[pc][to]);
-        const int32_t e = ref.load(std::memory_order_relaxed);
-        ref.store(e + v * 64 - std::abs(v) * e / 512, std::memory_order_relaxed);
+        const int32_t e = relaxed_load(table[pc][to]);
+        relaxed_store(table[pc][to], e + v * 64 - std::abs(v) * e / 512);
     }
     int32_t table[PIECE_NB][SQUARE_NB];
 };

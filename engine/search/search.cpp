@@ -167,6 +167,8 @@ Value search(Position& pos, Stack* ss, Value alpha, Value beta, Depth depth, boo
     excludedMove = ss->excludedMove;
     const ZobristKey posKey = excludedMove ? pos.exclusion_key() : pos.key();
     HashEntry* tte = TT.probe(posKey, ttHit);
+    ++th->ttProbes;
+    th->ttHits += ttHit;
     ttValue = ttHit ? Search::value_from_tt(tte->value(), ss->ply) : VALUE_NONE;
     ttMove = rootNode ? th->rootMoves[th->pvIdx].pv[0] : ttHit ? tte->move() : MOVE_NONE;
 
@@ -350,7 +352,7 @@ moves_loop:  // Step 13. Singular-extension candidate, then the moves.
                     cmh.get(movedPiece, to_sq(move)) < 0)
                     continue;
 
-                const Depth predictedDepth = std::max(newDepth - reduction<PvNode>(improving, depth, moveCount), 0);
+                const Depth predictedDepth = newDepth - reduction<PvNode>(improving, depth, moveCount);
 
                 // Futility pruning of the move at the depth it would be searched to.
                 if (predictedDepth < 7) {
@@ -495,6 +497,9 @@ Value qsearch(Position& pos, Stack* ss, Value alpha, Value beta, Depth depth) {
     const Depth ttDepth = InCheck || depth >= 0 ? 0 : -1;
     const ZobristKey posKey = pos.key();
     HashEntry* tte = TT.probe(posKey, ttHit);
+    SearchThread* const th = pos.this_thread();
+    ++th->ttProbes;
+    th->ttHits += ttHit;
     const Move ttMove = ttHit ? tte->move() : MOVE_NONE;
     const Value ttValue = ttHit ? Search::value_from_tt(tte->value(), ss->ply) : VALUE_NONE;
 
@@ -530,7 +535,7 @@ Value qsearch(Position& pos, Stack* ss, Value alpha, Value beta, Depth depth) {
     }
 
     // Step 4. Captures (and at first quiet checks), or evasions when in check.
-    MoveOrderer mp(pos, ttMove, depth, pos.this_thread()->history, to_sq((ss - 1)->currentMove));
+    MoveOrderer mp(pos, ttMove, depth, th->history, to_sq((ss - 1)->currentMove));
     const CheckHints ci(pos);
     const Bitboard pinned = pos.pinned_pieces(us);
 

@@ -86,6 +86,7 @@ void SearchThread::reset_counters() {
     resetCalls.store(false, std::memory_order_relaxed);
     rootDepth = completedDepth = 0;
     selDepth = 0;
+    ttProbes = ttHits = 0;
 }
 
 void MainSearchThread::request_stop() {

@@ -64,6 +64,11 @@ public:
     HistoryStats history;
     CounterMoveStats counterMoves;
 
+    // Table look-ups of this search and how many found their position (owner only;
+    // read by others once the search has finished).
+    uint64_t ttProbes = 0;
+    uint64_t ttHits = 0;
+
 protected:
     void idle_loop();
 

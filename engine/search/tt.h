@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "board/types.h"
+#include "relaxed.h"
 
 namespace zel {
 
@@ -33,9 +34,9 @@ struct HashEntry {
 private:
     friend class TranspositionTable;
     template <typename T>
-    static T load(const T& field) { return std::atomic_ref<const T>(field).load(std::memory_order_relaxed); }
+    static T load(const T& field) { return relaxed_load(field); }
     template <typename T>
-    static void store(T& field, T v) { std::atomic_ref<T>(field).store(v, std::memory_order_relaxed); }
+    static void store(T& field, T v) { relaxed_store(field, v); }
 
     uint16_t key16;
     uint16_t move16;

@@ -10,3 +10,8 @@ target_compile_definitions(search_tests PRIVATE
 add_dependencies(search_tests zel_engine)
 zel_warnings(search_tests)
 gtest_discover_tests(search_tests PROPERTIES LABELS fast DISCOVERY_TIMEOUT 60)
+
+# Speed figures of the search (run by bench/search_bench.sh; not a test).
+add_executable(search_bench ${CMAKE_SOURCE_DIR}/bench/search_bench.cpp)
+target_link_libraries(search_bench PRIVATE engine_core)
+zel_warnings(search_bench)

@@ -123,6 +123,13 @@ TEST(TranspositionTable, HashfullCountsOnlyTheCurrentSearch) {
     EXPECT_EQ(TT.hashfull(), 0);
 }
 
+TEST(TranspositionTableDeathTest, MemoryThatCannotBeHadEndsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const size_t absurd = size_t(1) << 40;  // a million terabytes
+    EXPECT_EXIT(TT.resize(absurd), ::testing::ExitedWithCode(1),
+                "Failed to allocate " + std::to_string(absurd) + "MB for transposition table.");
+}
+
 TEST(TranspositionTable, ValueConversionKeepsMatesRelativeToTheNode) {
     EXPECT_EQ(Search::value_to_tt(31990, 5), 31995);
     EXPECT_EQ(Search::value_from_tt(31995, 5), 31990);
