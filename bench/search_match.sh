@@ -25,7 +25,7 @@ case "$peer" in glaurung|toga2|ethereal-chess) ;; *) echo "unknown peer: $peer" 
 # The peer comes from Debian's package of the same name.
 if [ ! -x "/usr/games/$peer" ] && ! command -v "$peer" >/dev/null; then
   sudo=""; [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  $sudo apt-get install -y -qq "$peer" >/dev/null
+  $sudo apt-get install -y -qq --no-install-recommends "$peer" >/dev/null
 fi
 peer_cmd=$(command -v "$peer" || echo "/usr/games/$peer")
 

@@ -61,8 +61,8 @@ int main(int argc, char* argv[]) {
     UciState state;
     EngineHooks& hooks = state.hooks;
     hooks.startThinking = [&state](Position& pos, StateStackPtr& states, const SearchLimits& limits) {
-        // A search without a game behind it (bench) has no move history for the book.
-        const std::string record = states ? state.gameMoveRecord : std::string();
+        // Only the game position has a move history for the book; bench positions have none.
+        const std::string record = &pos == &state.pos ? state.gameMoveRecord : std::string();
         Threads.start_thinking(pos, states, limits, record);
     };
     hooks.stop = [] { Threads.main()->request_stop(); };

@@ -430,7 +430,10 @@ moves_loop:  // Step 13. Singular-extension candidate, then the moves.
             // Step 14j. New best move.
             if (value > bestValue) {
                 bestValue = value;
-                if (rootNode && bestValue >= VALUE_MATE_IN_MAX_PLY) Signals.stop = true;
+                // A proved mate ends the search. Only the main thread may end it so: a
+                // helper that got there first would leave the main thread's root moves
+                // unsearched, and "bestmove" would name an arbitrary move.
+                if (rootNode && bestValue >= VALUE_MATE_IN_MAX_PLY && th == Threads.main()) Signals.stop = true;
                 if (value > alpha) {
                     bestMove = move;
                     if (PvNode && !rootNode) update_pv(ss->pv, move, (ss + 1)->pv);

@@ -273,22 +273,29 @@ TEST(Bench, NodeCountMatchesTheSignature) {
 
 TEST(Bench, LimitTypesAndSources) {
     const std::string file = testing::TempDir() + "bench_positions.txt";
-    std::ofstream(file) << "\n8/8/4k3/3p4/3P4/4K3/8/8 w - - 0 1\n\n6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1\n";
+    // Two mates in one, with blank lines around them.
+    std::ofstream(file) << "\n6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1\n\nk7/8/1K6/8/8/8/8/7R w - - 0 1\n\n";
     const struct {
         std::vector<std::string> args;
         int searches;
+        std::vector<std::string> bestmoves;  // when the answer is forced
     } cases[] = {
-        {{"bench", "16", "1", "5000", "default", "nodes"}, 6},
-        {{"bench", "16", "1", "100", "current", "time"}, 1},
-        {{"bench", "16", "2", "1", file, "mate"}, 2},
-        {{"bench", "16", "1", "4", file, "depth"}, 2},
+        {{"bench", "16", "1", "5000", "default", "nodes"}, 6, {}},
+        {{"bench", "16", "1", "100", "current", "time"}, 1, {}},
+        // With two threads a helper may prove the mate first: the answer must still be the mate.
+        {{"bench", "16", "2", "1", file, "mate"}, 2, {"bestmove d1d8", "bestmove h1h8"}},
+        {{"bench", "16", "1", "4", file, "depth"}, 2, {"bestmove d1d8", "bestmove h1h8"}},
     };
     for (const auto& c : cases) {
         EngineProcess bench(ZEL_ENGINE_PROGRAM, c.args, true);
         const Lines lines = bench.read_until_prefix(" ZEL Nodes / second");
-        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return starts_with(l, "bestmove"); }),
-                  c.searches)
-            << c.args[3] << " " << c.args[5];
+        Lines best;
+        for (const std::string& l : lines)
+            if (starts_with(l, "bestmove")) best.push_back(l.substr(0, l.find(" ponder")));
+        EXPECT_EQ(best.size(), size_t(c.searches)) << c.args[3] << " " << c.args[5];
+        if (!c.bestmoves.empty()) {
+            EXPECT_EQ(best, c.bestmoves) << c.args[5];
+        }
         EXPECT_EQ(bench.close_and_wait(), 0);
     }
 
