@@ -3,6 +3,7 @@
 // time-out (for conversations that depend on what the engine has said so far).
 #pragma once
 
+#include <dirent.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -58,6 +59,16 @@ public:
     void send(const std::string& line) {
         const std::string text = line + "\n";
         if (write(toEngine, text.data(), text.size()) != ssize_t(text.size())) throw std::runtime_error("write");
+    }
+
+    // Number of threads the program runs now (Linux: its /proc task list).
+    int thread_count() const {
+        int n = 0;
+        if (DIR* d = opendir(("/proc/" + std::to_string(pid) + "/task").c_str())) {
+            while (const dirent* e = readdir(d)) n += e->d_name[0] != '.';
+            closedir(d);
+        }
+        return n;
     }
 
     // Closes standard input and waits for the program to exit; its exit status.

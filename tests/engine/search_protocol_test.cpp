@@ -227,6 +227,16 @@ TEST_F(EngineSearch, FourThreadsSearchAndStop) {
     EXPECT_TRUE(starts_with(engine.read_until_prefix("bestmove").back(), "bestmove "));
 }
 
+TEST_F(EngineSearch, ReducedStrengthPlaysWithOneThread) {
+    engine.send("setoption name Threads value 4");
+    engine.send("isready");
+    engine.read_until_prefix("readyok");
+    EXPECT_EQ(engine.thread_count(), 5);  // command loop + four search threads
+    engine.send("setoption name ZEL Tavrel Elo value 1800 Expert");
+    go("position startpos", "go depth 3");
+    EXPECT_EQ(engine.thread_count(), 2);
+}
+
 // Same search twice around ucinewgame: identical lines once time and speed are masked.
 TEST_F(EngineSearch, SearchIsReproducibleAfterNewGame) {
     auto masked = [](Lines lines) {
