@@ -124,6 +124,9 @@ TEST(TranspositionTable, HashfullCountsOnlyTheCurrentSearch) {
 }
 
 TEST(TranspositionTableDeathTest, MemoryThatCannotBeHadEndsTheProgram) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer stops the program at such a request itself";
+#endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const size_t absurd = size_t(1) << 40;  // a million terabytes
     EXPECT_EXIT(TT.resize(absurd), ::testing::ExitedWithCode(1),
