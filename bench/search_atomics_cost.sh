@@ -2,7 +2,9 @@
 # What the well-defined (relaxed atomic) accesses to the shared tables cost: builds a
 # second copy of the engine whose shared-table accesses are plain loads and stores
 # (a data race, for this measurement only), then runs "bench" alternately with both
-# builds and prints nodes per second. The node counts must be equal.
+# builds and prints nodes per second. The node counts must be equal. Wall-clock
+# figures are noisy on a shared machine, so when valgrind is installed the script also
+# counts the instructions each build executes for a smaller bench (depth 10).
 # Usage: bench/search_atomics_cost.sh [rounds, default 3] [bench depth, default 15]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -36,3 +38,13 @@ for i in $(seq "$rounds"); do
   atomic_sum=$((atomic_sum + as)); plain_sum=$((plain_sum + ps))
 done
 echo "mean: relaxed atomics $((atomic_sum / rounds)) nodes/s, plain $((plain_sum / rounds)) nodes/s"
+
+if command -v valgrind >/dev/null; then
+  count() {  # engine -> instructions executed by "bench 16 1 10"
+    valgrind --tool=cachegrind --cache-sim=no --cachegrind-out-file=/dev/null "$1" bench 16 1 10 2>&1 >/dev/null |
+      awk '/I *refs:/{gsub(",", "", $NF); print $NF}'
+  }
+  ai=$(count build/release/stage/engines/ZEL_26.7/ZEL_26.7)
+  pi=$(count "$plain/build/stage/engines/ZEL_26.7/ZEL_26.7")
+  echo "instructions for bench depth 10: relaxed atomics $ai, plain $pi ($(awk "BEGIN{printf \"%+.2f%%\", ($ai - $pi) * 100 / $pi}"))"
+fi
