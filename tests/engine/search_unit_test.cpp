@@ -179,8 +179,13 @@ TEST_F(OrderingFixture, MainSearchReturnsEveryPseudoLegalMoveOnceWithTheHashMove
     size_t legal = 0;
     for (const ScoredMove& m : MoveList<LEGAL>(t.pos)) legal += std::count(moves.begin(), moves.end(), Move(m));
     EXPECT_EQ(legal, MoveList<LEGAL>(t.pos).size());
-    // Killer and counter move come straight after the captures.
-    EXPECT_LT(index_of(moves, t.move("a2a3")), index_of(moves, t.move("h2h3")));
+    // Both captures here lose material: the killer and the counter move come next,
+    // the losing captures last.
+    ASSERT_GE(moves.size(), 3u);
+    EXPECT_EQ(moves[1], t.move("a2a3"));
+    EXPECT_EQ(moves[2], t.move("h2h3"));
+    EXPECT_GT(index_of(moves, t.move("f3e5")), moves.size() - 3);
+    EXPECT_GT(index_of(moves, t.move("c4f7")), moves.size() - 3);
 }
 
 TEST_F(OrderingFixture, StaleHashMovesAndCaptureKillersAreDropped) {
