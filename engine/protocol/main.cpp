@@ -5,6 +5,7 @@
 #include "output.h"
 #include "personality.h"
 #include "platform/process.h"
+#include "tablebases/syzygy.h"
 #include "uci.h"
 
 #ifndef ZEL_AUTHOR
@@ -18,12 +19,14 @@ int main(int argc, char* argv[]) {
     write_line(std::string(StartupAuthorLine) + ZEL_AUTHOR);
 
     OptionHooks optionHooks;
+    optionHooks.syzygyPath = [](const EngineOption& o) { Tablebases::init(o.text()); };
     init_options(Options, optionHooks);
 
     init_psqt();
     init_bitboards();
     Position::init();
     init_eval();
+    Tablebases::init(Options.text("SyzygyPath"));
 
     UciState state;
     uci_loop(state, argc, argv);

@@ -1,0 +1,7 @@
+# Tablebase tests: the file reader, the probes against the sample tables and their
+# expected values, root ranking, folders, damaged files.
+add_executable(tb_tests tb_test.cpp)
+target_link_libraries(tb_tests PRIVATE engine_core GTest::gtest GTest::gtest_main)
+target_compile_definitions(tb_tests PRIVATE ZEL_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
+zel_warnings(tb_tests)
+gtest_discover_tests(tb_tests PROPERTIES LABELS fast DISCOVERY_TIMEOUT 60)
