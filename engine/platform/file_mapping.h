@@ -18,6 +18,16 @@ public:
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;
 
+    // A view of memory that the caller owns and keeps alive; never unmapped. Lets the
+    // table reader be run over plain buffers (tests, fuzzing).
+    static MappedFile borrow(const uint8_t* data, size_t size) {
+        MappedFile f;
+        f.view = data;
+        f.length = size;
+        f.owned = false;
+        return f;
+    }
+
     const uint8_t* data() const { return view; }
     size_t size() const { return length; }
     bool mapped() const { return view != nullptr; }
@@ -27,6 +37,7 @@ private:
     friend struct MapResult map_file(const std::string& path);
     const uint8_t* view = nullptr;
     size_t length = 0;
+    bool owned = true;
 };
 
 enum class MapStatus { Ok, NotFound, Empty, Failed };

@@ -13,6 +13,7 @@ MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
         unmap();
         view = other.view;
         length = other.length;
+        owned = other.owned;
         other.view = nullptr;
         other.length = 0;
     }
@@ -20,9 +21,10 @@ MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
 }
 
 void MappedFile::unmap() {
-    if (view) ::munmap(const_cast<uint8_t*>(view), length);
+    if (view && owned) ::munmap(const_cast<uint8_t*>(view), length);
     view = nullptr;
     length = 0;
+    owned = true;
 }
 
 bool readable_file_exists(const std::string& path) {

@@ -5,3 +5,10 @@ target_link_libraries(tb_tests PRIVATE engine_core GTest::gtest GTest::gtest_mai
 target_compile_definitions(tb_tests PRIVATE ZEL_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
 zel_warnings(tb_tests)
 gtest_discover_tests(tb_tests PROPERTIES LABELS fast DISCOVERY_TIMEOUT 60)
+
+# Truncated and altered copies of every sample table (meant to run under ASan too).
+add_executable(tb_corruption_tests tb_corruption_test.cpp)
+target_link_libraries(tb_corruption_tests PRIVATE engine_core GTest::gtest GTest::gtest_main)
+target_compile_definitions(tb_corruption_tests PRIVATE ZEL_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
+zel_warnings(tb_corruption_tests)
+gtest_discover_tests(tb_corruption_tests PROPERTIES LABELS fast DISCOVERY_TIMEOUT 60)
