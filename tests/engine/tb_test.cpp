@@ -10,6 +10,7 @@
 #include "board/board.h"
 #include "board/movegen.h"
 #include "board/notation.h"
+#include "engine_process.h"
 #include "protocol/uci.h"
 #include "tablebases/syzygy.h"
 #include "tablebases/tb_format.h"
@@ -498,6 +499,34 @@ TEST_F(TbFolders, DamagedOrMissingFilesAreDroppedWithoutStoppingTheEngine) {
     EXPECT_TRUE(ok);
     probe_dtz(kqk.pos, ok);
     EXPECT_FALSE(ok);
+}
+
+// ---------------------------------------------------------------------------
+// Through the real program: the option and its messages.
+
+size_t count_of(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST(TbProgram, SyzygyPathOptionRegistersAndFreesTables) {
+    const std::string setPath = "setoption name syzygypath value ";
+    // Nothing at start-up (the default is "<empty>").
+    auto r = test::run_engine("isready\n");
+    EXPECT_EQ(r.out.find("tablebases"), std::string::npos) << r.out;
+
+    r = test::run_engine(setPath + TableDir + "\nisready\n");
+    EXPECT_NE(r.out.find("info string Found 35 tablebases.\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.status, 0);
+
+    // The exact name is locked; "<empty>" frees the tables silently; a folder list.
+    r = test::run_engine("setoption name SyzygyPath value " + TableDir + "\n" + setPath + TableDir + "\n" + setPath +
+                         "<empty>\n" + setPath + "/no/such/folder;" + TableDir + "\nisready\n");
+    EXPECT_EQ(count_of(r.out, "info string Found 35 tablebases.\n"), 2u) << r.out;
+    EXPECT_EQ(count_of(r.out, "info string Found"), 2u) << r.out;
+    EXPECT_NE(r.out.find("readyok"), std::string::npos);
+    EXPECT_EQ(r.status, 0);
 }
 
 }  // namespace

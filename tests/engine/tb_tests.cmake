@@ -2,7 +2,9 @@
 # expected values, root ranking, folders, damaged files.
 add_executable(tb_tests tb_test.cpp)
 target_link_libraries(tb_tests PRIVATE engine_core GTest::gtest GTest::gtest_main)
-target_compile_definitions(tb_tests PRIVATE ZEL_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
+target_compile_definitions(tb_tests PRIVATE ZEL_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data"
+  ZEL_ENGINE_PATH="$<TARGET_FILE:zel_engine>")
+add_dependencies(tb_tests zel_engine)
 zel_warnings(tb_tests)
 gtest_discover_tests(tb_tests PROPERTIES LABELS fast DISCOVERY_TIMEOUT 60)
 
