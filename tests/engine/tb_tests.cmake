@@ -14,3 +14,8 @@ target_link_libraries(tb_corruption_tests PRIVATE engine_core GTest::gtest GTest
 target_compile_definitions(tb_corruption_tests PRIVATE ZEL_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
 zel_warnings(tb_corruption_tests)
 gtest_discover_tests(tb_corruption_tests PROPERTIES LABELS fast DISCOVERY_TIMEOUT 60)
+
+# Probe speed figures (bench/tb_bench.sh); built on demand, not a test.
+add_executable(tb_bench EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/tb_bench.cpp)
+target_link_libraries(tb_bench PRIVATE engine_core)
+zel_warnings(tb_bench)
