@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "board/board.h"
 #include "board/movegen.h"
@@ -244,6 +246,28 @@ TEST_F(TbProbe, EveryVectorGivesItsWdlAndDtz) {
         ++rows;
     }
     EXPECT_EQ(rows, 299);
+}
+
+TEST_F(TbProbe, ThreadsProbeAndOpenTablesConcurrently) {
+    init(TableDir);  // every table unmapped: the threads race to open them
+    const auto rows = test::read_tsv(TableDir + "/vectors.tsv");
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            // Each thread walks the rows from its own starting point.
+            for (size_t i = 0; i < rows.size(); ++i) {
+                const auto& row = rows[(i + size_t(t) * rows.size() / 4) % rows.size()];
+                PositionState st;
+                Position pos;
+                pos.set(row.at("fen"), false, &st, nullptr);
+                bool ok1 = false, ok2 = false;
+                const int wdl = probe_wdl(pos, ok1), dtz = probe_dtz(pos, ok2);
+                if (!ok1 || !ok2 || wdl != std::stoi(row.at("wdl")) || dtz != std::stoi(row.at("dtz"))) ++wrong;
+            }
+        });
+    for (std::thread& th : threads) th.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST_F(TbProbe, ColourSwappedMaterialResolvesToOneTable) {
