@@ -28,19 +28,31 @@ QString timestamp()
 void engine_diagnostic_log(const QString &label, const QString &message)
 {
     const QString path = filePath();
-    const QString line = timestamp() + QStringLiteral(" [") + (label.isEmpty() ? QStringLiteral("UCI") : label)
-                         + QStringLiteral("] ") + message + QLatin1Char('\n');
+    const QByteArray line = (timestamp() + QStringLiteral(" [") + (label.isEmpty() ? QStringLiteral("UCI") : label)
+                             + QStringLiteral("] ") + message + QLatin1Char('\n'))
+                                .toUtf8();
     std::lock_guard lock(g_fileMutex);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    const QFileInfo info(path);
-    if (info.exists() && info.size() > RolloverBytes) {
+    // The file stays open between calls; engines can print thousands of lines a second.
+    static QFile file;
+    if (file.isOpen() && file.fileName() != path)
+        file.close();
+    if (!file.isOpen() || !QFileInfo::exists(path)) {
+        file.close();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        file.setFileName(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+            return;
+    }
+    if (file.size() > RolloverBytes) {
+        file.close();
         const QString old = path + QStringLiteral(".1");
         QFile::remove(old);
         QFile::rename(path, old);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+            return;
     }
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Append))
-        f.write(line.toUtf8());
+    file.write(line);
+    file.flush();
 }
 
 }  // namespace EngineDiagnosticLog

@@ -56,6 +56,7 @@ public:
     void cancel_pending();
     void stop_analysis();
     void set_option(const QString &name, const QString &value);
+    void set_option(const QString &name, const char *value) { set_option(name, QString::fromUtf8(value)); }
     void set_option(const QString &name, bool value);
     void send_command(const QString &line);
     void set_chess960_position(bool enabled, const QString &startingFen);

@@ -15,8 +15,8 @@
 //   hang               ignore SIGTERM and standard input and sleep forever
 //   silence            read and ignore every command until the input ends
 //   # ...              comment
-// When the script is used up the engine answers nothing and exits on "quit" or end of
-// input. REPORT, when given, receives "ok" once the script is used up, or
+// When the script is used up the engine answers nothing and exits on "quit" (also when
+// the script's last step expected it) or end of input. REPORT, when given, receives "ok" once the script is used up, or
 // "mismatch line N: expected X got Y" / "eof line N".
 #include <chrono>
 #include <csignal>
@@ -82,6 +82,7 @@ int main(int argc, char **argv)
         steps.push_back(l);
     report("started");
 
+    std::string lastCommand;
     for (std::size_t n = 0; n < steps.size(); ++n) {
         const std::string &step = steps[n];
         if (step.empty() || step[0] == '#')
@@ -100,6 +101,7 @@ int main(int argc, char **argv)
                 report("mismatch " + where + ": expected " + arg + " got " + line);
                 return 3;
             }
+            lastCommand = line;
         } else if (op == "skip-until") {
             bool found = false;
             while (!found && readCommand(line))
@@ -143,6 +145,8 @@ int main(int argc, char **argv)
         }
     }
     report("ok");
+    if (lastCommand == "quit")
+        return 0;
     for (std::string line; readCommand(line);)
         if (line == "quit")
             break;
