@@ -1,0 +1,7 @@
+#include "talk.h"
+
+namespace zel {
+
+std::vector<std::string> talk_after_search(const TalkRequest&) { return {}; }
+
+}  // namespace zel

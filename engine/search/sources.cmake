@@ -1,0 +1,2 @@
+# Search sources of engine_core (paths relative to engine/).
+list(APPEND ZEL_ENGINE_CORE_SOURCES)

@@ -1,0 +1,3 @@
+# Tablebase sources of engine_core (paths relative to engine/).
+list(APPEND ZEL_ENGINE_CORE_SOURCES
+  tablebases/syzygy.cpp)
