@@ -33,7 +33,8 @@ ProfileManager::ProfileManager(const QString &baseDir, Settings &settings, Logge
 
 QString ProfileManager::_profile_slug(const QString &name)
 {
-    const QString folded = name.toCaseFolded();
+    QString folded = name.toCaseFolded();
+    folded.replace(QChar(0x00DF), QStringLiteral("ss"));  // full case folding of the sharp s
     QString out;
     bool dash = false;
     for (const QChar c : folded) {
@@ -211,10 +212,13 @@ bool ProfileManager::delete_active_profile(QString *errorKey)
         if (!QFileInfo::exists(folder))
             continue;
         const QString real = QFileInfo(folder).canonicalFilePath();
+        // The folder must be <root>/profiles/<slug> itself or lie inside it, after all
+        // links are resolved, so a planted link can never widen what is deleted.
         const bool inside = std::any_of(allowedRoots.begin(), allowedRoots.end(), [&](const QString &root) {
-            return real.startsWith(root + QLatin1Char('/'));
+            const QString own = root + QLatin1Char('/') + slug;
+            return real == own || real.startsWith(own + QLatin1Char('/'));
         });
-        if (real.isEmpty() || !real.endsWith(QLatin1Char('/') + slug) || !inside)
+        if (real.isEmpty() || !inside)
             return unavailable();
         if (!targets.contains(real))
             targets << real;
