@@ -115,8 +115,10 @@ void ZELChessGUI::startUp()
     for (EngineManager *mgr : {m_engine.get(), m_analysisEngine.get()})
         connect(mgr, &EngineManager::processEnded, this, [this, mgr](const QString &code) {
             const QString text = tr_key("engine_stopped_unexpectedly", {{"name", mgr->debug_label()}, {"code", code}});
-            m_info.talkPanel->setPlainText(text);
             log(QStringLiteral(" [Engine] ") + text);
+            m_engineNotice = text;  // shown once the talk panel exists
+            if (m_info.talkPanel)
+                m_info.talkPanel->setPlainText(text);
             if (mgr == m_analysisEngine.get())
                 analysis_engine_available = false;
         });
@@ -344,6 +346,8 @@ void ZELChessGUI::create_widgets()
     m_boardColumn = buildBoardColumn(m_central);
     m_info = buildInformationPanel(m_central, m_paths.logosDir() + QStringLiteral("/ZEL_Chess.png"),
                                    m_settings.pgn_fixed_format);
+    if (!m_engineNotice.isEmpty())
+        m_info.talkPanel->setPlainText(m_engineNotice);
     m_controls.analysisEngineName->setText(m_analysisEngine->engine_id_name().isEmpty()
                                                ? m_engineIdentity
                                                : m_analysisEngine->engine_id_name());

@@ -107,4 +107,5 @@ private:
     bool m_memoryDiagnostics = false;
     bool m_shutDown = false;
     QString m_lastNormalGeometry;
+    QString m_engineNotice;
 };
