@@ -195,8 +195,9 @@ void ZELChessGUI::finishSplash()
             .arg(m_engineStarted ? QStringLiteral("running") : QStringLiteral("unavailable"),
                  analysis_engine_available ? QStringLiteral("running") : QStringLiteral("unavailable")));
     if (m_options.startupReport) {
-        std::printf("startup_ready_ms=%lld rss_mib=%.1f playing_engine=%d analysis_engine=%d\n", (long long)ms, rss,
-                    int(m_engineStarted), int(analysis_engine_available));
+        std::printf("startup_ready_ms=%lld ready_epoch_ms=%lld rss_mib=%.1f playing_engine=%d analysis_engine=%d\n",
+                    (long long)ms, (long long)QDateTime::currentMSecsSinceEpoch(), rss, int(m_engineStarted),
+                    int(analysis_engine_available));
         std::fflush(stdout);
     }
     const int delay = m_options.player.isEmpty() ? 2000 : 0;
