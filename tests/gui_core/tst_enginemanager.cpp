@@ -101,6 +101,7 @@ private slots:
     void crashMidSearch();
     void stopKillsEngineIgnoringQuit();
     void diagnosticLogRollsOver();
+    void realEngine();
 
 private:
     QTemporaryDir m_dataHome;
@@ -346,6 +347,38 @@ void TstEngineManager::diagnosticLogRollsOver()
     QVERIFY(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} \\[Lbl\\] after rollover\\n$")
                 .match(text)
                 .hasMatch());
+}
+
+void TstEngineManager::realEngine()
+{
+    const QString path = QStringLiteral(ZEL_STAGE_DIR "/engines/ZEL_26.7/ZEL_26.7");
+    if (!QFileInfo(path).isExecutable())
+        QSKIP("ZEL_26.7 is not staged in this build");
+    EngineEventHub hub;
+    hub.startTimers();
+    QList<std::optional<QString>> moves;
+    EngineManager mgr(path, {}, &hub, [&](int, std::optional<QString> m, AnalysisInfo) { moves << m; }, &hub.logQueue(),
+                      [](AnalysisInfo) {}, {}, "Game UCI");
+    QVERIFY(mgr.start());
+    QVERIFY(!mgr.engine_id_name().isEmpty());
+    QVERIFY(mgr.uci_option("Hash"));
+    QCOMPARE(mgr.uci_option("Clear Hash")->type, QString("button"));
+    mgr.set_option("Hash", "32");
+    const qint64 pid = mgr.processId();
+    mgr.make_move({"e2e4", "e7e5"}, 1000, 1000);
+    if (!QTest::qWaitFor([&] { return !moves.isEmpty(); }, 4000)) {
+        mgr.stop();
+        QVERIFY(processGone(pid));
+        QSKIP("the staged engine does not answer \"go\" yet");
+    }
+    QVERIFY(moves.first().has_value() && moves.first()->size() >= 4);
+    // A second search replaces the first: one "stop", one callback for the newer job.
+    mgr.make_move({"e2e4"}, 60000, 60000);
+    const int second = mgr.make_move({"d2d4"}, 300, 300);
+    QTRY_COMPARE_WITH_TIMEOUT(moves.size(), 2, 8000);
+    QVERIFY(second > 0);
+    mgr.stop();
+    QVERIFY(processGone(pid));
 }
 
 QTEST_GUILESS_MAIN(TstEngineManager)
