@@ -1,7 +1,11 @@
 #include "settingswindow.h"
 
 #include "themepainter.h"
+#include "shell/interfacethemes.h"
 #include "uitext.h"
+
+#include <QCheckBox>
+#include <QSpinBox>
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -48,6 +52,14 @@ SettingsWindow::SettingsWindow(const Settings &settings, QWidget *parent) : QDia
     for (const char *key : keys) {
         if (QLatin1String(key) == QLatin1String("settings_tab_profile")) {
             m_tabs->addTab(buildProfileTab(settings), T(key));
+            continue;
+        }
+        if (QLatin1String(key) == QLatin1String("settings_tab_gui")) {
+            m_tabs->addTab(buildInterfaceTab(settings), T(key));
+            continue;
+        }
+        if (QLatin1String(key) == QLatin1String("settings_tab_engine")) {
+            m_tabs->addTab(buildEngineTab(settings), T(key));
             continue;
         }
         auto *page = new QWidget(m_tabs);
@@ -161,5 +173,89 @@ QWidget *SettingsWindow::buildProfileTab(const Settings &settings)
         emit saveNameRequested(n);
         close();
     });
+    return page;
+}
+
+QWidget *SettingsWindow::buildInterfaceTab(const Settings &settings)
+{
+    auto *page = new QWidget(m_tabs);
+    page->setObjectName(QStringLiteral("interfaceTab"));
+    ThemePainter::panel(page, QStringLiteral("#1a1a2e"));
+    auto *v = new QVBoxLayout(page);
+
+    auto *langRow = new QHBoxLayout;
+    langRow->addWidget(label(T("language"), page));
+    auto *languages = new QComboBox(page);
+    const auto names = LanguageCatalog::instance().language_catalogue_names();
+    for (const auto &[code, name] : names) {
+        languages->addItem(name, code);
+        if (code == settings.language)
+            languages->setCurrentIndex(languages->count() - 1);
+    }
+    langRow->addWidget(languages, 1);
+    v->addLayout(langRow);
+    const QString current = settings.language;
+    connect(languages, &QComboBox::activated, this, [this, languages, current](int index) {
+        const QString code = languages->itemData(index).toString();
+        if (code == current)
+            return;
+        // The question is asked in the language being chosen.
+        auto tx = [&](const char *key) { return LanguageCatalog::instance().tr(code, QString::fromLatin1(key)); };
+        QMessageBox ask(QMessageBox::Question, tx("localization_restart_title"), tx("localization_restart_message"),
+                        QMessageBox::NoButton, this);
+        ask.setFixedSize(480, 205);
+        ask.addButton(tx("restart_cancel"), QMessageBox::RejectRole);
+        QPushButton *ok = ask.addButton(tx("restart_ok"), QMessageBox::AcceptRole);
+        ask.exec();
+        if (ask.clickedButton() != ok) {
+            languages->setCurrentIndex(languages->findData(current));
+            return;
+        }
+        close();
+        emit languageRestartRequested(code);
+    });
+
+    auto *themeRow = new QHBoxLayout;
+    themeRow->addWidget(label(T("interface_theme"), page));
+    auto *themes = new QComboBox(page);
+    for (const QString &key : InterfaceThemes::keys()) {
+        themes->addItem(T(("theme_" + key.toLatin1()).constData()), key);
+        if (key == settings.interface_theme)
+            themes->setCurrentIndex(themes->count() - 1);
+    }
+    themeRow->addWidget(themes, 1);
+    v->addLayout(themeRow);
+    connect(themes, &QComboBox::activated, this,
+            [this, themes](int index) { emit interfaceThemeChosen(themes->itemData(index).toString()); });
+
+    auto *reset = button(T("reset_layout_style"), page);
+    connect(reset, &QPushButton::clicked, this, &SettingsWindow::resetLayoutStyleRequested);
+    v->addWidget(reset, 0, Qt::AlignLeft);
+    v->addStretch();
+    return page;
+}
+
+QWidget *SettingsWindow::buildEngineTab(const Settings &settings)
+{
+    auto *page = new QWidget(m_tabs);
+    page->setObjectName(QStringLiteral("engineTab"));
+    ThemePainter::panel(page, QStringLiteral("#1a1a2e"));
+    auto *v = new QVBoxLayout(page);
+    auto *row = new QHBoxLayout;
+    auto *enable = new QCheckBox(T("enable_program_log"), page);
+    enable->setStyleSheet(QStringLiteral("color: #ffffff;"));
+    enable->setChecked(settings.program_log_enabled);
+    row->addWidget(enable);
+    row->addWidget(label(T("program_log_max_mb"), page));
+    auto *size = new QSpinBox(page);
+    size->setRange(1, 500);
+    size->setValue(settings.program_log_max_mb);
+    row->addWidget(size);
+    row->addStretch();
+    v->addLayout(row);
+    auto changed = [this, enable, size] { emit programLogChanged(enable->isChecked(), size->value()); };
+    connect(enable, &QCheckBox::toggled, this, changed);
+    connect(size, &QSpinBox::valueChanged, this, changed);
+    v->addStretch();
     return page;
 }

@@ -21,9 +21,15 @@ signals:
     void createProfileRequested();
     void deleteProfileRequested();
     void saveNameRequested(const QString &name);
+    void languageRestartRequested(const QString &code);
+    void interfaceThemeChosen(const QString &key);
+    void resetLayoutStyleRequested();
+    void programLogChanged(bool enabled, int maxMb);
 
 private:
     QWidget *buildProfileTab(const Settings &settings);
+    QWidget *buildInterfaceTab(const Settings &settings);
+    QWidget *buildEngineTab(const Settings &settings);
     QTabWidget *m_tabs;
     QComboBox *m_profiles = nullptr;
     QLineEdit *m_name = nullptr;

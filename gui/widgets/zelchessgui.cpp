@@ -585,6 +585,37 @@ void ZELChessGUI::open_settings()
         m_store->save(m_settings, [this](const QString &l) { log(l); });
         restart_application();
     });
+    connect(w, &SettingsWindow::languageRestartRequested, this, &ZELChessGUI::restart_with_language);
+    connect(w, &SettingsWindow::interfaceThemeChosen, this, [this, w](const QString &key) {
+        m_settings.interface_theme = InterfaceThemes::isKnown(key) ? key : QStringLiteral("zel_neon");
+        apply_interface_theme(this, true);
+        apply_interface_theme(w, false);
+    });
+    connect(w, &SettingsWindow::resetLayoutStyleRequested, this, [this] {
+        m_settings.theme = QStringLiteral("ZEL Default");
+        m_settings.interface_theme = QStringLiteral("zel_neon");
+        m_settings.piece_set = QStringLiteral("Clip");
+        m_settings.piece_scale_percent = 90;
+        m_settings.board_border_color = QStringLiteral("#ffffff");
+        m_settings.board_border_width = 3;
+        m_settings.piece_move_speed = QStringLiteral("Fast");
+        m_settings.highlight_colors = Settings::defaultHighlightColors();
+        m_settings.show_legal_moves = true;
+        m_settings.show_threats = false;
+        m_settings.panel_layout_order = ColumnOrder::defaultOrder();
+        applyColumnOrder();
+        showNormal();
+        setGeometry(279, 117, 1361, 773);
+        m_lastNormalGeometry = QStringLiteral("1361x773+279+117");
+        apply_interface_theme(this, true);
+    });
+    connect(w, &SettingsWindow::programLogChanged, this, [this](bool enabled, int maxMb) {
+        m_settings.program_log_enabled = enabled;
+        m_settings.program_log_max_mb = std::clamp(maxMb, 1, 500);
+        m_programLog->setEnabled(enabled);
+        m_programLog->setMaxMb(m_settings.program_log_max_mb);
+        save_settings();
+    });
     connect(w, &SettingsWindow::saveNameRequested, this, [this](const QString &name) {
         m_settings.player_name = name;
         save_settings();
