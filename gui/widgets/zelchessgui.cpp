@@ -292,8 +292,10 @@ void ZELChessGUI::openPlayerNameDialog(bool creationMode, const std::function<vo
     connect(dialog, &QDialog::rejected, this, [this] {
         // Without a profile the program has nothing to show: closing the dialog at
         // start-up ends the program.
-        if (!isVisible())
+        if (!isVisible()) {
             close();
+            QCoreApplication::quit();  // a hidden window's close does not end the event loop
+        }
     });
     center_dialog(dialog);
     dialog->open();
@@ -544,6 +546,7 @@ void ZELChessGUI::restart_application()
         return;
     }
     close();
+    QCoreApplication::quit();
 }
 
 void ZELChessGUI::restart_with_language(const QString &code)
@@ -557,6 +560,7 @@ void ZELChessGUI::restart_with_language(const QString &code)
         return;
     }
     close();
+    QCoreApplication::quit();
 }
 
 void ZELChessGUI::request_profile_switch(const QString &id)
