@@ -167,6 +167,7 @@ const VerdictCase VerdictCases[] = {
 };
 
 TEST(Endgames, ScalingFunctionVerdicts) {
+    test::init_eval_once();  // the registry is built from material keys
     EvalTables tables;
     for (const VerdictCase& c : VerdictCases) {
         EvalPosition p(c.fen);
@@ -199,6 +200,7 @@ TEST(Endgames, MaterialProbeAttachesGenericFunctions) {
         {"4k3/8/8/3p4/8/8/P7/4K3 w - - 0 1", nullptr, &OnePawnEachScaling[WHITE], &OnePawnEachScaling[BLACK]},
         {"4k3/pp6/8/8/8/8/PP6/4K3 w - - 0 1", nullptr, nullptr, nullptr},
     };
+    test::init_eval_once();  // the registry is built from material keys
     EvalTables tables;
     for (const Case& c : cases) {
         EvalPosition p(c.fen);
