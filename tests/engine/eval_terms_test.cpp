@@ -137,6 +137,24 @@ TEST_F(EvalTerms, QueenMobilityOverTwentySixSquaresIsZero) {
     EXPECT_EQ(trace_of("1k6/1p6/7p/8/3Q4/8/8/6K1 w - - 0 1").mobility, make_score(130, 205));
 }
 
+TEST_F(EvalTerms, PawnEndingsHaveNoSpaceButCountTheMostAdvancedPassers) {
+    // White's best passer is on e4 (rank index 3), Black's on a7 (index 1 from Black's side).
+    const EvalTrace t = trace_of("4k3/p7/8/8/4P3/8/7P/4K3 w - - 0 1");
+    EXPECT_EQ(t.spaceDifference, 0);
+    EXPECT_EQ(t.space, make_score(0, 20 * 3 - 20 * 1));
+}
+
+TEST_F(EvalTerms, Chess960BishopShutInItsCorner) {
+    // Bishop a1, own pawn b2, and the square in front of that pawn taken: four units.
+    const char* fen = "rk6/8/8/8/8/1N6/1P6/B3K3 w - - 0 1";
+    EvalTrace standard, chess960;
+    EvalPosition a(fen), b(fen, true);
+    evaluate(a.pos, tables, &standard);
+    evaluate(b.pos, tables, &chess960);
+    EXPECT_EQ(score_sub(standard.pieces[WHITE], chess960.pieces[WHITE]), make_score(200, 200));
+    EXPECT_EQ(standard.pieces[BLACK], chess960.pieces[BLACK]);
+}
+
 TEST_F(EvalTerms, NoKingDangerWithoutEnoughAttackingMaterial) {
     // Rook and knight (1030) cannot count king attackers; the shelter still counts.
     EvalPosition weak("r5k1/5ppp/8/6N1/8/8/5PPP/3R2K1 w - - 0 1");
