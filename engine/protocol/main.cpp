@@ -47,6 +47,10 @@ int main(int argc, char* argv[]) {
     optionHooks.threads = on_threads;
     optionHooks.hash = on_hash;
     optionHooks.clearHash = [](const EngineOption&) { clear_search_state(); };
+    optionHooks.syzygyPath = [](const EngineOption& o) {
+        Threads.stop_and_wait();  // tables are freed and reopened: no search may probe them now
+        Tablebases::init(o.text());
+    };
     init_options(Options, optionHooks);
 
     init_psqt();

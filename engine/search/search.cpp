@@ -182,22 +182,17 @@ Value search(Position& pos, Stack* ss, Value alpha, Value beta, Depth depth, boo
     }
 
     // Step 6. Tablebase probe.
-    if (!rootNode && TB.cardinality) {
-        const int piecesCount = popcount(pos.pieces());
-        if (piecesCount <= TB.cardinality && (piecesCount < TB.cardinality || depth >= TB.probeDepth) &&
-            pos.rule50_count() == 0) {
-            bool found = false;
-            const int v = Tablebases::probe_wdl(pos, found);
-            if (found) {
-                th->count_tb_hit();
-                const int drawScore = TB.useRule50 ? 1 : 0;
-                value = v < -drawScore   ? mated_in(MAX_PLY + ss->ply)
-                        : v > drawScore ? mate_in(MAX_PLY + ss->ply)
-                                        : VALUE_DRAW + 2 * v * drawScore;
-                tte->save(posKey, Search::value_to_tt(value, ss->ply), BOUND_EXACT,
-                          std::min(MAX_PLY - 1, depth + 6), MOVE_NONE, VALUE_NONE, TT.generation());
-                return value;
-            }
+    if (!rootNode && TB.cardinality &&
+        Tablebases::probe_in_tree({TB.cardinality, TB.probeDepth, TB.useRule50}, popcount(pos.pieces()), depth,
+                                  pos.rule50_count())) {
+        bool found = false;
+        const int wdl = Tablebases::probe_wdl(pos, found);
+        if (found) {
+            th->count_tb_hit();
+            value = Tablebases::tree_value(wdl, ss->ply, TB.useRule50);
+            tte->save(posKey, Search::value_to_tt(value, ss->ply), BOUND_EXACT, std::min(MAX_PLY - 1, depth + 6),
+                      MOVE_NONE, VALUE_NONE, TT.generation());
+            return value;
         }
     }
 

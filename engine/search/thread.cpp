@@ -124,13 +124,11 @@ void MainSearchThread::search() {
     // Tablebase settings; never probe beyond the largest table found.
     TB.rootInTB = false;
     TB.score = VALUE_ZERO;
-    TB.useRule50 = SearchOpts.syzygy50MoveRule;
-    TB.probeDepth = SearchOpts.syzygyProbeDepth;
-    TB.cardinality = SearchOpts.syzygyProbeLimit;
-    if (TB.cardinality > Tablebases::MaxCardinality) {
-        TB.cardinality = Tablebases::MaxCardinality;
-        TB.probeDepth = 0;
-    }
+    const Tablebases::SearchSettings tb = Tablebases::search_settings(
+        SearchOpts.syzygyProbeLimit, SearchOpts.syzygyProbeDepth, SearchOpts.syzygy50MoveRule);
+    TB.cardinality = tb.cardinality;
+    TB.probeDepth = tb.probeDepth;
+    TB.useRule50 = tb.useRule50;
 
     bool searched = false;
     if (rootMoves.empty()) {
