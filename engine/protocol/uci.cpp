@@ -11,6 +11,7 @@
 #include "board/notation.h"
 #include "options.h"
 #include "output.h"
+#include "talk.h"
 
 #ifndef ZEL_AUTHOR
 #define ZEL_AUTHOR "the ZEL Tavrel team"

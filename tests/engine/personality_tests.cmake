@@ -1,0 +1,18 @@
+# Personalities, engine book, talk and the explorer.
+add_executable(personality_tests
+  personality_test.cpp
+  book_test.cpp
+  talk_test.cpp
+  explorer_test.cpp)
+target_link_libraries(personality_tests PRIVATE engine_core GTest::gtest GTest::gtest_main)
+target_compile_definitions(personality_tests PRIVATE ZEL_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data"
+  ZEL_ENGINE_PATH="$<TARGET_FILE:zel_engine>"
+  ZEL_PERSONALITY_DIR="${CMAKE_SOURCE_DIR}/data/engines/ZEL_26.7/personality")
+add_dependencies(personality_tests zel_engine)
+zel_warnings(personality_tests)
+gtest_discover_tests(personality_tests PROPERTIES LABELS fast DISCOVERY_TIMEOUT 60)
+
+# Builds the characters' books from the openings list (by hand, not part of "all").
+add_executable(make_books EXCLUDE_FROM_ALL ${CMAKE_CURRENT_SOURCE_DIR}/../tools/books/make_books.cpp)
+target_link_libraries(make_books PRIVATE engine_board)
+zel_warnings(make_books)
