@@ -16,3 +16,14 @@ gtest_discover_tests(personality_tests PROPERTIES LABELS fast DISCOVERY_TIMEOUT 
 add_executable(make_books EXCLUDE_FROM_ALL ${CMAKE_CURRENT_SOURCE_DIR}/../tools/books/make_books.cpp)
 target_link_libraries(make_books PRIVATE engine_board)
 zel_warnings(make_books)
+
+# The explorer and creator pages in headless Chromium: registered only where
+# Debian's chromium is installed (label "browser"; about 10 s).
+find_program(ZEL_CHROMIUM chromium)
+find_package(Python3 COMPONENTS Interpreter QUIET)
+if(ZEL_CHROMIUM AND Python3_Interpreter_FOUND)
+  add_test(NAME explorer_pages_in_chromium
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/browser/explorer_in_chromium.py
+            $<TARGET_FILE:zel_engine> ${CMAKE_SOURCE_DIR}/data/engines/ZEL_26.7/personality)
+  set_tests_properties(explorer_pages_in_chromium PROPERTIES LABELS browser TIMEOUT 300)
+endif()
