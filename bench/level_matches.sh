@@ -59,9 +59,14 @@ except Exception as e:
     print("%-13s match failed: %s" % (sys.argv[2], e)); sys.exit(0)
 n = s["wins"] + s["losses"] + s["draws"]
 score = 100.0 * (s["wins"] + 0.5 * s["draws"]) / n if n else 0
-err = s.get("eloError95")
-elo = "%+.0f +/- %s" % (s["elo"], "inf" if err in (None, float("inf")) or err != err else "%.0f" % err) \
-    if isinstance(s.get("elo"), (int, float)) else "n/a"
+def num(v):
+    try:
+        return float(v)
+    except (TypeError, ValueError):
+        return float("nan")
+elo, err = num(s.get("elo")), num(s.get("eloError95"))
+elo = ("%+.0f" % elo if elo == elo and abs(elo) != float("inf") else str(s.get("elo"))) + \
+      " +/- " + ("%.0f" % err if err == err and err != float("inf") else "inf")
 faults = s.get("faults", {})
 print("%-13s %6d %6d %6d %7.1f%% %16s%s" % (sys.argv[2], s["wins"], s["losses"], s["draws"], score, elo,
       "  faults: " + json.dumps(faults) if any(any(v.values()) if isinstance(v, dict) else v for v in faults.values()) else ""))

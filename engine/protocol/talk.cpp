@@ -44,6 +44,10 @@ GameState& game() {
     return g;
 }
 
+// "ucinewgame" resets the game state on the protocol thread while a search that
+// is still finishing may be talking.
+std::mutex GameMutex;
+
 uint64_t LineState = 0, DecisionState = 0;
 
 uint64_t now_ms() {
@@ -163,13 +167,15 @@ std::vector<std::string> talk_after_search(const TalkRequest& r) {
     std::vector<std::string> out;
     if (!Options.as_int("Talk")) return out;
     const bool italian = Options.as_int("Italian Talk") != 0;
+    std::lock_guard<std::mutex> guard(GameMutex);
     GameState& g = game();
 
     if (!g.greeted) {
         out.push_back(line_of("wel", italian));
         g.greeted = true;
     }
-    if (r.infinite) return out;
+    // A search stopped before its first iteration has no score to talk about.
+    if (r.infinite || std::abs(r.score) > 32000) return out;
 
     const int m = std::abs(r.score);
     std::string message;
@@ -209,7 +215,10 @@ std::vector<std::string> talk_after_search(const TalkRequest& r) {
     return out;
 }
 
-void talk_new_game() { game() = GameState{}; }
+void talk_new_game() {
+    std::lock_guard<std::mutex> guard(GameMutex);
+    game() = GameState{};
+}
 
 void talk_set_memory_file(const std::string& path) {
     Memory& m = memory();

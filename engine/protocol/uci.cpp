@@ -153,6 +153,7 @@ bool uci_execute(UciState& s, const std::string& line) {
         write_raw(uci_identification());
     else if (token == "ucinewgame") {
         if (s.hooks.newGame) s.hooks.newGame();
+        talk_new_game();  // the next search greets the new opponent
     } else if (token == "isready")
         write_line("readyok");
     else if (token == "go")

@@ -3,7 +3,8 @@ add_executable(personality_tests
   personality_test.cpp
   book_test.cpp
   talk_test.cpp
-  explorer_test.cpp)
+  explorer_test.cpp
+  personality_program_test.cpp)
 target_link_libraries(personality_tests PRIVATE engine_core GTest::gtest GTest::gtest_main)
 target_compile_definitions(personality_tests PRIVATE ZEL_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data"
   ZEL_ENGINE_PATH="$<TARGET_FILE:zel_engine>"

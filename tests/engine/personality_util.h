@@ -2,6 +2,8 @@
 // the engine program run inside one.
 #pragma once
 
+#include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -9,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "engine_process.h"
 
@@ -55,6 +58,61 @@ inline ProcessOutput run_engine_in(const std::string& dir, const std::string& in
         result.status = ::pclose(pipe);
     }
     return result;
+}
+
+// Talks to the engine in `dir` like a GUI: sends each command line and, after a
+// "go", waits for its "bestmove" before sending the next one. Returns all output.
+inline ProcessOutput converse(const std::string& dir, const std::vector<std::string>& commands) {
+    int toEngine[2], fromEngine[2];
+    ProcessOutput result;
+    if (::pipe(toEngine) != 0 || ::pipe(fromEngine) != 0) return result;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(toEngine[0], STDIN_FILENO);
+        ::dup2(fromEngine[1], STDOUT_FILENO);
+        ::close(toEngine[1]);
+        ::close(fromEngine[0]);
+        if (::chdir(dir.c_str()) != 0) ::_exit(126);
+        ::execl(ZEL_ENGINE_PATH, ZEL_ENGINE_PATH, static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(toEngine[0]);
+    ::close(fromEngine[1]);
+    std::string& out = result.out;
+    size_t answered = 0;  // "bestmove" lines seen so far
+    const auto read_more = [&]() {
+        pollfd ready{fromEngine[0], POLLIN, 0};
+        if (::poll(&ready, 1, 30000) <= 0) return false;  // an engine that stopped answering
+        char buf[4096];
+        const ssize_t n = ::read(fromEngine[0], buf, sizeof buf);
+        if (n <= 0) return false;
+        out.append(buf, size_t(n));
+        return true;
+    };
+    size_t expected = 0;
+    for (const std::string& command : commands) {
+        const std::string line = command + "\n";
+        if (::write(toEngine[1], line.data(), line.size()) != ssize_t(line.size())) break;
+        if (command.rfind("go", 0) == 0 && command.find("infinite") == std::string::npos) ++expected;
+        while (answered < expected) {
+            if (!read_more()) break;
+            answered = 0;
+            for (size_t at = out.find("bestmove"); at != std::string::npos; at = out.find("bestmove", at + 1)) ++answered;
+        }
+    }
+    ::close(toEngine[1]);
+    while (read_more()) {
+    }
+    ::close(fromEngine[0]);
+    ::waitpid(pid, &result.status, 0);
+    return result;
+}
+
+// True when the engine answers "go" (it has a search).
+inline bool engine_searches() {
+    static const bool searches =
+        run_engine("position startpos\ngo depth 1\nquit\n").out.find("bestmove") != std::string::npos;
+    return searches;
 }
 
 // Number of times `needle` occurs in `text`.

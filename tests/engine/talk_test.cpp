@@ -157,6 +157,10 @@ TEST_F(TalkTest, PeriodicCommentsOpeningSilenceAndAnalysis) {
     EXPECT_EQ(talk_after_search({31890, false, false, 1, 70}).size(), 1u);
     EXPECT_EQ(talk_after_search({-31890, false, false, 1, 71}).size(), 1u);
 
+    // A search stopped before its first iteration leaves no score: no comment.
+    talk_new_game();
+    EXPECT_EQ(talk_after_search({-32001, false, false, 1, 30}).size(), 1u);  // the greeting only
+
     Options.find("Talk")->set("false");
     talk_new_game();
     EXPECT_TRUE(talk_after_search({32000 - 1, false, false, 1, 30}).empty());
