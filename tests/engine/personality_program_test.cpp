@@ -63,6 +63,26 @@ TEST(PlayProgram, BookMoveIsPlayedWithoutSearching) {
     EXPECT_EQ(after.find("Book Move"), std::string::npos);
 }
 
+// A character's will to win becomes the contempt of the draw values: with every
+// move drawing by the fifty-move rule, the score is the draw value.
+TEST(PlayProgram, WillToWinSetsTheDrawValues) {
+    SKIP_WITHOUT_SEARCH();
+    ScratchDir dir = engine_folder();
+    const std::pair<const char*, const char*> cases[] = {{"20", "score cp -20 "}, {"0", "score cp 0 "},
+                                                         {"-20", "score cp 20 "}};
+    for (const auto& [will, score] : cases) {
+        dir.write("personality/Will.epr", std::string("[INFO]\nName = \"Will\"\n[PSYCHOLOGICAL]\nWillToWin = ") + will +
+                                              "\n[BOOK]\nBookEnabled = false\n");
+        const auto r = test::converse(dir.path.string(), {"setoption name Personality value Will",
+                                                          "position fen 8/8/8/4k3/8/8/8/R3K3 w - - 99 80",
+                                                          "go movetime 200", "quit"});
+        const size_t last = r.out.rfind("info depth");
+        ASSERT_NE(last, std::string::npos) << r.out;
+        EXPECT_NE(r.out.substr(last, r.out.find('\n', last) - last).find(score), std::string::npos)
+            << "WillToWin " << will << ": " << r.out.substr(last);
+    }
+}
+
 // Seven games, seven greetings; a restarted engine remembers them and starts a
 // new round; Italian switches every line.
 TEST(PlayProgram, GreetingsAcrossGamesAndRestarts) {

@@ -28,3 +28,13 @@ if(ZEL_CHROMIUM AND Python3_Interpreter_FOUND)
             $<TARGET_FILE:zel_engine> ${CMAKE_SOURCE_DIR}/data/engines/ZEL_26.7/personality)
   set_tests_properties(explorer_pages_in_chromium PROPERTIES LABELS browser TIMEOUT 300)
 endif()
+
+# The evaluation weights of a personality, once the evaluation reports its terms.
+file(STRINGS ${CMAKE_SOURCE_DIR}/engine/eval/evaluate.h zel_eval_trace REGEX "struct EvalTrace")
+if(zel_eval_trace)
+  target_sources(personality_tests PRIVATE personality_eval_test.cpp)
+endif()
+# Their time settings, once the search has its time budget.
+if(EXISTS ${CMAKE_SOURCE_DIR}/engine/search/timeman.h)
+  target_sources(personality_tests PRIVATE personality_search_test.cpp)
+endif()
