@@ -51,7 +51,7 @@ for pair in $pairs; do
     -each option.Hash=16 option.Threads=1 \
     -tc "$tc" -games "$games" -concurrency "$concurrency" -openings "$work/openings.epd" \
     -pgnout "$work/$pair.pgn" -json "$work/$pair.json" > "$work/$pair.log" 2>&1 || true
-  python3 - "$work/$pair.json" "$high against $low" <<'PY'
+  python3 - "$work/$pair.json" "$high against $low" <<'PY' || true
 import json, sys
 try:
     s = json.load(open(sys.argv[1]))

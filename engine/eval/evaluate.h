@@ -5,11 +5,47 @@
 
 namespace zel {
 
-// Tables built once at start-up that the evaluation reads.
+struct EvalTables;
+
+// Tables built once at start-up that the evaluation reads: the king-and-pawn
+// bitbase, the king-danger table and the pawn-structure tables. Call after the
+// bitboards are initialised. Also installs the pawn and material prefetch hooks.
 void init_eval();
 
+// Term-by-term breakdown of one evaluation, each a (mg, eg) pair from White's point
+// of view, for tests and diagnostics.
+struct EvalTrace {
+    bool specialised = false;  // an endgame evaluation answered alone
+    PackedScore material = 0;  // piece-square sum (piece values included)
+    PackedScore imbalance = 0;
+    PackedScore pawns = 0;  // after the strength and personality factors
+    PackedScore pieces[COLOR_NB] = {};
+    PackedScore mobility = 0;  // after the personality weight
+    PackedScore king[COLOR_NB] = {};
+    PackedScore threats[COLOR_NB] = {};  // hanging pieces weighted by the personality
+    PackedScore passed = 0;
+    PackedScore space = 0;  // or the unstoppable passers without pieces
+    int spaceDifference = 0;  // White's minus Black's weighted space count, before the factors
+    Value initiative = 0;     // added to the endgame half
+    int initiativeRaw = 0;    // before the strength and personality factors
+    int phase = 0;
+    int scaleFactor = 0;
+    Value noise = 0;
+    Value result = 0;
+};
+
 // Uses the tables of the position's owning thread (a thread-local set when the
-// position has no owner).
-Value evaluate(const Position& pos);
+// position has no owner). Fills `trace` when given.
+Value evaluate(const Position& pos, EvalTrace* trace = nullptr);
+
+// The same with an explicit set of tables.
+Value evaluate(const Position& pos, EvalTables& tables, EvalTrace* trace = nullptr);
+
+// The strength factor of a "ZEL Tavrel Elo" value: 1.0 at 2900 and above, 0.1 at
+// 500 and below, growing quadratically in between.
+double strength_factor(int elo);
+
+// The deterministic per-position noise added below 2900 Elo (0 above).
+Value strength_noise(ZobristKey key, int elo);
 
 }  // namespace zel

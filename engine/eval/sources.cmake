@@ -1,3 +1,8 @@
 # Evaluation sources of engine_core (paths relative to engine/).
 list(APPEND ZEL_ENGINE_CORE_SOURCES
-  eval/evaluate.cpp)
+  eval/bitbase.cpp
+  eval/endgame.cpp
+  eval/eval_tables.cpp
+  eval/evaluate.cpp
+  eval/material.cpp
+  eval/pawns.cpp)

@@ -6,6 +6,7 @@
 #include "output.h"
 #include "personality.h"
 #include "platform/process.h"
+#include "tablebases/syzygy.h"
 #include "uci.h"
 
 #ifndef ZEL_AUTHOR
@@ -31,6 +32,7 @@ int main(int argc, char* argv[]) {
     };
     optionHooks.explorePersonalities = [](const EngineOption&) { explore_personalities(); };
     optionHooks.createPersonality = [](const EngineOption&) { create_personality(); };
+    optionHooks.syzygyPath = [](const EngineOption& o) { Tablebases::init(o.text()); };
     init_options(Options, optionHooks);
     if (!g_personalityApplied) {
         Personality p;
@@ -43,6 +45,7 @@ int main(int argc, char* argv[]) {
     init_bitboards();
     Position::init();
     init_eval();
+    Tablebases::init(Options.text("SyzygyPath"));
 
     uci_loop(state, argc, argv);
     return 0;

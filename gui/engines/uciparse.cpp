@@ -1,0 +1,127 @@
+#include "uciparse.h"
+
+#include <QRegularExpression>
+
+AnalysisInfo parseInfoLine(const QString &line)
+{
+    AnalysisInfo found;
+    const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const QString &w = words[i];
+        if ((w == QLatin1String("depth") || w == QLatin1String("seldepth") || w == QLatin1String("nodes")
+             || w == QLatin1String("nps"))
+            && i + 1 < words.size()) {
+            found.insert(w, words[++i]);
+        } else if (w == QLatin1String("score") && i + 2 < words.size()
+                   && (words[i + 1] == QLatin1String("cp") || words[i + 1] == QLatin1String("mate"))) {
+            found.insert(QStringLiteral("score_type"), words[i + 1]);
+            found.insert(QStringLiteral("score_val"), words[i + 2]);
+            found.insert(QStringLiteral("score_bound"), QString());
+            i += 2;
+        } else if (w == QLatin1String("lowerbound")) {
+            found.insert(QStringLiteral("score_bound"), QStringLiteral("lower"));
+        } else if (w == QLatin1String("upperbound")) {
+            found.insert(QStringLiteral("score_bound"), QStringLiteral("upper"));
+        } else if (w == QLatin1String("pv")) {
+            found.insert(QStringLiteral("pv"), words.mid(i + 1).join(QLatin1Char(' ')));
+            break;
+        }
+    }
+    return found;
+}
+
+std::optional<UciOption> parseOptionDeclaration(const QString &line)
+{
+    // The name is the shortest text followed by " type <kind>", so a name that contains
+    // the word "type" (followed by something other than a kind) is taken whole.
+    static const QRegularExpression re(
+        QStringLiteral("^option\\s+name\\s+(.+?)\\s+type\\s+(check|spin|combo|button|string)\\b(.*)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = re.match(line.trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    UciOption opt;
+    opt.name = m.captured(1).trimmed();
+    opt.type = m.captured(2).toLower();
+    const QString tail = m.captured(3);
+
+    static const QRegularExpression defRe(
+        QStringLiteral("\\bdefault(?:\\s(.*?))?(?=\\smin\\s|\\smax\\s|\\svar\\s|$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (const auto d = defRe.match(tail); d.hasMatch())
+        opt.defaultValue = d.captured(1).trimmed();
+    static const QRegularExpression minRe(QStringLiteral("\\smin\\s+([-+]?\\d+)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression maxRe(QStringLiteral("\\smax\\s+([-+]?\\d+)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    bool ok = false;
+    if (const auto mn = minRe.match(tail); mn.hasMatch()) {
+        const qint64 v = mn.captured(1).toLongLong(&ok);
+        if (ok)
+            opt.min = v;
+    }
+    if (const auto mx = maxRe.match(tail); mx.hasMatch()) {
+        const qint64 v = mx.captured(1).toLongLong(&ok);
+        if (ok)
+            opt.max = v;
+    }
+    static const QRegularExpression varRe(QStringLiteral("\\svar\\s(.*?)(?=\\svar\\s|$)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    for (auto it = varRe.globalMatch(tail); it.hasNext();) {
+        const QString v = it.next().captured(1).trimmed();
+        if (!v.isEmpty())
+            opt.vars << v;
+    }
+    return opt;
+}
+
+QStringList splitCommandLineParameters(const QString &text, QString *error)
+{
+    QStringList out;
+    QString word;
+    bool inWord = false;
+    QChar quote;
+    for (const QChar c : text) {
+        if (!quote.isNull()) {
+            word += c;
+            if (c == quote)
+                quote = QChar();
+        } else if (c.isSpace()) {
+            if (inWord)
+                out << word;
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+            if (c == QLatin1Char('"') || c == QLatin1Char('\''))
+                quote = c;
+        }
+    }
+    if (!quote.isNull()) {
+        if (error)
+            *error = QStringLiteral("No closing quotation");
+        return {};
+    }
+    if (inWord)
+        out << word;
+    return out;
+}
+
+QStringList moveSearchCommands(const QStringList &moves, qint64 wtime, qint64 btime, qint64 winc,
+                               qint64 binc, std::optional<int> movestogo,
+                               const QString &chess960StartFen)
+{
+    const QString moveText = moves.join(QLatin1Char(' '));
+    QString position = chess960StartFen.isEmpty()
+                           ? QStringLiteral("position startpos moves ") + moveText
+                           : QStringLiteral("position fen ") + chess960StartFen + QStringLiteral(" moves ") + moveText;
+    QString go = QStringLiteral("go wtime %1 btime %2 winc %3 binc %4")
+                     .arg(std::max<qint64>(100, wtime))
+                     .arg(std::max<qint64>(100, btime))
+                     .arg(std::max<qint64>(0, winc))
+                     .arg(std::max<qint64>(0, binc));
+    if (movestogo)
+        go += QStringLiteral(" movestogo %1").arg(std::max(1, *movestogo));
+    return {position, go};
+}

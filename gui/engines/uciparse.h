@@ -1,0 +1,39 @@
+#pragma once
+// Pure parsing helpers of the UCI client: telemetry lines, option declarations and
+// engine command-line parameters. No state, no threads; table-tested.
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Merged snapshot of an engine's latest search telemetry. Keys (each present only once
+// seen in the current job): depth, seldepth, score_type ("cp"/"mate"), score_val,
+// score_bound ("lower"/"upper"/""), nodes, nps, pv.
+using AnalysisInfo = QMap<QString, QString>;
+
+// One option an engine declared with "option name ... type ...".
+struct UciOption {
+    QString name;
+    QString type;          // check, spin, combo, button or string (lower case)
+    QString defaultValue;  // empty when absent
+    std::optional<qint64> min;
+    std::optional<qint64> max;
+    QStringList vars;
+};
+
+// Fields found on one "info" line (not "info string"); empty when nothing usable was found.
+AnalysisInfo parseInfoLine(const QString &line);
+
+// Parses an option declaration; nullopt when the line does not match.
+std::optional<UciOption> parseOptionDeclaration(const QString &line);
+
+// Splits engine parameters on blanks; quotes group words and are kept in them, and no
+// escapes are processed. An unbalanced quote sets *error and returns nothing.
+QStringList splitCommandLineParameters(const QString &text, QString *error);
+
+// The lines of a timed move search.
+QStringList moveSearchCommands(const QStringList &moves, qint64 wtime, qint64 btime, qint64 winc,
+                               qint64 binc, std::optional<int> movestogo,
+                               const QString &chess960StartFen);

@@ -1,0 +1,60 @@
+#pragma once
+// Player profiles: slugs, per-profile folders, "profile.json", creation and deletion.
+// Works on the Settings record; the caller saves the settings and restarts as needed.
+
+#include "settings.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+struct ProfilePaths {
+    QString database;   // zeldb/profiles/<slug>
+    QString pgn;        // pgn/profiles/<slug>
+    QString savedGames; // pgn/profiles/<slug>/savedgames
+    QString tournaments;// tournaments/profiles/<slug>
+    QStringList all() const { return {database, pgn, savedGames, tournaments}; }
+};
+
+// The user-data paths in force (a profile's folders, or the roots before any profile).
+struct UserDataPaths {
+    QString database;
+    QString pgn;
+    QString savedGames;
+    QString tournaments;
+};
+
+class ProfileManager {
+public:
+    using Logger = std::function<void(const QString &)>;
+    ProfileManager(const QString &baseDir, Settings &settings, Logger log = {});
+
+    static QString _profile_slug(const QString &name);
+    const ProfileRecord *_profile_record(const QString &id) const;
+    ProfilePaths _profile_paths(const QString &id) const;
+
+    // Creates the three root folders and copies files of the older layout (start-up).
+    void prepareRootFolders();
+    // Points every user-data path into the profile's folders (creating them).
+    void _activate_profile_storage(const QString &id);
+    // After the settings were read: activates the requested profile and reads its profile.json.
+    void activateFromSettings();
+    void _read_profile_data();
+    bool _save_profile_data();
+    // A new profile; returns its id, empty for an empty name.
+    QString create_player_profile(const QString &name, const QString &country, bool migrate);
+    // Deletes the active profile's folders and record; false with *errorKey (a message key).
+    bool delete_active_profile(QString *errorKey);
+
+    const UserDataPaths &paths() const { return m_paths; }
+    QString rootDatabase() const { return m_base + QStringLiteral("/zeldb"); }
+    QString rootPgn() const { return m_base + QStringLiteral("/pgn"); }
+    QString rootTournaments() const { return m_base + QStringLiteral("/tournaments"); }
+
+private:
+    QString m_base;
+    Settings &m_settings;
+    Logger m_log;
+    UserDataPaths m_paths;
+};

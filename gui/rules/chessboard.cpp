@@ -1,0 +1,422 @@
+#include "chessboard.h"
+
+#include "board/board.h"
+#include "board/movegen.h"
+#include "board/notation.h"
+
+#include <QRegularExpression>
+
+#include <mutex>
+
+using namespace zel;
+
+namespace {
+
+void initTables()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { init_board_tables(); });
+}
+
+const char kPieceLetters[] = " PNBRQK";
+
+}  // namespace
+
+const QString ChessBoard::StartFen = QStringLiteral("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+
+QString Outcome::result() const
+{
+    switch (termination) {
+    case Termination::None: return QStringLiteral("*");
+    case Termination::Checkmate: return winner == WHITE ? QStringLiteral("1-0") : QStringLiteral("0-1");
+    default: return QStringLiteral("1/2-1/2");
+    }
+}
+
+ChessBoard::ChessBoard()
+{
+    reset(StartFen, false);
+}
+
+ChessBoard::ChessBoard(const ChessBoard &other)
+{
+    *this = other;
+}
+
+ChessBoard &ChessBoard::operator=(const ChessBoard &other)
+{
+    if (this == &other)
+        return *this;
+    reset(other.m_rootFen, other.m_chess960);
+    for (ChessMove m : other.m_moves)
+        push(m);
+    return *this;
+}
+
+ChessBoard::~ChessBoard() = default;
+
+void ChessBoard::reset(const QString &fen, bool chess960)
+{
+    initTables();
+    m_rootFen = fen;
+    m_chess960 = chess960;
+    m_pos = std::make_unique<Position>();
+    m_states = std::make_unique<StateStack>(1);
+    m_pos->set(fen.toStdString(), chess960, &m_states->back(), nullptr);
+    m_moves.clear();
+    m_keys = {m_pos->key()};
+}
+
+bool ChessBoard::isValidFen(const QString &fen, bool chess960, QString *error)
+{
+    initTables();
+    if (const auto why = validate_fen(fen.trimmed().toStdString(), chess960)) {
+        if (error)
+            *error = QString::fromStdString(*why);
+        return false;
+    }
+    return true;
+}
+
+std::optional<ChessBoard> ChessBoard::fromFen(const QString &fen, bool chess960, QString *error)
+{
+    if (!isValidFen(fen, chess960, error))
+        return std::nullopt;
+    ChessBoard b;
+    b.reset(fen.trimmed(), chess960);
+    return b;
+}
+
+QString ChessBoard::chess960Fen(int number)
+{
+    if (number < 0 || number > 959)
+        return {};
+    QChar rank[8];
+    std::fill(std::begin(rank), std::end(rank), QChar());
+    int n = number;
+    rank[2 * (n % 4) + 1] = QLatin1Char('B');  // light-squared bishop
+    n /= 4;
+    rank[2 * (n % 4)] = QLatin1Char('B');  // dark-squared bishop
+    n /= 4;
+    auto placeOnEmpty = [&](int index, QChar piece) {
+        for (int f = 0, seen = 0; f < 8; ++f)
+            if (rank[f].isNull() && seen++ == index) {
+                rank[f] = piece;
+                return;
+            }
+    };
+    placeOnEmpty(n % 6, QLatin1Char('Q'));
+    n /= 6;
+    static const int knights[10][2] = {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {1, 2}, {1, 3}, {1, 4}, {2, 3}, {2, 4}, {3, 4}};
+    placeOnEmpty(knights[n][1], QLatin1Char('N'));  // the later one first keeps the first index valid
+    placeOnEmpty(knights[n][0], QLatin1Char('N'));
+    placeOnEmpty(0, QLatin1Char('R'));
+    placeOnEmpty(0, QLatin1Char('K'));
+    placeOnEmpty(0, QLatin1Char('R'));
+    QString white;
+    QString rights;
+    for (int f = 0; f < 8; ++f)
+        white += rank[f];
+    // Castling rights name the rooks' files (outer rook first, as Shredder-FEN does).
+    for (int f = 7; f >= 0; --f)
+        if (rank[f] == QLatin1Char('R'))
+            rights += QChar('A' + f);
+    const QString black = white.toLower();
+    return QStringLiteral("%1/pppppppp/8/8/8/8/PPPPPPPP/%2 w %3%4 - 0 1").arg(black, white, rights, rights.toLower());
+}
+
+std::optional<int> ChessBoard::chess960Number(const QString &fen)
+{
+    const QString placement = fen.trimmed().section(QLatin1Char(' '), 0, 0);
+    for (int n = 0; n < 960; ++n)
+        if (chess960Fen(n).section(QLatin1Char(' '), 0, 0) == placement)
+            return n;
+    return std::nullopt;
+}
+
+QString ChessBoard::fen() const
+{
+    return QString::fromStdString(m_pos->fen());
+}
+
+Color ChessBoard::turn() const
+{
+    return m_pos->side_to_move();
+}
+
+int ChessBoard::fullmoveNumber() const
+{
+    return fen().section(QLatin1Char(' '), 5, 5).toInt();
+}
+
+std::vector<ChessMove> ChessBoard::legalMoves() const
+{
+    std::vector<ChessMove> out;
+    for (const ScoredMove &m : MoveList<LEGAL>(*m_pos))
+        out.push_back(Move(m));
+    return out;
+}
+
+bool ChessBoard::isLegal(ChessMove m) const
+{
+    return m != MOVE_NONE && m != MOVE_NULL && MoveList<LEGAL>(*m_pos).contains(m);
+}
+
+bool ChessBoard::push(ChessMove m)
+{
+    if (!isLegal(m))
+        return false;
+    m_states->emplace_back();
+    m_pos->do_move(m, m_states->back());
+    m_moves.push_back(m);
+    m_keys.push_back(m_pos->key());
+    return true;
+}
+
+bool ChessBoard::pop()
+{
+    if (m_moves.empty())
+        return false;
+    m_pos->undo_move(m_moves.back());
+    m_moves.pop_back();
+    m_keys.pop_back();
+    m_states->pop_back();
+    return true;
+}
+
+bool ChessBoard::isCapture(ChessMove m) const
+{
+    return m_pos->capture(m);
+}
+
+bool ChessBoard::isCastling(ChessMove m) const
+{
+    return kind_of(m) == CASTLING;
+}
+
+bool ChessBoard::givesCheck(ChessMove m) const
+{
+    return m_pos->gives_check(m, CheckHints(*m_pos));
+}
+
+bool ChessBoard::isCheck() const
+{
+    return m_pos->checkers() != 0;
+}
+
+QString ChessBoard::uci(ChessMove m) const
+{
+    return QString::fromStdString(move_to_uci(m, m_chess960));
+}
+
+std::optional<ChessMove> ChessBoard::parseUci(const QString &text) const
+{
+    std::string t = text.trimmed().toStdString();
+    const Move m = uci_to_move(*m_pos, t);
+    if (m != MOVE_NONE)
+        return m;
+    // A standard-looking king step of two squares on a Chess960 board, or king-takes-rook
+    // on a standard one, names the same castling move.
+    for (ChessMove c : legalMoves()) {
+        if (kind_of(c) != CASTLING)
+            continue;
+        if (QString::fromStdString(move_to_uci(c, !m_chess960)) == text.trimmed())
+            return c;
+    }
+    return std::nullopt;
+}
+
+QString ChessBoard::sanWithoutSuffix(ChessMove m) const
+{
+    const Square from = from_sq(m), to = to_sq(m);
+    if (kind_of(m) == CASTLING)
+        return to > from ? QStringLiteral("O-O") : QStringLiteral("O-O-O");
+    const PieceType pt = type_of(m_pos->piece_on(from));
+    QString s;
+    if (pt == PAWN) {
+        if (isCapture(m))
+            s += QChar('a' + file_of(from)) + QStringLiteral("x");
+        s += QString::fromStdString(square_text(to));
+        if (kind_of(m) == PROMOTION)
+            s += QStringLiteral("=") + QLatin1Char(kPieceLetters[promotion_type(m)]);
+        return s;
+    }
+    s += QLatin1Char(kPieceLetters[pt]);
+    // Disambiguate among other pieces of the same kind that can reach the square.
+    bool sameFile = false, sameRank = false, ambiguous = false;
+    for (const ScoredMove &sm : MoveList<LEGAL>(*m_pos)) {
+        const Move o = Move(sm);
+        if (o == m || to_sq(o) != to || from_sq(o) == from || kind_of(o) == CASTLING
+            || type_of(m_pos->piece_on(from_sq(o))) != pt)
+            continue;
+        ambiguous = true;
+        sameFile |= file_of(from_sq(o)) == file_of(from);
+        sameRank |= rank_of(from_sq(o)) == rank_of(from);
+    }
+    if (ambiguous) {
+        if (!sameFile)
+            s += QChar('a' + file_of(from));
+        else if (!sameRank)
+            s += QChar('1' + rank_of(from));
+        else
+            s += QString::fromStdString(square_text(from));
+    }
+    if (isCapture(m))
+        s += QLatin1Char('x');
+    s += QString::fromStdString(square_text(to));
+    return s;
+}
+
+QString ChessBoard::san(ChessMove m) const
+{
+    QString s = sanWithoutSuffix(m);
+    if (givesCheck(m)) {
+        // Look one move ahead on the board itself and take the move back.
+        Position &p = const_cast<Position &>(*m_pos);
+        PositionState st;
+        p.do_move(m, st);
+        const bool mate = MoveList<LEGAL>(p).size() == 0;
+        p.undo_move(m);
+        s += mate ? QLatin1Char('#') : QLatin1Char('+');
+    }
+    return s;
+}
+
+std::optional<ChessMove> ChessBoard::parseSan(const QString &text) const
+{
+    QString t = text.trimmed();
+    static const QRegularExpression suffix(QStringLiteral("[+#!?]+$"));
+    t.remove(suffix);
+    t.replace(QLatin1Char('0'), QLatin1Char('O'));
+    if (t.isEmpty())
+        return std::nullopt;
+    const std::vector<ChessMove> legal = legalMoves();
+    for (ChessMove m : legal)
+        if (sanWithoutSuffix(m) == t)
+            return m;
+    // Lenient forms: a promotion without "=", extra disambiguation, a missing "x".
+    static const QRegularExpression re(QStringLiteral("^([NBRQK])?([a-h])?([1-8])?x?([a-h][1-8])=?([NBRQnbrq])?$"));
+    const auto match = re.match(t);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QString piece = match.captured(1);
+    const PieceType pt = piece.isEmpty() ? PAWN : PieceType(QByteArray(kPieceLetters).indexOf(piece.toLatin1()));
+    const QString fromFile = match.captured(2), fromRank = match.captured(3), target = match.captured(4);
+    const QString promo = match.captured(5).toUpper();
+    std::optional<ChessMove> found;
+    for (ChessMove m : legal) {
+        if (kind_of(m) == CASTLING || type_of(m_pos->piece_on(from_sq(m))) != pt)
+            continue;
+        if (QString::fromStdString(square_text(to_sq(m))) != target)
+            continue;
+        if (!fromFile.isEmpty() && QChar('a' + file_of(from_sq(m))) != fromFile[0])
+            continue;
+        if (!fromRank.isEmpty() && QChar('1' + rank_of(from_sq(m))) != fromRank[0])
+            continue;
+        const bool isPromo = kind_of(m) == PROMOTION;
+        if (isPromo != !promo.isEmpty())
+            continue;
+        if (isPromo && QLatin1Char(kPieceLetters[promotion_type(m)]) != promo[0])
+            continue;
+        if (found)
+            return std::nullopt;  // still ambiguous
+        found = m;
+    }
+    return found;
+}
+
+bool ChessBoard::pushSan(const QString &text)
+{
+    const auto m = parseSan(text);
+    return m && push(*m);
+}
+
+bool ChessBoard::pushUci(const QString &text)
+{
+    const auto m = parseUci(text);
+    return m && push(*m);
+}
+
+bool ChessBoard::isCheckmate() const
+{
+    return isCheck() && legalMoves().empty();
+}
+
+bool ChessBoard::isStalemate() const
+{
+    return !isCheck() && legalMoves().empty();
+}
+
+bool ChessBoard::isInsufficientMaterial() const
+{
+    const Position &p = *m_pos;
+    if (p.pieces(PAWN) || p.pieces(ROOK) || p.pieces(QUEEN))
+        return false;
+    const Bitboard minors = p.pieces(KNIGHT) | p.pieces(BISHOP);
+    if (popcount(minors) <= 1)
+        return true;
+    if (p.pieces(KNIGHT))
+        return false;
+    // Only bishops, all on squares of one colour: no mate is possible.
+    const Bitboard bishops = p.pieces(BISHOP);
+    return !(bishops & DarkSquares) || !(bishops & ~DarkSquares);
+}
+
+int ChessBoard::repetitionCount() const
+{
+    // Positions repeat only since the last irreversible move, with the same side to move.
+    const int window = std::min<int>(m_pos->rule50_count(), int(m_keys.size()) - 1);
+    const ZobristKey key = m_keys.back();
+    int count = 1;
+    for (int back = 2; back <= window; back += 2)
+        if (m_keys[m_keys.size() - 1 - size_t(back)] == key)
+            ++count;
+    return count;
+}
+
+bool ChessBoard::canClaimThreefoldRepetition() const
+{
+    if (repetitionCount() >= 3)
+        return true;
+    // A claim may also be made with a move that would repeat the position a third time.
+    Position &p = const_cast<Position &>(*m_pos);
+    for (ChessMove m : legalMoves()) {
+        PositionState st;
+        p.do_move(m, st);
+        const ZobristKey key = p.key();
+        const int window = std::min<int>(p.rule50_count(), int(m_keys.size()));
+        p.undo_move(m);
+        int count = 1;
+        for (int back = 2; back <= window; back += 2)
+            if (m_keys[m_keys.size() - size_t(back)] == key)
+                ++count;
+        if (count >= 3)
+            return true;
+    }
+    return false;
+}
+
+bool ChessBoard::canClaimFiftyMoves() const
+{
+    return m_pos->rule50_count() >= 100 && !isCheckmate();
+}
+
+Outcome ChessBoard::outcome() const
+{
+    Outcome o;
+    if (legalMoves().empty()) {
+        if (isCheck()) {
+            o.termination = Termination::Checkmate;
+            o.winner = ~turn();
+        } else {
+            o.termination = Termination::Stalemate;
+        }
+    } else if (isInsufficientMaterial()) {
+        o.termination = Termination::InsufficientMaterial;
+    } else if (m_pos->rule50_count() >= 150) {
+        o.termination = Termination::SeventyFiveMoves;
+    } else if (repetitionCount() >= 5) {
+        o.termination = Termination::FivefoldRepetition;
+    }
+    return o;
+}

@@ -1,0 +1,70 @@
+// ZEL Tavrel Chess: the program's entry.
+#include "widgets/zelchessgui.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QPalette>
+#include <QStyleFactory>
+
+namespace {
+
+void applyDarkBlueLook(QApplication &app)
+{
+    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QPalette p;
+    p.setColor(QPalette::Window, QColor("#1a1a2e"));
+    p.setColor(QPalette::WindowText, Qt::white);
+    p.setColor(QPalette::Base, QColor("#0d0d1a"));
+    p.setColor(QPalette::AlternateBase, QColor("#16213e"));
+    p.setColor(QPalette::Text, Qt::white);
+    p.setColor(QPalette::Button, QColor("#2a2a4e"));
+    p.setColor(QPalette::ButtonText, Qt::white);
+    p.setColor(QPalette::Highlight, QColor("#1f6aa5"));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::ToolTipBase, QColor("#16213e"));
+    p.setColor(QPalette::ToolTipText, Qt::white);
+    app.setPalette(p);
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPointSize(10);
+    app.setFont(f);
+}
+
+}  // namespace
+
+int main(int argc, char *argv[])
+{
+    QElapsedTimer launchClock;
+    launchClock.start();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("ZEL_Tavrel_Chess"));
+    QApplication::setApplicationVersion(QStringLiteral(ZEL_GUI_VERSION));
+    applyDarkBlueLook(app);
+
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption baseDir("base-dir", "Folder for settings, profiles and logs.", "dir");
+    const QCommandLineOption engine("engine", "The playing and analysis engine to start.", "path");
+    const QCommandLineOption engineArgs("engine-args", "Parameters for that engine.", "text");
+    const QCommandLineOption player("player", "Start without dialogs, creating this profile if none exists.", "name");
+    const QCommandLineOption quitAfter("quit-after-ms", "Close this long after the main window shows.", "ms");
+    const QCommandLineOption report("startup-report", "Print start-up time and memory on standard output.");
+    const QCommandLineOption screenshot("screenshot", "Save the main window as a PNG file, then close.", "file");
+    parser.addOptions({baseDir, engine, engineArgs, player, quitAfter, report, screenshot});
+    parser.process(app);
+
+    LaunchOptions options;
+    options.baseDir = parser.value(baseDir);
+    options.enginePath = parser.value(engine);
+    options.enginePlayerArgs = parser.value(engineArgs);
+    options.player = parser.value(player);
+    options.quitAfterMs = parser.isSet(quitAfter) ? parser.value(quitAfter).toInt() : -1;
+    options.startupReport = parser.isSet(report);
+    options.screenshot = parser.value(screenshot);
+    for (const QCommandLineOption *o : {&baseDir, &engine, &engineArgs})
+        if (parser.isSet(*o))
+            options.restartArgs << QStringLiteral("--") + o->names().first() << parser.value(*o);
+
+    ZELChessGUI window(options, launchClock);
+    return app.exec();
+}

@@ -1,0 +1,405 @@
+#include "panels.h"
+
+#include "themepainter.h"
+#include "uitext.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QPushButton *makeButton(const QString &text, QWidget *parent, const QString &bg = QStringLiteral("#2a2a4e"),
+                        const QString &hover = QStringLiteral("#3a3a6e"))
+{
+    auto *b = new QPushButton(text, parent);
+    b->setCursor(Qt::PointingHandCursor);
+    ThemePainter::button(b, bg, hover);
+    return b;
+}
+
+QLabel *makeLabel(const QString &text, QWidget *parent, const QString &fg = QStringLiteral("#ffffff"), int size = 0,
+                  bool bold = false, bool italic = false)
+{
+    auto *l = new QLabel(text, parent);
+    ThemePainter::label(l, fg, size, bold, italic);
+    return l;
+}
+
+QFrame *separator(QWidget *parent)
+{
+    auto *f = new QFrame(parent);
+    f->setFrameShape(QFrame::HLine);
+    f->setStyleSheet(QStringLiteral("color: #30304d;"));
+    return f;
+}
+
+}  // namespace
+
+DockGrip::DockGrip(const QString &panelName, QWidget *parent) : QLabel(QStringLiteral("⠿"), parent), m_panel(panelName)
+{
+    setCursor(Qt::OpenHandCursor);
+    setObjectName(QStringLiteral("grip_") + panelName);
+    ThemePainter::label(this, QStringLiteral("#7780a8"), 14, true);
+    setToolTip(QStringLiteral("Drag to move this panel"));
+}
+
+void DockGrip::showTarget(int column)
+{
+    if (column < 0) {
+        setText(QStringLiteral("⠿"));
+        ThemePainter::label(this, QStringLiteral("#7780a8"), 14, true);
+    } else {
+        setText(QString::number(column + 1));
+        ThemePainter::label(this, QStringLiteral("#e94560"), 14, true);
+    }
+}
+
+void DockGrip::mousePressEvent(QMouseEvent *e)
+{
+    if (e->button() != Qt::LeftButton)
+        return;
+    m_press = e->globalPosition().toPoint();
+    m_dragging = true;
+    ThemePainter::label(this, QStringLiteral("#e94560"), 14, true);
+}
+
+void DockGrip::mouseMoveEvent(QMouseEvent *e)
+{
+    if (m_dragging)
+        emit dragMoved(this, e->globalPosition().toPoint());
+}
+
+void DockGrip::mouseReleaseEvent(QMouseEvent *e)
+{
+    if (!m_dragging || e->button() != Qt::LeftButton)
+        return;
+    m_dragging = false;
+    emit dragReleased(this, m_press, e->globalPosition().toPoint());
+    showTarget(-1);
+}
+
+BoardPlaceholder::BoardPlaceholder(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("boardCanvas"));
+    setProperty("zelNoTheme", true);
+    setMinimumSize(320, 320);
+}
+
+void BoardPlaceholder::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const int side = std::min(width(), height()) - 8;
+    const int sq = side / 8;
+    const QPoint origin((width() - sq * 8) / 2, (height() - sq * 8) / 2);
+    p.fillRect(QRect(origin - QPoint(3, 3), QSize(sq * 8 + 6, sq * 8 + 6)), QColor("#ffffff"));
+    static const char *rows[8] = {"rnbqkbnr", "pppppppp", "........", "........",
+                                  "........", "........", "PPPPPPPP", "RNBQKBNR"};
+    static const QHash<QChar, QString> glyph = {{'k', "♚"}, {'q', "♛"}, {'r', "♜"}, {'b', "♝"}, {'n', "♞"}, {'p', "♟"}};
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(int(sq * 0.78));
+    p.setFont(f);
+    for (int r = 0; r < 8; ++r) {
+        for (int c = 0; c < 8; ++c) {
+            const QRect cell(origin.x() + c * sq, origin.y() + r * sq, sq, sq);
+            p.fillRect(cell, QColor(((r + c) % 2 == 0) ? "#0f3460" : "#16213e"));
+            const QChar piece = QLatin1Char(rows[r][c]);
+            if (piece == QLatin1Char('.'))
+                continue;
+            const bool white = piece.isUpper();
+            p.setPen(QColor(white ? "#f3f3f3" : "#0b0b12"));
+            if (!white) {
+                // Dark pieces get a light rim so they read on dark squares.
+                p.setPen(QColor("#d0d0e0"));
+                p.drawText(cell.translated(1, 1), Qt::AlignCenter, glyph.value(piece.toLower()));
+                p.setPen(QColor("#0b0b12"));
+            }
+            p.drawText(cell, Qt::AlignCenter, glyph.value(piece.toLower()));
+        }
+    }
+    p.setPen(QColor("#e94560"));
+    QFont small(QStringLiteral("DejaVu Sans"));
+    small.setPixelSize(std::max(9, sq / 6));
+    p.setFont(small);
+    for (int i = 0; i < 8; ++i) {
+        p.drawText(QRect(origin.x() + i * sq + 2, origin.y() + 8 * sq - sq / 4 - 2, sq / 4, sq / 4), Qt::AlignLeft,
+                   QString(QChar('a' + i)));
+        p.drawText(QRect(origin.x() + 2, origin.y() + i * sq + 2, sq / 4, sq / 4), Qt::AlignLeft,
+                   QString::number(8 - i));
+    }
+}
+
+ControlsPanel buildControlsPanel(QWidget *parent)
+{
+    ControlsPanel cp;
+    auto *w = new QWidget(parent);
+    w->setObjectName(QStringLiteral("controlsPanel"));
+    ThemePainter::panel(w, QStringLiteral("#1a1a2e"));
+    w->setMinimumWidth(280);
+    w->setFixedWidth(280);
+    auto *v = new QVBoxLayout(w);
+    v->setContentsMargins(12, 6, 12, 8);
+    v->setSpacing(6);
+    auto *gripRow = new QHBoxLayout;
+    gripRow->addStretch();
+    cp.grip = new DockGrip(QStringLiteral("controls"), w);
+    gripRow->addWidget(cp.grip);
+    v->addLayout(gripRow);
+    auto *zel = makeLabel(QStringLiteral("ZEL"), w, QStringLiteral("#e94560"), 38, true);
+    zel->setAlignment(Qt::AlignCenter);
+    v->addWidget(zel);
+    auto *sub = makeLabel(QStringLiteral("Tavrel Chess"), w, QStringLiteral("#5dade2"), 18, false, true);
+    sub->setAlignment(Qt::AlignCenter);
+    v->addWidget(sub);
+    auto *motto = makeLabel(QStringLiteral("Quiet Hands at the Clock"), w, QStringLiteral("#ffffff"), 10);
+    motto->setAlignment(Qt::AlignCenter);
+    v->addWidget(motto);
+
+    auto *row = new QHBoxLayout;
+    cp.settingsButton = makeButton(QStringLiteral("⚙️ ") + T("settings"), w);
+    row->addWidget(cp.settingsButton);
+    row->addWidget(makeButton(QStringLiteral("🔄 ") + T("flip"), w));
+    v->addLayout(row);
+
+    auto *mode = new QHBoxLayout;
+    mode->addWidget(makeLabel(T("game_mode"), w));
+    auto *modeBox = new QComboBox(w);
+    modeBox->addItems({T("mode_human_vs_zel"), T("mode_human_vs_human"), T("mode_personality_match")});
+    mode->addWidget(modeBox, 1);
+    v->addLayout(mode);
+    auto *color = new QHBoxLayout;
+    color->addWidget(makeLabel(T("player_color"), w));
+    color->addWidget(makeButton(T("white"), w));
+    color->addWidget(makeButton(T("black"), w));
+    v->addLayout(color);
+    auto *c960 = new QCheckBox(QStringLiteral("Chess960"), w);
+    c960->setStyleSheet(QStringLiteral("color: #ffffff;"));
+    v->addWidget(c960);
+    auto *primary = new QHBoxLayout;
+    primary->addWidget(makeButton(T("new_game"), w, QStringLiteral("#e94560"), QStringLiteral("#c0354a")), 1);
+    auto *rated = new QCheckBox(QStringLiteral("★ ") + T("rated_label"), w);
+    rated->setStyleSheet(QStringLiteral("color: #ffffff;"));
+    primary->addWidget(rated);
+    v->addLayout(primary);
+    auto *row2 = new QHBoxLayout;
+    row2->addWidget(makeButton(QStringLiteral("📖 ") + T("study_board"), w));
+    row2->addWidget(makeButton(QStringLiteral("♛ ") + T("tournament"), w));
+    v->addLayout(row2);
+    v->addWidget(separator(w));
+
+    auto *ah = new QHBoxLayout;
+    ah->addWidget(makeLabel(QStringLiteral("🔎"), w));
+    cp.analysisEngineName = makeLabel(QStringLiteral("ZEL 26.7"), w, QStringLiteral("#9ba8c8"), 0, true);
+    ah->addWidget(cp.analysisEngineName, 1);
+    for (const QString &t : {QStringLiteral("⌁"), QStringLiteral("≡")}) {
+        auto *b = makeButton(t, w);
+        b->setFixedWidth(28);
+        ah->addWidget(b);
+    }
+    ah->addWidget(makeButton(T("live_short"), w));
+    ah->addWidget(makeButton(T("review_short"), w, QStringLiteral("#244d3a"), QStringLiteral("#2f6a4e")));
+    v->addLayout(ah);
+
+    auto *box = new QWidget(w);
+    box->setObjectName(QStringLiteral("analysisBox"));
+    ThemePainter::panel(box, QStringLiteral("#0d0d1a"));
+    box->setFixedSize(250, 160);
+    auto *g = new QGridLayout(box);
+    QFont mono(QStringLiteral("DejaVu Sans Mono"));
+    QLabel **values[] = {&cp.depth, &cp.score, &cp.nodes, &cp.nps};
+    const char *names[] = {"Depth:", "Score:", "Nodes:", "NPS:"};
+    for (int i = 0; i < 4; ++i) {
+        g->addWidget(makeLabel(QString::fromLatin1(names[i]), box), i, 0);
+        *values[i] = makeLabel(QStringLiteral("-"), box, QStringLiteral("#e94560"));
+        (*values[i])->setFont(mono);
+        g->addWidget(*values[i], i, 1);
+    }
+    cp.pv = makeLabel(QStringLiteral("PV: -"), box);
+    cp.pv->setWordWrap(true);
+    g->addWidget(cp.pv, 4, 0, 1, 2);
+    v->addWidget(box, 0, Qt::AlignHCenter);
+
+    auto *rated2 = new QWidget(w);
+    rated2->setObjectName(QStringLiteral("ratedBox"));
+    ThemePainter::panel(rated2, QStringLiteral("#111122"));
+    rated2->setFixedSize(250, 72);
+    auto *rv = new QVBoxLayout(rated2);
+    rv->setContentsMargins(8, 4, 8, 4);
+    for (const auto &[fg, name] : {std::pair{"#f3f3f3", "White"}, std::pair{"#e94560", "Black"}}) {
+        auto *line = new QHBoxLayout;
+        line->addWidget(makeLabel(QStringLiteral("▸ ") + QString::fromLatin1(name), rated2, QString::fromLatin1(fg)), 1);
+        line->addWidget(makeLabel(QStringLiteral("00:00"), rated2, QString::fromLatin1(fg)));
+        rv->addLayout(line);
+    }
+    v->addWidget(rated2, 0, Qt::AlignHCenter);
+    v->addStretch();
+
+    auto *strip = new QWidget(w);
+    strip->setObjectName(QStringLiteral("statusStrip"));
+    ThemePainter::panel(strip, QStringLiteral("#07120b"));
+    auto *sh = new QHBoxLayout(strip);
+    sh->setContentsMargins(8, 3, 8, 3);
+    cp.cpu = makeLabel(QStringLiteral("CPU: ---%"), strip, QStringLiteral("#41ff78"));
+    cp.ram = makeLabel(QStringLiteral("RAM: --- MB"), strip, QStringLiteral("#41ff78"));
+    sh->addWidget(cp.cpu);
+    sh->addStretch();
+    sh->addWidget(cp.ram);
+    v->addWidget(strip);
+    cp.widget = w;
+    return cp;
+}
+
+QWidget *buildBoardColumn(QWidget *parent)
+{
+    auto *w = new QWidget(parent);
+    w->setObjectName(QStringLiteral("boardColumn"));
+    auto *v = new QVBoxLayout(w);
+    v->setContentsMargins(8, 8, 8, 8);
+    auto clock = [&](const QString &name) {
+        auto *l = makeLabel(name + QStringLiteral("   10:00"), w, QStringLiteral("#ffffff"), 16, true);
+        l->setAlignment(Qt::AlignCenter);
+        return l;
+    };
+    v->addWidget(clock(T("black")));
+    auto *mid = new QHBoxLayout;
+    auto *evalBar = new QWidget(w);
+    evalBar->setObjectName(QStringLiteral("evalBar"));
+    evalBar->setProperty("zelNoTheme", true);
+    evalBar->setFixedWidth(14);
+    evalBar->setAttribute(Qt::WA_StyledBackground, true);
+    evalBar->setStyleSheet(QStringLiteral("QWidget#evalBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
+                                          " stop:0 #222222, stop:0.5 #222222, stop:0.5001 #eeeeee, stop:1 #eeeeee); }"));
+    mid->addWidget(evalBar);
+    mid->addWidget(new BoardPlaceholder(w), 1);
+    v->addLayout(mid, 1);
+    v->addWidget(clock(T("white")));
+    return w;
+}
+
+InformationPanel buildInformationPanel(QWidget *parent, const QString &logoPath, bool fixedPgnFormat)
+{
+    InformationPanel ip;
+    auto *w = new QWidget(parent);
+    w->setObjectName(QStringLiteral("informationPanel"));
+    ThemePainter::panel(w, QStringLiteral("#1a1a2e"));
+    w->setMinimumWidth(340);
+    w->setFixedWidth(340);
+    auto *v = new QVBoxLayout(w);
+    v->setContentsMargins(12, 6, 12, 8);
+    v->setSpacing(6);
+    auto *top = new QHBoxLayout;
+    top->addStretch();
+    ip.grip = new DockGrip(QStringLiteral("information"), w);
+    top->addWidget(ip.grip);
+    v->addLayout(top);
+
+    auto *th = new QHBoxLayout;
+    ip.talkIndicator = makeLabel(QStringLiteral("●"), w, QStringLiteral("#50506f"));
+    th->addWidget(ip.talkIndicator);
+    ip.talkHeader = makeLabel(QStringLiteral("💬 ") + T("engine_talk"), w, QStringLiteral("#e94560"), 0, true);
+    th->addWidget(ip.talkHeader, 1);
+    v->addLayout(th);
+    ip.talkPanel = new QPlainTextEdit(T("new_game_started"), w);
+    ip.talkPanel->setReadOnly(true);
+    ip.talkPanel->setFixedHeight(60);
+    ThemePainter::textBox(ip.talkPanel);
+    v->addWidget(ip.talkPanel);
+
+    v->addWidget(makeLabel(QStringLiteral(" ") + T("moves"), w));
+    auto *pgnRow = new QHBoxLayout;
+    for (const QString &t : {QStringLiteral("⏮"), QStringLiteral("⏪"), QStringLiteral("⏩"), QStringLiteral("⏭")}) {
+        auto *b = makeButton(t, w);
+        b->setProperty("zelSound", QStringLiteral("move-self"));
+        b->setFixedWidth(32);
+        pgnRow->addWidget(b);
+    }
+    for (const QString &t : {QStringLiteral("💬"), QStringLiteral("🔒")}) {
+        auto *b = makeButton(t, w);
+        b->setFixedWidth(32);
+        pgnRow->addWidget(b);
+    }
+    pgnRow->addStretch();
+    auto *load = makeButton(QStringLiteral("📂"), w);
+    load->setFixedWidth(32);
+    pgnRow->addWidget(load);
+    v->addLayout(pgnRow);
+    ip.moveList = new QPlainTextEdit(w);
+    ip.moveList->setReadOnly(true);
+    ip.moveList->setFixedSize(310, 105);
+    QFont mono(QStringLiteral("DejaVu Sans Mono"));
+    mono.setPointSize(13);
+    ip.moveList->setFont(mono);
+    ip.moveList->setLineWrapMode(fixedPgnFormat ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
+    ThemePainter::textBox(ip.moveList);
+    v->addWidget(ip.moveList);
+    v->addWidget(separator(w));
+
+    auto *actions = new QHBoxLayout;
+    actions->addWidget(makeButton(QStringLiteral("♟ Edit"), w));
+    actions->addWidget(makeButton(QStringLiteral("▶"), w, QStringLiteral("#244d3a"), QStringLiteral("#2f6a4e")));
+    actions->addStretch();
+    actions->addWidget(makeButton(QStringLiteral("💡 Hint"), w));
+    for (const QString &t : {QStringLiteral("↷"), QStringLiteral("↶"), QStringLiteral("½")}) {
+        auto *b = makeButton(t, w);
+        b->setFixedWidth(30);
+        if (t == QLatin1String("½"))
+            b->setEnabled(false);
+        actions->addWidget(b);
+    }
+    v->addLayout(actions);
+
+    auto *fenBox = new QWidget(w);
+    fenBox->setObjectName(QStringLiteral("fenBox"));
+    ThemePainter::panel(fenBox, QStringLiteral("#0d0d1a"));
+    auto *fv = new QVBoxLayout(fenBox);
+    fv->setContentsMargins(6, 4, 6, 4);
+    fv->addWidget(makeLabel(T("current_fen"), fenBox));
+    auto *fenRow = new QHBoxLayout;
+    ip.fenField = new QLineEdit(QStringLiteral("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"), fenBox);
+    ThemePainter::textBox(ip.fenField);
+    fenRow->addWidget(ip.fenField, 1);
+    fenRow->addWidget(makeButton(QStringLiteral("✓"), fenBox));
+    fenRow->addWidget(makeButton(QStringLiteral("⧉"), fenBox));
+    fv->addLayout(fenRow);
+    v->addWidget(fenBox);
+
+    auto *files = new QGridLayout;
+    files->addWidget(makeButton(QStringLiteral("💾 ") + T("save_pgn"), w), 0, 0);
+    files->addWidget(makeButton(T("screenshot"), w), 0, 1);
+    files->addWidget(makeButton(QStringLiteral("💾 ") + T("save_game_short"), w), 1, 0);
+    files->addWidget(makeButton(QStringLiteral("📂 ") + T("load_game_short"), w), 1, 1);
+    v->addLayout(files);
+    v->addStretch();
+
+    auto *logo = new QLabel(w);
+    const QPixmap pm(logoPath);
+    if (!pm.isNull()) {
+        logo->setPixmap(pm.scaled(295, 105, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        logo->setAlignment(Qt::AlignCenter);
+        v->addWidget(logo);
+    } else {
+        delete logo;
+        auto *z = makeLabel(QStringLiteral("ZEL"), w, QStringLiteral("#e94560"), 26, true);
+        z->setAlignment(Qt::AlignCenter);
+        v->addWidget(z);
+        auto *t = makeLabel(QStringLiteral("Tavrel Chess"), w, QStringLiteral("#5dade2"), 14, false, true);
+        t->setAlignment(Qt::AlignCenter);
+        v->addWidget(t);
+    }
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(makeButton(QStringLiteral("ℹ Info"), w));
+    bottom->addWidget(makeButton(QStringLiteral("❔ ") + T("help"), w));
+    bottom->addWidget(makeButton(QStringLiteral("↻ ") + T("update_action"), w));
+    v->addLayout(bottom);
+    ip.widget = w;
+    return ip;
+}

@@ -1,0 +1,65 @@
+#pragma once
+// The three columns of the main window: controls, board and information. Each builder
+// creates the widgets and returns the ones the window keeps talking to.
+
+#include <QLabel>
+#include <QWidget>
+
+class QPlainTextEdit;
+class QLineEdit;
+class QPushButton;
+
+// The grip "⠿" at the top of a side panel; dragging it moves the panel to another column.
+class DockGrip : public QLabel {
+    Q_OBJECT
+public:
+    DockGrip(const QString &panelName, QWidget *parent);
+    QString panelName() const { return m_panel; }
+    void showTarget(int column);  // "1".."3" while dragging, -1 restores the grip
+signals:
+    void dragMoved(DockGrip *grip, QPoint globalPos);
+    void dragReleased(DockGrip *grip, QPoint globalPressPos, QPoint globalReleasePos);
+
+protected:
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+
+private:
+    QString m_panel;
+    QPoint m_press;
+    bool m_dragging = false;
+};
+
+// A plain board in the default flat colours with the pieces of the start position.
+class BoardPlaceholder : public QWidget {
+    Q_OBJECT
+public:
+    explicit BoardPlaceholder(QWidget *parent);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+};
+
+struct ControlsPanel {
+    QWidget *widget = nullptr;
+    DockGrip *grip = nullptr;
+    QPushButton *settingsButton = nullptr;
+    QLabel *analysisEngineName = nullptr;
+    QLabel *depth = nullptr, *score = nullptr, *nodes = nullptr, *nps = nullptr, *pv = nullptr;
+    QLabel *cpu = nullptr, *ram = nullptr;
+};
+
+struct InformationPanel {
+    QWidget *widget = nullptr;
+    DockGrip *grip = nullptr;
+    QLabel *talkIndicator = nullptr;
+    QLabel *talkHeader = nullptr;
+    QPlainTextEdit *talkPanel = nullptr;
+    QPlainTextEdit *moveList = nullptr;
+    QLineEdit *fenField = nullptr;
+};
+
+ControlsPanel buildControlsPanel(QWidget *parent);
+QWidget *buildBoardColumn(QWidget *parent);
+InformationPanel buildInformationPanel(QWidget *parent, const QString &logoPath, bool fixedPgnFormat);

@@ -1,0 +1,662 @@
+#include "zelchessgui.h"
+
+#include "persistence/languagecatalog.h"
+#include "engines/enginediagnosticlog.h"
+#include "platform/memoryinfo.h"
+#include "settingswindow.h"
+#include "shell/columnorder.h"
+#include "shell/interfacethemes.h"
+#include "splashscreen.h"
+#include "startupdialogs.h"
+#include "themepainter.h"
+#include "uitext.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+
+#include <cstdio>
+
+namespace {
+constexpr const char *kVersion = ZEL_GUI_VERSION;
+}
+
+ZELChessGUI::ZELChessGUI(const LaunchOptions &options, QElapsedTimer launchClock)
+    : m_options(options), m_launchClock(launchClock)
+{
+    startUp();
+}
+
+ZELChessGUI::~ZELChessGUI()
+{
+    shutdown();
+}
+
+QString ZELChessGUI::tr_key(const char *key, const TrValues &values) const
+{
+    return LanguageCatalog::instance().tr(m_settings.language, QString::fromLatin1(key), values);
+}
+
+void ZELChessGUI::log(const QString &line)
+{
+    m_hub.logQueue().put(line);
+}
+
+void ZELChessGUI::splashStep(double fraction, const QString &status, const QString &colour)
+{
+    if (m_splash)
+        m_splash->step(fraction, status, colour);
+}
+
+// ---------------------------------------------------------------- start-up
+
+void ZELChessGUI::startUp()
+{
+    // 1. The window, hidden until a profile is confirmed.
+    setWindowTitle(QStringLiteral("ZEL Tavrel Chess ") + QLatin1String(kVersion));
+    setGeometry(279, 117, 1361, 773);
+    setMinimumSize(1000, 600);
+    hide();
+
+    // 2. Folders, catalogues, icon, splash.
+    m_paths = AppPaths::resolve(QCoreApplication::applicationDirPath(), m_options.baseDir);
+    LanguageCatalog::instance().load_external_language_catalogues(
+        m_paths.languagesDir(), [this](const QString &m) { log(QStringLiteral(" [Languages] ") + m); });
+    const QIcon icon(m_paths.logosDir() + QStringLiteral("/ZEL_26_7_Chess_Icon.png"));
+    if (!icon.isNull())
+        setWindowIcon(icon);
+    m_splash = new SplashScreen(m_paths.logosDir() + QStringLiteral("/ZEL_Chess.png"),
+                                LanguageCatalog::instance().tr(QStringLiteral("en"), QStringLiteral("startup_message")));
+    m_splash->show();
+
+    // 3. Data folders and the older layout.
+    splashStep(0.12, QStringLiteral("Preparing application files..."));
+    m_store = std::make_unique<SettingsStore>(m_paths.settingsFile());
+    m_firstLaunch = !m_store->exists();
+    m_profiles = std::make_unique<ProfileManager>(m_paths.baseDir, m_settings, [this](const QString &l) { log(l); });
+    m_profiles->prepareRootFolders();
+
+    // 5. Queues; the program log drains the protocol log queue.
+    m_programLog = std::make_unique<ProgramLog>(m_paths.programLogFile(), &m_hub.logQueue());
+    m_memoryDiagnostics = MemoryDiagnostic::enabledByEnvironment();
+    connect(&m_hub, &EngineEventHub::engineTalkMessage, this, &ZELChessGUI::on_engine_talk_message);
+
+    // 7-8. The playing engine and the analysis engine. A failed start is not fatal.
+    const QString enginePath = m_options.enginePath.isEmpty() ? m_paths.ownEnginePath() : m_options.enginePath;
+    splashStep(0.45, QStringLiteral("Starting the playing engine..."));
+    m_engine = std::make_unique<EngineManager>(
+        enginePath, m_paths.personalityDir(), &m_hub,
+        [this](int job, std::optional<QString> move, AnalysisInfo) {
+            log(QStringLiteral(" [Game] engine move for job %1: %2").arg(job).arg(move.value_or(QStringLiteral("none"))));
+        },
+        &m_hub.logQueue(), [this](AnalysisInfo info) { on_analysis_update(info); }, EngineManager::DebugCallback(),
+        QStringLiteral("Game UCI"), m_options.enginePlayerArgs);
+    m_engineStarted = m_engine->start();
+    if (m_engineStarted && !m_engine->engine_id_name().isEmpty())
+        m_engineIdentity = m_engine->engine_id_name();
+    splashStep(0.58, QStringLiteral("Starting the analysis engine..."));
+    m_analysisEngine = std::make_unique<EngineManager>(
+        enginePath, m_paths.personalityDir(), &m_hub, EngineManager::GuiCallback(), &m_hub.logQueue(),
+        [this](AnalysisInfo info) { on_analysis_update(info); }, EngineManager::DebugCallback(),
+        QStringLiteral("Analysis UCI"), m_options.enginePlayerArgs);
+    m_hub.setAnalysisEngine(m_analysisEngine.get());
+    analysis_engine_available = m_analysisEngine->start();
+    for (EngineManager *mgr : {m_engine.get(), m_analysisEngine.get()})
+        connect(mgr, &EngineManager::processEnded, this, [this, mgr](const QString &code) {
+            const QString text = tr_key("engine_stopped_unexpectedly", {{"name", mgr->debug_label()}, {"code", code}});
+            log(QStringLiteral(" [Engine] ") + text);
+            m_engineNotice = text;  // shown once the talk panel exists
+            if (m_info.talkPanel)
+                m_info.talkPanel->setPlainText(text);
+            if (mgr == m_analysisEngine.get())
+                analysis_engine_available = false;
+        });
+
+    // 9. Settings and profiles; program log rotation.
+    SettingsContext ctx;
+    ctx.languageExists = [](const QString &c) { return LanguageCatalog::instance().language_exists(c); };
+    m_store->load(m_settings, ctx, [this](const QString &l) { log(l); });
+    m_profiles->activateFromSettings();
+    UiText::setLanguage(m_settings.language);
+    splashStep(0.68, QStringLiteral("Reading saved settings..."));
+    m_programLog->setMaxMb(m_settings.program_log_max_mb);
+    m_programLog->setEnabled(m_settings.program_log_enabled);
+    m_programLog->_rotate_program_log_at_startup();
+
+    // 10-11. Book and personalities come with their own features; apply the engine settings.
+    splashStep(0.74, QStringLiteral("Loading selected opening book..."));
+    splashStep(0.79, QStringLiteral("Loading personalities..."));
+    for (EngineManager *mgr : {m_engine.get(), m_analysisEngine.get()}) {
+        if (!mgr->isRunning())
+            continue;
+        mgr->set_option(QStringLiteral("Threads"), QString::number(m_settings.threads));
+        mgr->set_option(QStringLiteral("Hash"), QString::number(m_settings.hash));
+        mgr->set_option(QStringLiteral("Ponder"), m_settings.ponder);
+        mgr->set_option(QStringLiteral("Show PV"), m_settings.show_pv);
+        mgr->set_option(QStringLiteral("Talk"), m_settings.talk_enabled);
+        mgr->set_option(QStringLiteral("Italian Talk"), m_settings.italian_talk);
+    }
+
+    // 12. The interface.
+    splashStep(0.84, QStringLiteral("Building the interface..."));
+    create_widgets();
+    apply_interface_theme(this, false);
+    splashStep(0.94, QStringLiteral("Building the interface..."));
+
+    // 13. Timers.
+    m_programLog->startTimer(50);
+    m_hub.startTimers();
+    m_statusTimer.setInterval(1000);
+    connect(&m_statusTimer, &QTimer::timeout, this, [this] {
+        const double ram = MemoryInfo::residentMiB();
+        if (ram >= 0)
+            m_controls.ram->setText(QStringLiteral("RAM: %1 MB").arg(qRound(ram)));
+    });
+    m_statusTimer.start();
+    if (m_memoryDiagnostics) {
+        m_memoryTimer.setInterval(60000);
+        connect(&m_memoryTimer, &QTimer::timeout, this, [this] {
+            MemoryDiagnostic::Counters c;
+            c.queue = int(m_hub.logQueue().size());
+            c.engines = 2;
+            c.snapshotKeys = int(m_engine->analysis_snapshot().size() + m_analysisEngine->analysis_snapshot().size());
+            c.completedKeys = int(m_engine->last_completed_analysis_snapshot().size()
+                                  + m_analysisEngine->last_completed_analysis_snapshot().size());
+            log(MemoryDiagnostic::line(c));
+        });
+        m_memoryTimer.start();
+    }
+    QTimer::singleShot(250, this, &ZELChessGUI::restoreGeometry);
+    qApp->installEventFilter(this);
+
+    // 14. When idle: "Ready.", then the profile flow two seconds later.
+    QTimer::singleShot(0, this, &ZELChessGUI::finishSplash);
+}
+
+void ZELChessGUI::finishSplash()
+{
+    splashStep(1.0, QStringLiteral("Ready."), QStringLiteral("#43d17a"));
+    const qint64 ms = m_launchClock.elapsed();
+    const double rss = MemoryInfo::residentMiB();
+    log(QStringLiteral(" [Startup] Ready. after %1 ms, RSS %2 MiB, playing engine %3, analysis engine %4")
+            .arg(ms)
+            .arg(rss, 0, 'f', 1)
+            .arg(m_engineStarted ? QStringLiteral("running") : QStringLiteral("unavailable"),
+                 analysis_engine_available ? QStringLiteral("running") : QStringLiteral("unavailable")));
+    if (m_options.startupReport) {
+        std::printf("startup_ready_ms=%lld ready_epoch_ms=%lld rss_mib=%.1f playing_engine=%d analysis_engine=%d\n",
+                    (long long)ms, (long long)QDateTime::currentMSecsSinceEpoch(), rss, int(m_engineStarted),
+                    int(analysis_engine_available));
+        std::fflush(stdout);
+    }
+    const int delay = m_options.player.isEmpty() ? 2000 : 0;
+    QTimer::singleShot(delay, this, [this] {
+        runStartupProfileFlow();
+        if (m_splash) {
+            m_splash->close();
+            m_splash->deleteLater();
+            m_splash = nullptr;
+        }
+    });
+}
+
+// ---------------------------------------------------------------- profiles at start-up
+
+void ZELChessGUI::runStartupProfileFlow()
+{
+    if (!m_options.player.isEmpty()) {
+        // Unattended start (tests, screenshots, benchmarks): no dialogs.
+        if (m_settings.active_profile_id.isEmpty() || m_settings.player_name.isEmpty()) {
+            m_profiles->create_player_profile(m_options.player, QStringLiteral("Italy"), m_settings.profiles.isEmpty());
+            save_settings();
+        }
+        showMainWindow();
+        return;
+    }
+    if (m_firstLaunch) {
+        auto *welcome = new WelcomeDialog(m_paths.logosDir(), this);
+        welcome->setAttribute(Qt::WA_DeleteOnClose);
+        connect(welcome, &QDialog::finished, this, [this] {
+            save_settings();
+            ensure_player_profile([this] { showMainWindow(); });
+        });
+        QTimer::singleShot(120, welcome, [this, welcome] { center_dialog(welcome); });
+        welcome->open();
+        return;
+    }
+    if (m_settings.player_name.isEmpty() || m_settings.active_profile_id.isEmpty()) {
+        ensure_player_profile([this] { showMainWindow(); });
+        return;
+    }
+    auto *selector = new StartupProfileDialog(m_settings.profiles, m_settings.active_profile_id, this);
+    selector->setAttribute(Qt::WA_DeleteOnClose);
+    connect(selector, &QDialog::finished, this, [this, selector] {
+        if (selector->choice() == StartupProfileDialog::CreateNew) {
+            openPlayerNameDialog(true, [this] { showMainWindow(); });
+            return;
+        }
+        const QString id = selector->chosenId();
+        if (!id.isEmpty() && id != m_settings.active_profile_id)
+            request_profile_switch(id);
+        else
+            showMainWindow();
+    });
+    center_dialog(selector);
+    selector->open();
+}
+
+void ZELChessGUI::ensure_player_profile(const std::function<void()> &then)
+{
+    if (m_settings.active_profile_id.isEmpty() && !m_settings.player_name.isEmpty()) {
+        m_profiles->create_player_profile(m_settings.player_name, m_settings.player_country, true);
+        save_settings();
+        then();
+        return;
+    }
+    if (m_settings.player_name.isEmpty()) {
+        openPlayerNameDialog(false, then);
+        return;
+    }
+    then();
+}
+
+void ZELChessGUI::openPlayerNameDialog(bool creationMode, const std::function<void()> &then)
+{
+    auto *dialog = new PlayerNameDialog(m_paths.flagsDir(), m_settings.player_country, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog, creationMode, then] {
+        const QString name = dialog->name();
+        if (creationMode || m_settings.active_profile_id.isEmpty()) {
+            m_profiles->create_player_profile(name, dialog->country(), m_settings.profiles.isEmpty());
+        } else {
+            m_settings.player_name = name;
+            m_settings.player_country = dialog->country();
+        }
+        save_settings();
+        if (creationMode && !then)
+            QTimer::singleShot(50, this, &ZELChessGUI::restart_application);
+        else if (then)
+            then();
+    });
+    connect(dialog, &QDialog::rejected, this, [this] {
+        // Without a profile the program has nothing to show: closing the dialog at
+        // start-up ends the program.
+        if (!isVisible()) {
+            close();
+            QCoreApplication::quit();  // a hidden window's close does not end the event loop
+        }
+    });
+    center_dialog(dialog);
+    dialog->open();
+}
+
+void ZELChessGUI::showMainWindow()
+{
+    show();
+    raise();
+    activateWindow();
+    log(QStringLiteral(" [Startup] main window shown (profile %1)").arg(m_settings.active_profile_id));
+    QTimer::singleShot(0, this, &ZELChessGUI::reportEngineProblems);
+    if (!m_options.screenshot.isEmpty()) {
+        QTimer::singleShot(700, this, [this] {
+            const bool ok = grab().save(m_options.screenshot, "PNG");
+            log(QStringLiteral(" [Startup] screenshot %1: %2").arg(m_options.screenshot, ok ? "saved" : "failed"));
+            close();
+        });
+    }
+    if (m_options.quitAfterMs >= 0)
+        QTimer::singleShot(m_options.quitAfterMs, this, &QWidget::close);
+}
+
+void ZELChessGUI::reportEngineProblems()
+{
+    if (m_engineStarted && analysis_engine_available)
+        return;
+    const QString path = m_engine->engine_path();
+    const QString text = QFileInfo::exists(path) ? tr_key("engine_start_failed", {{"path", path}})
+                                                 : tr_key("engine_missing", {{"path", path}});
+    m_info.talkPanel->setPlainText(text);
+    log(QStringLiteral(" [Engine] ") + text);
+    auto *box = new QMessageBox(QMessageBox::Warning, tr_key("engine_problem_title"), text, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    notify_window_opened(box);
+    box->show();
+}
+
+// ---------------------------------------------------------------- widgets and layout
+
+void ZELChessGUI::create_widgets()
+{
+    m_central = new QWidget(this);
+    m_central->setObjectName(QStringLiteral("root"));
+    setCentralWidget(m_central);
+    m_columns = new QHBoxLayout(m_central);
+    m_columns->setContentsMargins(6, 6, 6, 6);
+    m_columns->setSpacing(6);
+    m_controls = buildControlsPanel(m_central);
+    m_boardColumn = buildBoardColumn(m_central);
+    m_info = buildInformationPanel(m_central, m_paths.logosDir() + QStringLiteral("/ZEL_Chess.png"),
+                                   m_settings.pgn_fixed_format);
+    if (!m_engineNotice.isEmpty())
+        m_info.talkPanel->setPlainText(m_engineNotice);
+    m_controls.analysisEngineName->setText(m_analysisEngine->engine_id_name().isEmpty()
+                                               ? m_engineIdentity
+                                               : m_analysisEngine->engine_id_name());
+    connect(m_controls.settingsButton, &QPushButton::clicked, this, &ZELChessGUI::open_settings);
+    for (DockGrip *grip : {m_controls.grip, m_info.grip}) {
+        connect(grip, &DockGrip::dragMoved, this, &ZELChessGUI::onGripMoved);
+        connect(grip, &DockGrip::dragReleased, this, &ZELChessGUI::onGripReleased);
+    }
+    if (!ColumnOrder::isValid(m_settings.panel_layout_order))
+        m_settings.panel_layout_order = ColumnOrder::defaultOrder();
+    applyColumnOrder();
+    ThemePainter::assignGlyphFonts(m_central, [](const QString &m) {
+        EngineDiagnosticLog::engine_diagnostic_log(QStringLiteral("Glyph diagnostic"), m);
+    });
+    m_talkFlash.setInterval(280);
+    connect(&m_talkFlash, &QTimer::timeout, this, [this] {
+        ++m_talkFlashStep;
+        const bool on = m_talkFlashStep % 2 == 1;
+        if (m_talkFlashStep >= 8) {
+            m_talkFlash.stop();
+            ThemePainter::label(m_info.talkIndicator, QStringLiteral("#50506f"));
+            return;
+        }
+        ThemePainter::label(m_info.talkIndicator, on ? QStringLiteral("#54f58b") : QStringLiteral("#e94560"));
+    });
+}
+
+void ZELChessGUI::applyColumnOrder()
+{
+    while (m_columns->count() > 0)
+        m_columns->takeAt(0);
+    for (const QString &name : m_settings.panel_layout_order) {
+        if (name == QLatin1String("board"))
+            m_columns->addWidget(m_boardColumn, 1);
+        else if (name == QLatin1String("information"))
+            m_columns->addWidget(m_info.widget, 0);
+        else
+            m_columns->addWidget(m_controls.widget, 0);
+    }
+}
+
+QList<int> ZELChessGUI::columnCentres() const
+{
+    QList<int> centres;
+    for (int i = 0; i < m_columns->count(); ++i) {
+        const QWidget *w = m_columns->itemAt(i)->widget();
+        centres << w->mapToGlobal(w->rect().center()).x();
+    }
+    return centres;
+}
+
+void ZELChessGUI::onGripMoved(DockGrip *grip, QPoint globalPos)
+{
+    grip->showTarget(ColumnOrder::nearestColumn(columnCentres(), globalPos.x()));
+}
+
+void ZELChessGUI::onGripReleased(DockGrip *grip, QPoint press, QPoint release)
+{
+    const QPoint d = release - press;
+    if (!ColumnOrder::isDrag(d.x(), d.y()))
+        return;
+    const int target = ColumnOrder::nearestColumn(columnCentres(), release.x());
+    const QStringList order = ColumnOrder::moveTo(m_settings.panel_layout_order, grip->panelName(), target);
+    if (order == m_settings.panel_layout_order)
+        return;
+    m_settings.panel_layout_order = order;
+    applyColumnOrder();
+    save_settings();
+}
+
+void ZELChessGUI::apply_interface_theme(QWidget *root, bool save)
+{
+    const InterfaceTheme &theme = InterfaceThemes::byKey(m_settings.interface_theme);
+    if (root == this) {
+        m_central->setStyleSheet(QStringLiteral("QWidget#root { background-color: %1; }").arg(theme.root));
+        ThemePainter::apply(m_central, theme);
+    } else {
+        ThemePainter::apply(root, theme);
+    }
+    if (save)
+        save_settings();
+}
+
+void ZELChessGUI::center_dialog(QWidget *dialog)
+{
+    QPointer<QWidget> d(dialog);
+    QTimer::singleShot(0, this, [this, d] {
+        QWidget *dw = d.data();
+        if (!dw)
+            return;
+        QRect area = geometry();
+        if (!isVisible() || width() < 100 || height() < 100) {
+            if (QScreen *s = QGuiApplication::primaryScreen())
+                area = s->availableGeometry();
+        }
+        dw->move(area.center() - QPoint(dw->width() / 2, dw->height() / 2));
+    });
+}
+
+void ZELChessGUI::notify_window_opened(QWidget *dialog)
+{
+    playSound(QStringLiteral("notify"));
+    register_dialog_close_sound(dialog);
+}
+
+void ZELChessGUI::register_dialog_close_sound(QWidget *dialog)
+{
+    center_dialog(dialog);
+    connect(dialog, &QObject::destroyed, this, [this] { playSound(QStringLiteral("notify")); });
+}
+
+bool ZELChessGUI::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        for (QObject *o = watched; o; o = o->parent()) {
+            if (auto *b = qobject_cast<QAbstractButton *>(o)) {
+                const QString sound = b->property("zelSound").toString();
+                playSound(sound.isEmpty() ? QStringLiteral("click") : sound);
+                break;
+            }
+            if (o->isWindowType())
+                break;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void ZELChessGUI::restoreGeometry()
+{
+    static const QRegularExpression re(QStringLiteral("^(\\d+)x(\\d+)\\+?(-?\\d+)\\+?(-?\\d+)$"));
+    if (isUsableGeometry(m_settings.window_geometry)) {
+        const auto m = re.match(m_settings.window_geometry);
+        if (m.hasMatch())
+            setGeometry(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(), m.captured(2).toInt());
+    }
+    if (m_settings.window_zoomed)
+        QTimer::singleShot(80, this, [this] {
+            if (isVisible())
+                showMaximized();
+        });
+}
+
+// ---------------------------------------------------------------- engines
+
+void ZELChessGUI::on_analysis_update(const AnalysisInfo &info)
+{
+    auto set = [](QLabel *l, const QString &v) { l->setText(v.isEmpty() ? QStringLiteral("-") : v); };
+    set(m_controls.depth, info.value(QStringLiteral("depth")));
+    QString score = info.value(QStringLiteral("score_val"));
+    if (info.value(QStringLiteral("score_type")) == QLatin1String("mate"))
+        score = QStringLiteral("#") + score;
+    set(m_controls.score, score);
+    set(m_controls.nodes, info.value(QStringLiteral("nodes")));
+    set(m_controls.nps, info.value(QStringLiteral("nps")));
+    m_controls.pv->setText(QStringLiteral("PV: ") + (info.value(QStringLiteral("pv")).isEmpty() ? QStringLiteral("-")
+                                                                                                 : info.value(QStringLiteral("pv"))));
+}
+
+void ZELChessGUI::on_engine_talk_message(const QString &message, EngineManager *sender)
+{
+    if (!m_settings.talk_enabled || !sender || sender == m_analysisEngine.get())
+        return;
+    const QString name = sender->engine_id_name().isEmpty() ? m_engineIdentity : sender->engine_id_name();
+    m_info.talkHeader->setText(QStringLiteral("💬 ") + tr_key("engine_says", {{"name", name}}));
+    m_info.talkPanel->setPlainText(message);
+    m_talkFlashStep = 0;
+    m_talkFlash.start();
+}
+
+// ---------------------------------------------------------------- settings, profiles, restart
+
+void ZELChessGUI::save_settings()
+{
+    if (!m_store)
+        return;
+    const QRect g = geometry();
+    const QString current = QStringLiteral("%1x%2+%3+%4").arg(g.width()).arg(g.height()).arg(g.x()).arg(g.y());
+    if (isVisible() && windowState() == Qt::WindowNoState && isUsableGeometry(current))
+        m_lastNormalGeometry = current;
+    if (!m_lastNormalGeometry.isEmpty())
+        m_settings.window_geometry = m_lastNormalGeometry;
+    if (isVisible())
+        m_settings.window_zoomed = isMaximized();
+    if (!m_settings.active_profile_id.isEmpty())
+        m_profiles->_save_profile_data();
+    m_store->save(m_settings, [this](const QString &l) { log(l); });
+}
+
+void ZELChessGUI::restart_application()
+{
+    if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), m_options.restartArgs, m_paths.baseDir)) {
+        log(QStringLiteral(" Restart error: cannot start ") + QCoreApplication::applicationFilePath());
+        return;
+    }
+    close();
+    QCoreApplication::quit();
+}
+
+void ZELChessGUI::restart_with_language(const QString &code)
+{
+    if (!LanguageCatalog::instance().language_exists(code))
+        return;
+    m_settings.language = code;
+    save_settings();
+    if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), m_options.restartArgs, m_paths.baseDir)) {
+        m_info.talkPanel->setPlainText(QStringLiteral("Restart error: cannot start the program"));
+        return;
+    }
+    close();
+    QCoreApplication::quit();
+}
+
+void ZELChessGUI::request_profile_switch(const QString &id)
+{
+    if (id.isEmpty() || id == m_settings.active_profile_id)
+        return;
+    save_settings();
+    m_settings.active_profile_id = id;
+    m_store->save(m_settings, [this](const QString &l) { log(l); });
+    restart_application();
+}
+
+void ZELChessGUI::open_settings()
+{
+    auto *w = new SettingsWindow(m_settings, this);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    apply_interface_theme(w, false);
+    connect(w, &SettingsWindow::switchProfileRequested, this, &ZELChessGUI::request_profile_switch);
+    connect(w, &SettingsWindow::createProfileRequested, this, [this] { openPlayerNameDialog(true, {}); });
+    connect(w, &SettingsWindow::deleteProfileRequested, this, [this, w] {
+        QString errorKey;
+        if (!m_profiles->delete_active_profile(&errorKey)) {
+            QMessageBox::critical(w, tr_key("delete_profile"), tr_key(errorKey.toLatin1().constData()));
+            return;
+        }
+        m_store->save(m_settings, [this](const QString &l) { log(l); });
+        restart_application();
+    });
+    connect(w, &SettingsWindow::languageRestartRequested, this, &ZELChessGUI::restart_with_language);
+    connect(w, &SettingsWindow::interfaceThemeChosen, this, [this, w](const QString &key) {
+        m_settings.interface_theme = InterfaceThemes::isKnown(key) ? key : QStringLiteral("zel_neon");
+        apply_interface_theme(this, true);
+        apply_interface_theme(w, false);
+    });
+    connect(w, &SettingsWindow::resetLayoutStyleRequested, this, [this] {
+        m_settings.theme = QStringLiteral("ZEL Default");
+        m_settings.interface_theme = QStringLiteral("zel_neon");
+        m_settings.piece_set = QStringLiteral("Clip");
+        m_settings.piece_scale_percent = 90;
+        m_settings.board_border_color = QStringLiteral("#ffffff");
+        m_settings.board_border_width = 3;
+        m_settings.piece_move_speed = QStringLiteral("Fast");
+        m_settings.highlight_colors = Settings::defaultHighlightColors();
+        m_settings.show_legal_moves = true;
+        m_settings.show_threats = false;
+        m_settings.panel_layout_order = ColumnOrder::defaultOrder();
+        applyColumnOrder();
+        showNormal();
+        setGeometry(279, 117, 1361, 773);
+        m_lastNormalGeometry = QStringLiteral("1361x773+279+117");
+        apply_interface_theme(this, true);
+    });
+    connect(w, &SettingsWindow::programLogChanged, this, [this](bool enabled, int maxMb) {
+        m_settings.program_log_enabled = enabled;
+        m_settings.program_log_max_mb = std::clamp(maxMb, 1, 500);
+        m_programLog->setEnabled(enabled);
+        m_programLog->setMaxMb(m_settings.program_log_max_mb);
+        save_settings();
+    });
+    connect(w, &SettingsWindow::saveNameRequested, this, [this](const QString &name) {
+        m_settings.player_name = name;
+        save_settings();
+    });
+    notify_window_opened(w);
+    w->open();
+}
+
+// ---------------------------------------------------------------- shutdown
+
+void ZELChessGUI::closeEvent(QCloseEvent *e)
+{
+    shutdown();
+    e->accept();
+}
+
+void ZELChessGUI::shutdown()
+{
+    if (m_shutDown)
+        return;
+    m_shutDown = true;
+    m_memoryTimer.stop();
+    if (isVisible() || !m_settings.active_profile_id.isEmpty())
+        save_settings();
+    if (m_analysisEngine)
+        m_analysisEngine->stop();
+    if (m_engine)
+        m_engine->stop();
+    QFile::remove(m_paths.tournamentDebugFile());
+    m_hub.stopTimers();
+    if (m_programLog) {
+        m_programLog->_poll_uci_log();
+        m_programLog->stopTimer();
+    }
+    if (m_splash) {
+        m_splash->close();
+        m_splash->deleteLater();
+        m_splash = nullptr;
+    }
+}

@@ -1,0 +1,111 @@
+#pragma once
+// The main window: runs the start-up sequence, owns the engine clients, the settings and
+// profiles, the queues and their timers, and lays out the three columns. Logic lives in
+// gui_core; this class composes it.
+
+#include "engines/engineeventhub.h"
+#include "engines/enginemanager.h"
+#include "persistence/languagecatalog.h"
+#include "persistence/profiles.h"
+#include "persistence/programlog.h"
+#include "persistence/settings.h"
+#include "shell/apppaths.h"
+#include "panels.h"
+
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class QHBoxLayout;
+class SplashScreen;
+
+struct LaunchOptions {
+    QString baseDir;        // --base-dir: where settings and profiles live
+    QString enginePath;     // --engine: the own engine (default engines/ZEL_26.7/ZEL_26.7)
+    QString enginePlayerArgs; // --engine-args: parameters for that engine (testing)
+    QString player;         // --player: skip the start-up dialogs, creating this profile if none
+    int quitAfterMs = -1;   // --quit-after-ms: close this long after the main window shows
+    bool startupReport = false; // --startup-report: print start-up figures on standard output
+    QString screenshot;     // --screenshot FILE: save the main window as PNG, then close
+    QStringList restartArgs;  // arguments a restart passes on
+};
+
+class ZELChessGUI : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit ZELChessGUI(const LaunchOptions &options, QElapsedTimer launchClock);
+    ~ZELChessGUI() override;
+
+    // Message lookup in the current language.
+    QString tr_key(const char *key, const TrValues &values = {}) const;
+    void apply_interface_theme(QWidget *root, bool save = true);
+    void center_dialog(QWidget *dialog);
+    void notify_window_opened(QWidget *dialog);
+    void register_dialog_close_sound(QWidget *dialog);
+    void save_settings();
+    void restart_application();
+    void restart_with_language(const QString &code);
+    void request_profile_switch(const QString &id);
+    void open_settings();
+    // Plays a named sound (click, notify, move-self...); the sound layer hooks in here.
+    std::function<void(const QString &)> playSound = [](const QString &) {};
+
+    EngineManager *engine_mgr() const { return m_engine.get(); }
+    EngineManager *analysis_engine_mgr() const { return m_analysisEngine.get(); }
+    const Settings &settings() const { return m_settings; }
+    QStringList columnOrder() const { return m_settings.panel_layout_order; }
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void startUp();
+    void splashStep(double fraction, const QString &status, const QString &colour = {});
+    void create_widgets();
+    void applyColumnOrder();
+    void onGripMoved(DockGrip *grip, QPoint globalPos);
+    void onGripReleased(DockGrip *grip, QPoint press, QPoint release);
+    QList<int> columnCentres() const;
+    void finishSplash();
+    void runStartupProfileFlow();
+    void ensure_player_profile(const std::function<void()> &then);
+    void openPlayerNameDialog(bool creationMode, const std::function<void()> &then);
+    void showMainWindow();
+    void reportEngineProblems();
+    void restoreGeometry();
+    void on_engine_talk_message(const QString &message, EngineManager *sender);
+    void on_analysis_update(const AnalysisInfo &info);
+    void log(const QString &line);
+    void shutdown();
+
+    LaunchOptions m_options;
+    QElapsedTimer m_launchClock;
+    AppPaths m_paths;
+    Settings m_settings;
+    std::unique_ptr<SettingsStore> m_store;
+    std::unique_ptr<ProfileManager> m_profiles;
+    bool m_firstLaunch = false;
+    EngineEventHub m_hub;
+    std::unique_ptr<ProgramLog> m_programLog;
+    std::unique_ptr<EngineManager> m_engine, m_analysisEngine;
+    bool m_engineStarted = false;
+    bool analysis_engine_available = false;
+    QString m_engineIdentity = QStringLiteral("ZEL 26.7 Tavrel Tolq");
+    SplashScreen *m_splash = nullptr;
+    QWidget *m_central = nullptr;
+    QHBoxLayout *m_columns = nullptr;
+    ControlsPanel m_controls;
+    InformationPanel m_info;
+    QWidget *m_boardColumn = nullptr;
+    QTimer m_memoryTimer, m_statusTimer, m_talkFlash;
+    int m_talkFlashStep = 0;
+    bool m_memoryDiagnostics = false;
+    bool m_shutDown = false;
+    QString m_lastNormalGeometry;
+    QString m_engineNotice;
+};

@@ -1,0 +1,117 @@
+// Line parsing of the UCI client and the bounded queues.
+#include "engines/boundedlogqueue.h"
+#include "engines/uciparse.h"
+
+#include <QtTest>
+
+class TstUciParse : public QObject {
+    Q_OBJECT
+private slots:
+    void infoLines_data();
+    void infoLines();
+    void optionDeclarations();
+    void commandLineSplitting();
+    void moveSearchLines();
+    void boundedQueueDropsOldest();
+};
+
+void TstUciParse::infoLines_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<AnalysisInfo>("expected");
+    QTest::newRow("full") << "info depth 12 seldepth 20 score cp 35 upperbound nodes 1000 nps 5000 pv e2e4 e7e5"
+                          << AnalysisInfo{{"depth", "12"}, {"seldepth", "20"}, {"score_type", "cp"},
+                                          {"score_val", "35"}, {"score_bound", "upper"}, {"nodes", "1000"},
+                                          {"nps", "5000"}, {"pv", "e2e4 e7e5"}};
+    QTest::newRow("mate lower") << "info depth 3 score mate -2 lowerbound"
+                                << AnalysisInfo{{"depth", "3"}, {"score_type", "mate"}, {"score_val", "-2"},
+                                                {"score_bound", "lower"}};
+    QTest::newRow("ignored fields") << "info multipv 1 time 55 hashfull 3 tbhits 0 currmove e2e4" << AnalysisInfo{};
+    QTest::newRow("score without value") << "info score cp" << AnalysisInfo{};
+    QTest::newRow("pv ends the scan") << "info pv e2e4 depth 9" << AnalysisInfo{{"pv", "e2e4 depth 9"}};
+}
+
+void TstUciParse::infoLines()
+{
+    QFETCH(QString, line);
+    QFETCH(AnalysisInfo, expected);
+    QCOMPARE(parseInfoLine(line), expected);
+}
+
+void TstUciParse::optionDeclarations()
+{
+    auto button = parseOptionDeclaration("option name Clear Hash type button");
+    QVERIFY(button);
+    QCOMPARE(button->name, QString("Clear Hash"));
+    QCOMPARE(button->type, QString("button"));
+    QVERIFY(button->defaultValue.isEmpty());
+    QVERIFY(!button->min && !button->max && button->vars.isEmpty());
+
+    auto spin = parseOptionDeclaration("option name Hash type spin default 16 min 1 max 33554432");
+    QVERIFY(spin);
+    QCOMPARE(spin->defaultValue, QString("16"));
+    QCOMPARE(*spin->min, 1);
+    QCOMPARE(*spin->max, 33554432);
+
+    auto combo = parseOptionDeclaration("OPTION NAME Style Type COMBO default Normal var Solid var Normal var Risky");
+    QVERIFY(combo);
+    QCOMPARE(combo->type, QString("combo"));
+    QCOMPARE(combo->defaultValue, QString("Normal"));
+    QCOMPARE(combo->vars, QStringList({"Solid", "Normal", "Risky"}));
+
+    auto check = parseOptionDeclaration("option name Ponder type check default false");
+    QCOMPARE(check->defaultValue, QString("false"));
+
+    auto str = parseOptionDeclaration("option name SyzygyPath type string default <empty>");
+    QCOMPARE(str->defaultValue, QString("<empty>"));
+
+    // A name that contains the word "type" (not followed by a kind) is taken whole.
+    auto odd = parseOptionDeclaration("option name Book type choice type string default");
+    QVERIFY(odd);
+    QCOMPARE(odd->name, QString("Book type choice"));
+    QCOMPARE(odd->type, QString("string"));
+
+    auto negative = parseOptionDeclaration("option name Contempt type spin default -10 min -100 max 100");
+    QCOMPARE(*negative->min, -100);
+    QCOMPARE(negative->defaultValue, QString("-10"));
+
+    QVERIFY(!parseOptionDeclaration("option name Broken type unknown"));
+    QVERIFY(!parseOptionDeclaration("option type spin"));
+}
+
+void TstUciParse::commandLineSplitting()
+{
+    QString error;
+    QCOMPARE(splitCommandLineParameters("  -a  b ", &error), QStringList({"-a", "b"}));
+    QCOMPARE(splitCommandLineParameters("\"C:/My Engines/x\" -v", &error),
+             QStringList({"\"C:/My Engines/x\"", "-v"}));
+    QVERIFY(error.isEmpty());
+    QVERIFY(splitCommandLineParameters("-a \"open", &error).isEmpty());
+    QVERIFY(!error.isEmpty());
+}
+
+void TstUciParse::moveSearchLines()
+{
+    auto lines = moveSearchCommands({}, 50, 200000, -5, 2000, std::nullopt, {});
+    QCOMPARE(lines, QStringList({"position startpos moves ", "go wtime 100 btime 200000 winc 0 binc 2000"}));
+    lines = moveSearchCommands({"e2e4", "e7e5"}, 1000, 1000, 0, 0, 0, "FEN960");
+    QCOMPARE(lines, QStringList({"position fen FEN960 moves e2e4 e7e5",
+                                 "go wtime 1000 btime 1000 winc 0 binc 0 movestogo 1"}));
+}
+
+void TstUciParse::boundedQueueDropsOldest()
+{
+    BoundedLogQueue q(3);
+    for (const char *s : {"a", "b", "c", "d"})
+        QVERIFY(q.put(s));
+    QCOMPARE(q.droppedCount(), std::size_t(1));
+    const auto items = q.takeAll();
+    QCOMPARE(QStringList(items.begin(), items.end()), QStringList({"b", "c", "d"}));
+    QCOMPARE(q.size(), std::size_t(0));
+    BoundedQueue<int> strict(1);
+    QVERIFY(strict.tryPut(1));
+    QVERIFY(!strict.tryPut(2));
+}
+
+QTEST_GUILESS_MAIN(TstUciParse)
+#include "tst_uciparse.moc"
