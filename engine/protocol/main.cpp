@@ -1,6 +1,7 @@
 // ZEL_26.7: start-up in its fixed order, then the UCI command loop.
 #include "board/board.h"
 #include "eval/evaluate.h"
+#include "explorer.h"
 #include "options.h"
 #include "output.h"
 #include "personality.h"
@@ -43,6 +44,7 @@ int main(int argc, char* argv[]) {
     platform::raise_process_priority();
     write_line(std::string(StartupAuthorLine) + ZEL_AUTHOR);
 
+    UciState state;
     OptionHooks optionHooks;
     optionHooks.threads = on_threads;
     optionHooks.hash = on_hash;
@@ -51,7 +53,26 @@ int main(int argc, char* argv[]) {
         Threads.stop_and_wait();  // tables are freed and reopened: no search may probe them now
         Tablebases::init(o.text());
     };
+    // A personality chosen through the options becomes the one timed games play.
+    // It is now in force, but not as the result of a "go": the next "go" settles
+    // the personality again, so analysis falls back to the default one. The record
+    // is read by running searches, so any search ends first.
+    optionHooks.personality = [&state](const EngineOption& option) {
+        Threads.stop_and_wait();
+        const std::string path = personality_option_changed(option);
+        if (path.empty()) return;
+        state.selectedPersonality = path;
+        state.activePersonality.clear();
+    };
+    optionHooks.explorePersonalities = [](const EngineOption&) { explore_personalities(); };
+    optionHooks.createPersonality = [](const EngineOption&) { create_personality(); };
     init_options(Options, optionHooks);
+    if (!g_personalityApplied) {
+        Personality p;
+        reset_personality(p);
+        if (read_personality_file(std::string(DefaultPersonalityPath), p)) apply_personality(p);
+    }
+    state.hooks.loadPersonality = load_personality;
 
     init_psqt();
     init_bitboards();
@@ -62,7 +83,6 @@ int main(int argc, char* argv[]) {
     Tablebases::init(Options.text("SyzygyPath"));
     TT.resize(size_t(Options.as_int("Hash")));
 
-    UciState state;
     EngineHooks& hooks = state.hooks;
     hooks.startThinking = [&state](Position& pos, StateStackPtr& states, const SearchLimits& limits) {
         // Only the game position has a move history for the book; bench positions have none.

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace zel {
+
+class EngineOption;
 
 struct Personality {
     // INFO
@@ -46,5 +49,42 @@ struct Personality {
 extern Personality g_personality;
 // Set once a personality has been applied; never cleared.
 extern bool g_personalityApplied;
+
+// The folder of personality files, relative to the working directory, with its
+// trailing separator. Windows builds of the format write it "personality\".
+inline constexpr std::string_view PersonalityFolder = "personality/";
+inline constexpr std::string_view DefaultPersonalityPath = "personality/ZEL_26.7_Tavrel.epr";
+
+// Fills a record with the defaults.
+void reset_personality(Personality& p);
+
+// Reads the key/value text of a personality file into `p` (keys missing from the
+// text keep the record's values). `filePath` only serves to resolve a relative
+// BookFile. Never fails: malformed values take the field's default.
+void parse_personality(std::string_view text, const std::string& filePath, Personality& p);
+
+// Reads a personality file; false (after an "info string Warning" line) when it
+// cannot be opened, leaving `p` untouched.
+bool read_personality_file(const std::string& path, Personality& p);
+
+// Makes `p` the active personality: copies its time, contempt, strength and book
+// settings into the options, loads its book and prints the load message.
+// Protocol thread only, between searches.
+void apply_personality(const Personality& p);
+
+// "personality/<name>.epr" for a bare name; a name holding a path separator or a
+// drive colon is returned unchanged.
+std::string resolve_personality_name(const std::string& name);
+
+// The strength level nearest to `elo` (ties go to the lower level).
+int snap_elo(int elo);
+
+// Resets, reads and applies the named personality; false when its file could not
+// be read (the active personality then stays).
+bool load_personality(const std::string& name);
+
+// Handler of the options "Personality" and "Personality File". Returns the path
+// it loaded, or empty when it loaded nothing.
+std::string personality_option_changed(const EngineOption& option);
 
 }  // namespace zel

@@ -11,6 +11,7 @@
 #include "board/notation.h"
 #include "options.h"
 #include "output.h"
+#include "talk.h"
 
 #ifndef ZEL_AUTHOR
 #define ZEL_AUTHOR "the ZEL Tavrel team"
@@ -68,8 +69,12 @@ void go(UciState& s, std::istream& is) {
     const bool gameMove = !limits.infinite && (limits.time[WHITE] || limits.time[BLACK] || limits.moveTime);
     const std::string wanted = gameMove && !s.selectedPersonality.empty() ? s.selectedPersonality
                                                                            : DefaultPersonalityName;
-    if (wanted != s.activePersonality && s.hooks.loadPersonality && s.hooks.loadPersonality(wanted))
-        s.activePersonality = wanted;
+    if (wanted != s.activePersonality && s.hooks.loadPersonality) {
+        // The record is read by a running search without locks: let it end first.
+        if (s.hooks.stop) s.hooks.stop();
+        if (s.hooks.waitForSearchFinished) s.hooks.waitForSearchFinished();
+        if (s.hooks.loadPersonality(wanted)) s.activePersonality = wanted;
+    }
 
     if (limits.infinite)
         write_line(Options.as_int("Italian Talk") ? "info string Sto analizzando la posizione... tu sai farlo???"
@@ -152,6 +157,7 @@ bool uci_execute(UciState& s, const std::string& line) {
         write_raw(uci_identification());
     else if (token == "ucinewgame") {
         if (s.hooks.newGame) s.hooks.newGame();
+        talk_new_game();  // the next search greets the new opponent
     } else if (token == "isready")
         write_line("readyok");
     else if (token == "go")

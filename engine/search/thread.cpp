@@ -218,6 +218,7 @@ void MainSearchThread::search() {
         request.drawn = rootPos.is_draw();
         request.infinite = Limits.infinite;
         request.key = rootPos.key();
+        request.gamePly = rootPos.game_ply();
         for (const std::string& line : talk_after_search(request)) write_line("info string " + line);
     }
 
