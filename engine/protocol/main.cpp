@@ -86,8 +86,9 @@ int main(int argc, char* argv[]) {
     EngineHooks& hooks = state.hooks;
     hooks.startThinking = [&state](Position& pos, StateStackPtr& states, const SearchLimits& limits) {
         // Only the game position has a move history for the book; bench positions have none.
-        const std::string record = &pos == &state.pos ? state.gameMoveRecord : std::string();
-        Threads.start_thinking(pos, states, limits, record);
+        const bool gamePosition = &pos == &state.pos;
+        const std::string record = gamePosition ? state.gameMoveRecord : std::string();
+        Threads.start_thinking(pos, states, limits, record, gamePosition && state.fromStartPosition);
     };
     hooks.stop = [] { Threads.main()->request_stop(); };
     hooks.ponderhit = [] { Threads.main()->ponderhit(); };

@@ -126,6 +126,7 @@ void uci_position(UciState& s, std::istream& is) {
     s.gameMoveRecord.clear();
     s.states = std::make_unique<StateStack>(1);
     s.pos.set(fen, Options.as_int("UCI_Chess960"), &s.states->back(), s.hooks.mainThread ? s.hooks.mainThread() : nullptr);
+    s.fromStartPosition = s.pos.fen() == StartFEN;
 
     for (std::string text; is >> text;) {
         const Move m = uci_to_move(s.pos, text);
@@ -140,6 +141,7 @@ void uci_init_state(UciState& s) {
     s.states = std::make_unique<StateStack>(1);
     s.pos.set(StartFEN, false, &s.states->back(), s.hooks.mainThread ? s.hooks.mainThread() : nullptr);
     s.gameMoveRecord.clear();
+    s.fromStartPosition = true;
 }
 
 bool uci_execute(UciState& s, const std::string& line) {

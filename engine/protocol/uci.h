@@ -32,6 +32,7 @@ struct UciState {
     Position pos;
     StateStackPtr states;
     std::string gameMoveRecord;  // moves of the last "position" command, UCI text
+    bool fromStartPosition = true;  // those moves start from the standard start position
     std::string activePersonality;
     std::string selectedPersonality;
     EngineHooks hooks;

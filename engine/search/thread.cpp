@@ -138,7 +138,7 @@ void MainSearchThread::search() {
     } else {
         // The personality's opening book answers at once.
         Move bookMove = MOVE_NONE;
-        if (g_personalityApplied && g_personality.BookEnabled && book_loaded()) {
+        if (Threads.bookAllowed && g_personalityApplied && g_personality.BookEnabled && book_loaded()) {
             const std::string text = book_move(Threads.gameMoveRecord, rootPos.game_ply(), g_personality.BookDepth,
                                                g_personality.BookVariety);
             if (!text.empty())
@@ -273,7 +273,7 @@ uint64_t SearchThreadPool::tb_hits() const {
 }
 
 void SearchThreadPool::start_thinking(const Position& pos, StateStackPtr& states, const SearchLimits& limits,
-                                      const std::string& moveRecord) {
+                                      const std::string& moveRecord, bool allowBook) {
     // A running analysis or ponder search would never end by itself.
     if (main()->is_searching() && (Limits.infinite || ponder)) main()->request_stop();
     main()->wait_for_search_finished();
@@ -307,6 +307,7 @@ void SearchThreadPool::start_thinking(const Position& pos, StateStackPtr& states
     Limits = limits;
     ponder = limits.ponder != 0;
     gameMoveRecord = moveRecord;
+    bookAllowed = allowBook;
 
     if (states) setupStates = std::move(states);
 

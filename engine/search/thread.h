@@ -118,8 +118,10 @@ public:
     // Starts a search of `pos` (protocol thread). Waits for a running search first;
     // one that would only end on "stop" (analysis or ponder) is stopped. `states`,
     // when given, is taken over and kept alive during the search.
+    // `bookAllowed` is false when the moves so far do not start from the standard
+    // start position: the book's lines are move sequences from there.
     void start_thinking(const Position& pos, StateStackPtr& states, const SearchLimits& limits,
-                        const std::string& gameMoveRecord);
+                        const std::string& gameMoveRecord, bool bookAllowed = true);
     // Stops a running search and waits for its "bestmove" (before option changes).
     void stop_and_wait();
     uint64_t nodes_searched() const;
@@ -128,6 +130,7 @@ public:
     // The running search is a ponder search (cleared by "ponderhit").
     std::atomic<bool> ponder{false};
     std::string gameMoveRecord;
+    bool bookAllowed = true;
 
 private:
     std::vector<SearchThread*> threads;

@@ -63,6 +63,23 @@ TEST(PlayProgram, BookMoveIsPlayedWithoutSearching) {
     EXPECT_EQ(after.find("Book Move"), std::string::npos);
 }
 
+// Book lines are move sequences from the start position: a game set up from any
+// other position never takes its moves from the book, even when one is legal there.
+TEST(PlayProgram, BookIsNotUsedAfterAnotherStartPosition) {
+    ScratchDir dir = engine_folder();
+    dir.write("personality/Booky.epr",
+              "[INFO]\nName = \"Booky\"\nElo = 2900\n[BOOK]\nBookFile = books/b.txt\nBookVariety = 0\n");
+    dir.write("personality/books/b.txt", "e2e4 e7e5 g1f3\n");
+    SKIP_WITHOUT_SEARCH();
+    const test::ProcessOutput r = test::converse(
+        dir.path.string(), {"setoption name Personality value Booky",
+                            "position fen rnbqkbnr/pppp1ppp/8/4p3/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 2",
+                            "go wtime 5000 btime 5000", "quit"});
+    EXPECT_EQ(r.out.find("Book Move"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("info depth"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("bestmove"), std::string::npos) << r.out;
+}
+
 // A character's will to win becomes the contempt of the draw values: with every
 // move drawing by the fifty-move rule, the score is the draw value.
 TEST(PlayProgram, WillToWinSetsTheDrawValues) {
