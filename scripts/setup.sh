@@ -4,7 +4,12 @@
 set -euo pipefail
 packages=(build-essential cmake ninja-build git libgtest-dev libgmock-dev
           qt6-base-dev qt6-base-dev-tools libgl-dev
-          xvfb xauth fonts-dejavu-core fonts-noto-color-emoji)
+          qt6-svg-dev qt6-multimedia-dev qt6-charts-dev
+          xvfb xauth fonts-dejavu-core fonts-noto-color-emoji
+          python3 python3-pil
+          famfamfam-flag-png
+          espeak-ng sox pgn-extract
+          stockfish fairymax phalanx hoichess gnuchess glaurung toga2 ethereal-chess)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -32,11 +32,11 @@ bool EngineEventHub::enqueue_engine_gui_callback(std::function<void()> fn)
     return false;
 }
 
-bool EngineEventHub::enqueue_engine_talk_message(const QString &message, EngineManager *sender)
+bool EngineEventHub::enqueue_engine_talk_message(const QString &message, EngineClient *sender)
 {
     if (sender && sender == m_analysisEngine.load())
         return true;
-    return m_talk.put(TalkItem{message, QPointer<EngineManager>(sender)});
+    return m_talk.put(TalkItem{message, QPointer<EngineClient>(sender)});
 }
 
 void EngineEventHub::_poll_engine_gui_callbacks()

@@ -4,6 +4,7 @@
 // (4000) they share. Owned by the main window; only the GUI thread drains.
 
 #include "boundedlogqueue.h"
+#include "engineclient.h"
 #include "enginehost.h"
 
 #include <QObject>
@@ -20,13 +21,13 @@ public:
 
     BoundedLogQueue &logQueue() { return m_logQueue; }
     // Payloads from this instance are dropped (the analysis engine never talks).
-    void setAnalysisEngine(EngineManager *analysis) { m_analysisEngine = analysis; }
+    void setAnalysisEngine(EngineClient *analysis) { m_analysisEngine = analysis; }
     // Starts the two drain timers (GUI thread).
     void startTimers();
     void stopTimers();
 
     bool enqueue_engine_gui_callback(std::function<void()> fn) override;
-    bool enqueue_engine_talk_message(const QString &message, EngineManager *sender) override;
+    bool enqueue_engine_talk_message(const QString &message, EngineClient *sender) override;
 
     // Timer drains; public so tests can drive them without waiting.
     void _poll_engine_gui_callbacks();
@@ -35,16 +36,16 @@ public:
     std::size_t pendingCallbacks() const { return m_callbacks.size(); }
 
 signals:
-    void engineTalkMessage(const QString &message, EngineManager *sender);
+    void engineTalkMessage(const QString &message, EngineClient *sender);
 
 private:
     struct TalkItem {
         QString text;
-        QPointer<EngineManager> sender;
+        QPointer<EngineClient> sender;
     };
     BoundedLogQueue m_logQueue;
     BoundedQueue<std::function<void()>> m_callbacks{CallbackCapacity};
     BoundedQueue<TalkItem> m_talk{TalkCapacity};
-    std::atomic<EngineManager *> m_analysisEngine{nullptr};
+    std::atomic<EngineClient *> m_analysisEngine{nullptr};
     QTimer m_callbackTimer, m_talkTimer;
 };

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-class EngineManager;
+class EngineClient;
 class BoundedLogQueue;
 
 class EngineHost {
@@ -15,5 +15,5 @@ public:
     // Queues fn to run on the GUI thread without waiting; false when the queue is full.
     virtual bool enqueue_engine_gui_callback(std::function<void()> fn) = 0;
     // Queues an engine's "info string" payload for the talk panel.
-    virtual bool enqueue_engine_talk_message(const QString &message, EngineManager *sender) = 0;
+    virtual bool enqueue_engine_talk_message(const QString &message, EngineClient *sender) = 0;
 };

@@ -36,7 +36,7 @@ EngineManager::EngineManager(const QString &enginePath, const QString &personali
                              GuiCallback guiCallback, BoundedLogQueue *logQueue, AnalysisCallback analysisCallback,
                              DebugCallback debugCallback, const QString &debugLabel,
                              const QString &commandLineParameters, bool externalEngine, QObject *parent)
-    : QObject(parent),
+    : EngineClient(parent),
       m_enginePath(enginePath),
       m_personalityFolder(personalityFolder),
       m_commandLineParameters(commandLineParameters.trimmed()),
@@ -257,6 +257,12 @@ bool EngineManager::start(double handshakeTimeoutSeconds)
         }
         _diagnostic(QStringLiteral("process_started pid=%1 generation=%2").arg(proc->pid()).arg(generation));
         m_stdoutAlive = true;
+        {
+            std::lock_guard lock(m_outMutex);
+            m_outClosing = false;
+            m_outQueue.clear();
+        }
+        m_writerThread = std::thread(&EngineManager::_writerLoop, this, proc);
         m_readerThread = std::thread(&EngineManager::_stdoutReader, this, proc, generation);
         m_stderrThread = std::thread(&EngineManager::_stderrReader, this, proc, generation);
 
@@ -284,38 +290,79 @@ bool EngineManager::start(double handshakeTimeoutSeconds)
 
 void EngineManager::_send_raw(const QString &line)
 {
-    _log(QStringLiteral(">>> ") + line);
-    DebugCallback debug;
-    QString label;
     {
-        std::lock_guard lock(m_cbMutex);
-        debug = m_debugCallback;
-        label = m_debugLabel;
+        std::lock_guard lock(m_outMutex);
+        if (!m_writerThread.joinable() || m_outClosing) {
+            _diagnostic(QStringLiteral("send_skipped_no_stdin line=") + line);
+            return;
+        }
+        m_outQueue.push_back(line);
     }
-    if (debug)
-        debug(label, QStringLiteral(">"), line);
-    const auto proc = _process();
-    if (!proc || !proc->stdinOpen()) {
-        _diagnostic(QStringLiteral("send_skipped_no_stdin line=") + line);
-        return;
+    m_outCv.notify_one();
+}
+
+std::size_t EngineManager::pendingWrites() const
+{
+    std::lock_guard lock(m_outMutex);
+    return m_outQueue.size();
+}
+
+void EngineManager::_writerLoop(std::shared_ptr<ChildProcess> proc)
+{
+    for (;;) {
+        QString line;
+        {
+            std::unique_lock lock(m_outMutex);
+            m_outCv.wait(lock, [this] { return m_outClosing || !m_outQueue.empty(); });
+            if (m_outQueue.empty())
+                return;  // closing and nothing left
+            line = std::move(m_outQueue.front());
+            m_outQueue.pop_front();
+        }
+        _log(QStringLiteral(">>> ") + line);
+        DebugCallback debug;
+        QString label;
+        {
+            std::lock_guard lock(m_cbMutex);
+            debug = m_debugCallback;
+            label = m_debugLabel;
+        }
+        if (debug)
+            debug(label, QStringLiteral(">"), line);
+        if (!proc->stdinOpen()) {
+            _diagnostic(QStringLiteral("send_skipped_no_stdin line=") + line);
+            continue;
+        }
+        if (!proc->isRunning()) {
+            _diagnostic(QStringLiteral("send_skipped_process_exited line=") + line);
+            continue;
+        }
+        QString error;
+        if (!proc->write(line.toUtf8() + '\n', &error))  // may block: only this thread waits
+            _log(QStringLiteral(" Errore invio comando: ") + error);
     }
-    if (!proc->isRunning()) {
-        _diagnostic(QStringLiteral("send_skipped_process_exited line=") + line);
-        return;
+}
+
+void EngineManager::_stopWriter()
+{
+    {
+        std::lock_guard lock(m_outMutex);
+        m_outClosing = true;
     }
-    QString error;
-    if (!proc->write(line.toUtf8() + '\n', &error))
-        _log(QStringLiteral(" Errore invio comando: ") + error);
+    m_outCv.notify_all();
+    if (m_writerThread.joinable()) {
+        if (m_writerThread.get_id() == std::this_thread::get_id())
+            m_writerThread.detach();
+        else
+            m_writerThread.join();
+    }
+    std::lock_guard lock(m_outMutex);
+    m_outQueue.clear();
 }
 
 void EngineManager::set_option(const QString &name, const QString &value)
 {
     _send_raw(QStringLiteral("setoption name ") + name + QStringLiteral(" value ") + value);
-}
-
-void EngineManager::set_option(const QString &name, bool value)
-{
-    set_option(name, value ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
 void EngineManager::send_command(const QString &line)
@@ -501,6 +548,14 @@ void EngineManager::_stdoutReader(std::shared_ptr<ChildProcess> proc, quint64 ge
         proc->waitForExit(500);
         const QString code = exitText(proc->exitCode());
         _log(QStringLiteral(" Motore terminato inaspettatamente (exit_code=%1)").arg(code));
+        {
+            // A dead engine answers nothing: its jobs end here, so later requests are not
+            // queued behind a search that can never finish.
+            std::lock_guard lock(m_lock);
+            m_currentJob.reset();
+            m_queuedJob.reset();
+            m_stopping = false;
+        }
         QPointer<EngineManager> self(this);
         QMetaObject::invokeMethod(
             this,
@@ -663,12 +718,9 @@ void EngineManager::stop()
         _diagnostic(QStringLiteral("process_stop_begin pid=%1 exit=%2").arg(proc->pid()).arg(exitText(proc->exitCode())));
         bool ended = false;
         if (proc->isRunning()) {
-            _log(QStringLiteral(">>> quit"));
-            QString error;
-            if (proc->write(QByteArrayLiteral("quit\n"), &error)) {
-                // A short grace period lets the engine save its own files before we insist.
-                ended = proc->waitForExit(1000);
-            }
+            _send_raw(QStringLiteral("quit"));
+            // A short grace period lets the engine save its own files before we insist.
+            ended = proc->waitForExit(1000);
             if (!ended) {
                 proc->terminate();
                 ended = proc->waitForExit(5000);
@@ -678,11 +730,13 @@ void EngineManager::stop()
                 proc->waitForExit(2000);
             }
         }
+        _stopWriter();
         proc->closePipes();
         _joinReaders();
         _log(QStringLiteral(" Motore terminato."));
         _diagnostic(QStringLiteral("process_stop_end pid=%1 exit=%2").arg(proc->pid()).arg(exitText(proc->exitCode())));
     } else {
+        _stopWriter();
         _joinReaders();
     }
     m_stdoutAlive = false;

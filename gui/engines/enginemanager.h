@@ -3,8 +3,10 @@
 // (one search running, at most one waiting), telemetry and talk collection, and the
 // stop sequence. Public operations and callbacks belong to the GUI thread; two reader
 // threads per process (standard output and error) never touch widgets and hand their
-// results over through the EngineHost queues.
+// results over through the EngineHost queues. A writer thread owns the engine's input:
+// callers only queue lines, so an engine that stops reading never blocks the GUI.
 
+#include "engineclient.h"
 #include "uciparse.h"
 
 #include <QObject>
@@ -24,16 +26,12 @@ class BoundedLogQueue;
 class ChildProcess;
 class EngineHost;
 
-constexpr double ENGINE_HANDSHAKE_TIMEOUT_SECONDS = 8.0;
 constexpr double ENGINE_STARTUP_SETTLE_SECONDS = 0.2;
 
-class EngineManager : public QObject {
+class EngineManager : public EngineClient {
     Q_OBJECT
 public:
-    // Best move is nullopt when "bestmove" had no second word.
-    using GuiCallback = std::function<void(int job, std::optional<QString> bestMove, AnalysisInfo snapshot)>;
-    using AnalysisCallback = std::function<void(AnalysisInfo snapshot)>;
-    // Label, direction (">" sent, "<" received) and the line; runs on the sending or reader thread.
+    // Label, direction (">" sent, "<" received) and the line; runs on the writer or reader thread.
     using DebugCallback = std::function<void(const QString &label, const QString &direction, const QString &line)>;
 
     // Construction starts nothing. host may be null (callbacks then go through the event loop).
@@ -47,48 +45,47 @@ public:
 
     // Launches the process and completes the handshake; blocks for up to 0.2 s plus
     // twice the time-out. Failure leaves no process behind.
-    bool start(double handshakeTimeoutSeconds = ENGINE_HANDSHAKE_TIMEOUT_SECONDS);
+    bool start(double handshakeTimeoutSeconds = ENGINE_HANDSHAKE_TIMEOUT_SECONDS) override;
     // Queues a timed search from the start position (or the Chess960 start FEN); returns the job number.
     int make_move(const QStringList &moves, qint64 wtime, qint64 btime, qint64 winc = 0, qint64 binc = 0,
-                  std::optional<int> movestogo = std::nullopt);
+                  std::optional<int> movestogo = std::nullopt) override;
     // Queues "go infinite" on fen; returns the job number.
-    int update_analysis_position(const QString &fen);
-    void cancel_pending();
-    void stop_analysis();
-    void set_option(const QString &name, const QString &value);
-    void set_option(const QString &name, const char *value) { set_option(name, QString::fromUtf8(value)); }
-    void set_option(const QString &name, bool value);
-    void send_command(const QString &line);
-    void set_chess960_position(bool enabled, const QString &startingFen);
-    QStringList get_info_strings();
+    int update_analysis_position(const QString &fen) override;
+    void cancel_pending() override;
+    void stop_analysis() override;
+    using EngineClient::set_option;
+    void set_option(const QString &name, const QString &value) override;
+    void send_command(const QString &line) override;
+    void set_chess960_position(bool enabled, const QString &startingFen) override;
+    QStringList get_info_strings() override;
     // Ends the process (quit, then terminate, then kill); the instance can start again.
-    void stop();
+    void stop() override;
 
-    void setGuiCallback(GuiCallback cb) { m_guiCallback = std::move(cb); }
-    void setAnalysisCallback(AnalysisCallback cb);
+    void setGuiCallback(GuiCallback cb) override { m_guiCallback = std::move(cb); }
+    void setAnalysisCallback(AnalysisCallback cb) override;
     void setDebugCallback(DebugCallback cb);
     void setDebugLabel(const QString &label);
 
     QString engine_path() const { return m_enginePath; }
     QString personalityFolder() const { return m_personalityFolder; }
     QString debug_label() const;
-    QString engine_id_name() const;
-    QString engine_id_author() const;
+    QString engine_id_name() const override;
+    QString engine_id_author() const override;
+    QString protocol() const override { return QStringLiteral("uci"); }
     bool external_engine() const { return m_externalEngine; }
+    bool is_own_engine() const override { return !m_externalEngine; }
     // Declared options in declaration order (a repeated name replaces the earlier one).
-    std::vector<UciOption> uci_options() const;
-    std::optional<UciOption> uci_option(const QString &name) const;
-    bool isRunning() const;
+    std::vector<UciOption> uci_options() const override;
+    std::optional<UciOption> uci_option(const QString &name) const override;
+    bool isRunning() const override;
     qint64 processId() const;
     AnalysisInfo analysis_snapshot() const;
-    AnalysisInfo last_completed_analysis_snapshot() const;
-    int currentJobId() const;  // 0 when none
-    int queuedJobId() const;   // 0 when none
+    AnalysisInfo last_completed_analysis_snapshot() const override;
+    int currentJobId() const override;  // 0 when none
+    int queuedJobId() const;            // 0 when none
     quint64 readerGeneration() const;
-
-signals:
-    // The engine closed its output on its own (exit or crash); emitted on the GUI thread.
-    void processEnded(const QString &exitCode);
+    // Lines queued for the engine and not yet written (a stalled engine lets this grow).
+    std::size_t pendingWrites() const;
 
 private:
     struct Job {
@@ -105,7 +102,10 @@ private:
 
     int _queueJob(Job::Kind kind, QStringList commands);
     void _startJobLocked(Job job);
+    // Queues one line for the writer thread; never blocks on the pipe. Safe under m_lock.
     void _send_raw(const QString &line);
+    void _writerLoop(std::shared_ptr<ChildProcess> proc);
+    void _stopWriter();
     void _log(const QString &message);
     void _diagnostic(const QString &message);
     void _stdoutReader(std::shared_ptr<ChildProcess> proc, quint64 generation);
@@ -138,7 +138,12 @@ private:
     mutable std::mutex m_procMutex;  // guards m_process and the generation
     std::shared_ptr<ChildProcess> m_process;
     quint64 m_generation = 0;
-    std::thread m_readerThread, m_stderrThread;
+    std::thread m_readerThread, m_stderrThread, m_writerThread;
+
+    mutable std::mutex m_outMutex;  // the outgoing lines
+    std::condition_variable m_outCv;
+    std::deque<QString> m_outQueue;
+    bool m_outClosing = false;
     std::atomic<bool> m_stdoutAlive{false};
 
     Event m_uciReady, m_ready;

@@ -509,7 +509,7 @@ void ZELChessGUI::on_analysis_update(const AnalysisInfo &info)
                                                                                                  : info.value(QStringLiteral("pv"))));
 }
 
-void ZELChessGUI::on_engine_talk_message(const QString &message, EngineManager *sender)
+void ZELChessGUI::on_engine_talk_message(const QString &message, EngineClient *sender)
 {
     if (!m_settings.talk_enabled || !sender || sender == m_analysisEngine.get())
         return;

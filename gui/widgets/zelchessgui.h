@@ -78,7 +78,7 @@ private:
     void showMainWindow();
     void reportEngineProblems();
     void restoreGeometry();
-    void on_engine_talk_message(const QString &message, EngineManager *sender);
+    void on_engine_talk_message(const QString &message, EngineClient *sender);
     void on_analysis_update(const AnalysisInfo &info);
     void log(const QString &line);
     void shutdown();
