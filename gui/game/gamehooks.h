@@ -1,0 +1,54 @@
+#pragma once
+// The places where the game controller hands work to other parts of the program: the
+// game archive, ratings and statistics, tournaments, review, the GUI opening book and
+// the sounds and speech. Each part fills its hooks when it is built; an empty hook does
+// nothing (and the controller behaves as if that part were switched off).
+
+#include "engines/uciparse.h"
+
+#include <QJsonObject>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+// A game as it ended (or as it stands), for the archive, ratings and PGN.
+struct FinishedGame {
+    QString result;       // "1-0", "0-1", "1/2-1/2" or "*"
+    QString termination;  // "checkmate", "time forfeit", "resignation", ...
+    QString startFen;     // empty for the standard start
+    bool chess960 = false;
+    std::optional<int> chess960Index;
+    QStringList moves;                   // UCI texts from the start
+    QMap<int, qint64> clocks;            // ply -> remaining ms of the mover
+    QMap<int, AnalysisInfo> moveInfo;    // ply -> engine snapshot of that move
+    QString gameMode;                    // human_vs_zel, human_vs_human, personality_match
+    QString whiteId, blackId;            // participant identifiers ("__human__", personality, "ext:...")
+    QString whiteName, blackName;
+    QString whiteRating, blackRating;
+    bool rated = false;
+    QString timeControl;                 // describe_time_control text
+};
+
+struct GameHooks {
+    // Part of the game archive: appends the finished game (termination words as given).
+    std::function<void(const FinishedGame &)> archive_game;
+    // Ratings and statistics: records a rated result; returns the record, or nothing.
+    std::function<std::optional<QJsonObject>(const FinishedGame &)> record_finished_game;
+    // Tournaments: the result shown to the person, after the dialog (or at once without one).
+    std::function<void(const FinishedGame &)> tournament_result;
+    // Review: asks for the automatic review of the finished game.
+    std::function<void(const FinishedGame &)> schedule_auto_review;
+    // GUI opening book: returns true when it takes over the next move of the side to move.
+    std::function<bool()> book_plays_next;
+    std::function<void()> cancel_book_move;
+    // Sounds by name ("move-self", "capture", "castle", "move-check", "promote", "scatter",
+    // "game-start", "win", "end", "tenseconds", ...) and spoken texts.
+    std::function<void(const QString &)> play_sound;
+    std::function<void(const QString &)> speak;
+    // Live analysis (Part of analysis): called when a new context starts and after each move.
+    std::function<void()> stop_analysis_for_new_context;
+    std::function<void()> position_changed;
+};
