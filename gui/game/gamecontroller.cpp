@@ -655,7 +655,10 @@ void GameController::_finish_move_animation_transition(Side mover)
     // 4. Premove and book.
     if (hooks.book_plays_next && !_is_over() && !is_person_turn() && hooks.book_plays_next())
         return;
-    if (game_mode == QLatin1String("human_vs_zel") && is_person_turn() && m_model.premove() && !_is_over()) {
+    if (m_input) {
+        if (game_mode == QLatin1String("human_vs_zel") && !_is_over() && m_input->play_queued_premove())
+            return;
+    } else if (game_mode == QLatin1String("human_vs_zel") && is_person_turn() && m_model.premove() && !_is_over()) {
         const ChessMove pm = *m_model.premove();
         m_model.clearPremove();
         if (m_board.isLegal(pm)) {
@@ -663,7 +666,6 @@ void GameController::_finish_move_animation_transition(Side mover)
             execute_move(pm, false);
             return;
         }
-        m_model.setSelection(std::nullopt);
     } else if (m_model.premoveSource() && !m_model.premove()) {
         m_model.clearPremove();
     }
@@ -1327,6 +1329,37 @@ QString GameController::describe_time_control() const
     return msg("time_control") + QStringLiteral(": ") + m_clock.describe_time_control_value();
 }
 
+bool GameController::apply_time_control(const TimeControlFields &fields)
+{
+    Settings &s = m_session.settings();
+    // The grace and the continuation are taken even when the control itself is refused.
+    bool ok = false;
+    const int tolerance = fields.tolerance.trimmed().toInt(&ok);
+    m_clock.clock_turn_tolerance_ms = ok ? std::clamp(tolerance, 0, 10000) : 1000;
+    continue_after_time = fields.continueAfterTime;
+    s.clock_turn_tolerance_ms = m_clock.clock_turn_tolerance_ms;
+    s.continue_after_time = continue_after_time;
+    QString error;
+    const auto choice = TimeControlForm::read(fields, &error);
+    if (!choice) {
+        m_view.set_talk_text(msg(error.toLatin1().constData()));
+        m_session.save_settings();
+        return false;
+    }
+    if (choice->phases)
+        m_clock.set_phased_time_control(choice->phaseList);
+    else
+        m_clock.set_simple_time_control(choice->minutes, choice->increment);
+    s.time_control_mode = m_clock.time_control_mode;
+    s.base_white_time_ms = m_clock.base_white_time_ms;
+    s.base_increment_ms = m_clock.base_increment_ms;
+    s.time_control_phases = phasesToJson(m_clock.time_control_phases);
+    m_view.set_talk_text(describe_time_control());
+    m_session.save_settings();
+    refresh();
+    return true;
+}
+
 // ---------------------------------------------------------------- promotion
 
 void GameController::request_promotion(ChessMove moveWithoutPiece, bool animate)
@@ -1336,10 +1369,47 @@ void GameController::request_promotion(ChessMove moveWithoutPiece, bool animate)
     int piece = m_view.choose_promotion(side);
     if (piece < 2 || piece > 5)
         piece = 5;
-    const ChessMove m = zel::make_move(zel::PROMOTION, zel::from_sq(moveWithoutPiece), zel::to_sq(moveWithoutPiece),
-                                                       zel::PieceType(piece));
-    if (!m_board.isLegal(m) || !execute_move(m, animate))
+    bool played = false;
+    if (m_input && m_input->promotion_pending()) {
+        played = m_input->choose_promotion(zel::PieceType(piece));
+    } else {
+        const ChessMove m = zel::make_move(zel::PROMOTION, zel::from_sq(moveWithoutPiece), zel::to_sq(moveWithoutPiece),
+                                           zel::PieceType(piece));
+        played = m_board.isLegal(m) && execute_move(m, animate);
+    }
+    if (!played)
         m_clock.resume_if(wasRunning);
+}
+
+bool GameController::board_locked() const
+{
+    if (study_edit_mode || informal_time_continuation)
+        return false;
+    if (setup_position_active && !study_board_active)
+        return true;
+    if (pgn_game_shown)
+        return true;
+    return game_finished;
+}
+
+bool GameController::engine_blocks_input() const
+{
+    if (game_mode == QLatin1String("human_vs_human"))
+        return false;
+    if (game_mode == QLatin1String("personality_match"))
+        return true;
+    return is_engine_thinking || move_transition_pending || (game_active && !is_person_turn());
+}
+
+bool GameController::premove_allowed() const
+{
+    return game_mode == QLatin1String("human_vs_zel") && (game_active || informal_time_continuation) && !game_finished
+           && (!pgn_game_shown || informal_time_continuation) && !is_person_turn();
+}
+
+zel::Color GameController::person_color() const
+{
+    return person_side() == Side::White ? zel::WHITE : zel::BLACK;
 }
 
 // ---------------------------------------------------------------- primary action and selectors

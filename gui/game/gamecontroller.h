@@ -5,10 +5,12 @@
 // end of the game and the result. Runs on the GUI thread; time comes from the session's
 // ClockSource, so every flow runs on a fake clock in tests.
 
+#include "boardinput.h"
 #include "boardmodel.h"
 #include "gameclock.h"
 #include "gamehooks.h"
 #include "gamesession.h"
+#include "timecontrolform.h"
 #include "gameview.h"
 #include "persistence/languagecatalog.h"
 #include "rules/chessboard.h"
@@ -34,7 +36,7 @@ struct PersonalityInfo {
 };
 PersonalityInfo readPersonalityInfo(const QString &personalityDir, const QString &name);
 
-class GameController : public QObject {
+class GameController : public QObject, public BoardInputHost {
     Q_OBJECT
 public:
     GameController(GameSession &session, BoardModel &board, GameView &view, const QString &personalityDir,
@@ -131,8 +133,17 @@ public:
     void handle_primary_action();
     // Fed by live analysis with each update on the current position (White-view centipawns).
     void maybe_engine_resign_from_analysis(int whiteCp, int depth);
-    // Promotion chosen on the board: asks the view for the piece, pausing the clock meanwhile.
-    void request_promotion(ChessMove moveWithoutPiece, bool animate);
+    // The board's gestures (BoardInputHost). The board input is optional: without it the
+    // controller plays a queued premove of the model itself.
+    void setBoardInput(BoardInput *input) { m_input = input; }
+    BoardInput *boardInput() const { return m_input; }
+    bool board_locked() const override;
+    bool engine_blocks_input() const override;
+    bool premove_allowed() const override;
+    zel::Color person_color() const override;
+    void commit_move(ChessMove move, bool animate) override { execute_move(move, animate); }
+    // A pawn reaches the last rank: the clock pauses while the view asks for the piece.
+    void request_promotion(ChessMove moveWithoutPiece, bool animate) override;
 
     // Selectors (no effect while a game runs, where the Part says so).
     void on_mode_changed(const QString &mode);
@@ -152,6 +163,10 @@ public:
     void on_engine_ended(EngineClient *client, const QString &exitCode);
     // Starts a dead playing engine again and, if it is its turn, asks for the move again.
     bool restart_engine(EngineClient *client);
+
+    // The time tab's apply: checks the fields, applies them to the clocks and saves them;
+    // on an error the talk panel shows its message and nothing changes.
+    bool apply_time_control(const TimeControlFields &fields);
 
     // ---- queries for the view
     enum class PrimaryAction { NewGame, Resign, StopMatch };
@@ -237,6 +252,7 @@ private:
     std::mt19937_64 m_rng;
     GameResultView m_lastResult;
     int m_resultDialogs = 0;
+    BoardInput *m_input = nullptr;
     bool m_engineFailureHandled = false;
     bool m_resigned = false;
 };

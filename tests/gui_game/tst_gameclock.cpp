@@ -1,6 +1,7 @@
 // Clock rules on the fake clock: increments, phases, grace, warnings, display texts.
 
 #include "game/gameclock.h"
+#include "game/timecontrolform.h"
 
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -140,6 +141,51 @@ private slots:
         QJsonArray bad = good;
         bad[1] = QJsonObject{{"moves", 1.5}, {"minutes", 30}};
         QVERIFY(!phasesFromJson(bad));
+    }
+
+    void timeTabPresetsAndChecks()
+    {
+        TimeControlFields f;
+        QVERIFY(TimeControlForm::apply_preset("Blitz (3+2)", &f));
+        QCOMPARE(f.minutes, QStringLiteral("3"));
+        QCOMPARE(f.increment, QStringLiteral("2"));
+        QVERIFY(!f.phases);
+        QVERIFY(TimeControlForm::apply_preset("Tournament (40/20 - 40/20 - 40/0)", &f));
+        QVERIFY(f.phases);
+        QCOMPARE(f.phaseMoves[2], QStringLiteral("0"));
+        QCOMPARE(f.phaseMinutes[2], QStringLiteral("20"));
+        QCOMPARE(TimeControlForm::presets().size(), 18);
+
+        struct Case {
+            TimeControlFields fields;
+            QString error;
+        };
+        auto simple = [](QString m, QString i) {
+            TimeControlFields x;
+            x.minutes = m;
+            x.increment = i;
+            x.tolerance = "abc";
+            return x;
+        };
+        auto phased = [](QString m1, QString m3) {
+            TimeControlFields x;
+            x.phases = true;
+            x.phaseMoves = {m1, "40", m3};
+            x.phaseMinutes = {"90", "30", "15"};
+            return x;
+        };
+        const QList<Case> cases{{simple("5", "3"), {}},           {simple("x", "3"), "time_number_error"},
+                                {simple("0", "3"), "time_range_error"}, {simple("181", "0"), "time_range_error"},
+                                {simple("5", "3601"), "time_range_error"}, {phased("40", "0"), {}},
+                                {phased("0", "0"), "time_phase_error"},  {phased("40", "5"), "time_phase_error"}};
+        for (const Case &c : cases) {
+            QString error;
+            const auto choice = TimeControlForm::read(c.fields, &error);
+            QCOMPARE(choice.has_value(), c.error.isEmpty());
+            QCOMPARE(error, c.error);
+            if (choice)
+                QCOMPARE(choice->tolerance, 1000);  // unreadable grace
+        }
     }
 };
 
