@@ -2,6 +2,7 @@
 
 #include "persistence/languagecatalog.h"
 #include "engines/enginediagnosticlog.h"
+#include "game/boardassets.h"
 #include "platform/memoryinfo.h"
 #include "settingswindow.h"
 #include "shell/columnorder.h"
@@ -125,6 +126,8 @@ void ZELChessGUI::startUp()
 
     // 9. Settings and profiles; program log rotation.
     SettingsContext ctx;
+    ctx.boardThemes = BoardAssets::themeNames(m_paths.assetsDir());  // what is installed, so a saved choice
+    ctx.pieceSets = BoardAssets::pieceSets(m_paths.assetsDir());     // survives while its files exist
     ctx.languageExists = [](const QString &c) { return LanguageCatalog::instance().language_exists(c); };
     m_store->load(m_settings, ctx, [this](const QString &l) { log(l); });
     m_profiles->activateFromSettings();
