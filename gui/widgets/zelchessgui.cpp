@@ -2,6 +2,7 @@
 
 #include "persistence/languagecatalog.h"
 #include "engines/enginediagnosticlog.h"
+#include "game/boardassets.h"
 #include "platform/memoryinfo.h"
 #include "settingswindow.h"
 #include "shell/columnorder.h"
@@ -142,6 +143,8 @@ void ZELChessGUI::startUp()
 
     // 9. Settings and profiles; program log rotation.
     SettingsContext ctx;
+    ctx.boardThemes = BoardAssets::themeNames(m_paths.assetsDir());  // what is installed, so a saved choice
+    ctx.pieceSets = BoardAssets::pieceSets(m_paths.assetsDir());     // survives while its files exist
     ctx.languageExists = [](const QString &c) { return LanguageCatalog::instance().language_exists(c); };
     m_session->load(ctx);
     UiText::setLanguage(m_session->settings().language);
