@@ -6,6 +6,7 @@
 
 #include <QRegularExpression>
 
+#include <cstring>
 #include <mutex>
 
 using namespace zel;
@@ -166,11 +167,16 @@ bool ChessBoard::push(ChessMove m)
 {
     if (!isLegal(m))
         return false;
+    doMove(m);
+    return true;
+}
+
+void ChessBoard::doMove(ChessMove m)
+{
     m_states->emplace_back();
     m_pos->do_move(m, m_states->back());
     m_moves.push_back(m);
     m_keys.push_back(m_pos->key());
-    return true;
 }
 
 bool ChessBoard::pop()
@@ -284,39 +290,74 @@ QString ChessBoard::san(ChessMove m) const
 
 std::optional<ChessMove> ChessBoard::parseSan(const QString &text) const
 {
+    // Reads the text once and generates the legal moves once: collections of thousands of
+    // games go through here. Accepted beyond strict SAN: check and annotation suffixes
+    // that disagree with the position, castling with zeros, a promotion without "=" (or
+    // with a lower-case piece), extra or missing disambiguation, a missing or extra "x",
+    // and long algebraic "Ng1-f3".
     QString t = text.trimmed();
-    static const QRegularExpression suffix(QStringLiteral("[+#!?]+$"));
-    t.remove(suffix);
-    t.replace(QLatin1Char('0'), QLatin1Char('O'));
-    if (t.isEmpty())
+    while (!t.isEmpty() && (t.back() == QLatin1Char('+') || t.back() == QLatin1Char('#')
+                            || t.back() == QLatin1Char('!') || t.back() == QLatin1Char('?')))
+        t.chop(1);
+    if (t.isEmpty() || t.size() > 12)
         return std::nullopt;
     const std::vector<ChessMove> legal = legalMoves();
-    for (ChessMove m : legal)
-        if (sanWithoutSuffix(m) == t)
-            return m;
-    // Lenient forms: a promotion without "=", extra disambiguation, a missing "x".
-    static const QRegularExpression re(QStringLiteral("^([NBRQK])?([a-h])?([1-8])?x?([a-h][1-8])=?([NBRQnbrq])?$"));
-    const auto match = re.match(t);
-    if (!match.hasMatch())
+    if (t.front() == QLatin1Char('O') || t.front() == QLatin1Char('0')) {
+        t.replace(QLatin1Char('0'), QLatin1Char('O'));
+        const bool kingSide = t == QLatin1String("O-O");
+        if (!kingSide && t != QLatin1String("O-O-O"))
+            return std::nullopt;
+        for (ChessMove m : legal)
+            if (kind_of(m) == CASTLING && (to_sq(m) > from_sq(m)) == kingSide)
+                return m;
         return std::nullopt;
-    const QString piece = match.captured(1);
-    const PieceType pt = piece.isEmpty() ? PAWN : PieceType(QByteArray(kPieceLetters).indexOf(piece.toLatin1()));
-    const QString fromFile = match.captured(2), fromRank = match.captured(3), target = match.captured(4);
-    const QString promo = match.captured(5).toUpper();
+    }
+    PieceType pt = PAWN;
+    int i = 0;
+    if (const char c = t.front().toLatin1(); c && std::strchr("NBRQK", c)) {
+        pt = PieceType(std::strchr(kPieceLetters, c) - kPieceLetters);
+        i = 1;
+    }
+    // The rest without capture and step marks: [from file][from rank] target [=][promotion].
+    QByteArray body;
+    for (; i < t.size(); ++i) {
+        const char c = t.at(i).toLatin1();
+        if (c != 'x' && c != ':' && c != '-' && c != '=' && c != '(' && c != ')')
+            body += c;
+    }
+    PieceType promo = NO_PIECE_TYPE;
+    if (pt == PAWN && body.size() >= 3) {
+        const char last = body.back();
+        const int at = QByteArray("nbrqNBRQ").indexOf(last);
+        if (at >= 0 && (body.at(body.size() - 2) == '8' || body.at(body.size() - 2) == '1')) {
+            promo = PieceType(KNIGHT + at % 4);
+            body.chop(1);
+        }
+    }
+    if (body.size() < 2 || body.size() > 4)
+        return std::nullopt;
+    const char tf = body.at(body.size() - 2), tr = body.back();
+    if (tf < 'a' || tf > 'h' || tr < '1' || tr > '8')
+        return std::nullopt;
+    const Square target = make_square(tf - 'a', tr - '1');
+    int fromFile = -1, fromRank = -1;
+    for (int k = 0; k < body.size() - 2; ++k) {
+        const char c = body.at(k);
+        if (c >= 'a' && c <= 'h' && fromFile < 0)
+            fromFile = c - 'a';
+        else if (c >= '1' && c <= '8' && fromRank < 0)
+            fromRank = c - '1';
+        else
+            return std::nullopt;
+    }
     std::optional<ChessMove> found;
     for (ChessMove m : legal) {
-        if (kind_of(m) == CASTLING || type_of(m_pos->piece_on(from_sq(m))) != pt)
+        if (kind_of(m) == CASTLING || to_sq(m) != target || type_of(m_pos->piece_on(from_sq(m))) != pt)
             continue;
-        if (QString::fromStdString(square_text(to_sq(m))) != target)
-            continue;
-        if (!fromFile.isEmpty() && QChar('a' + file_of(from_sq(m))) != fromFile[0])
-            continue;
-        if (!fromRank.isEmpty() && QChar('1' + rank_of(from_sq(m))) != fromRank[0])
+        if ((fromFile >= 0 && file_of(from_sq(m)) != fromFile) || (fromRank >= 0 && rank_of(from_sq(m)) != fromRank))
             continue;
         const bool isPromo = kind_of(m) == PROMOTION;
-        if (isPromo != !promo.isEmpty())
-            continue;
-        if (isPromo && QLatin1Char(kPieceLetters[promotion_type(m)]) != promo[0])
+        if (isPromo != (promo != NO_PIECE_TYPE) || (isPromo && promotion_type(m) != promo))
             continue;
         if (found)
             return std::nullopt;  // still ambiguous
@@ -328,13 +369,29 @@ std::optional<ChessMove> ChessBoard::parseSan(const QString &text) const
 bool ChessBoard::pushSan(const QString &text)
 {
     const auto m = parseSan(text);
-    return m && push(*m);
+    if (!m)
+        return false;
+    doMove(*m);  // parseSan only returns legal moves
+    return true;
+}
+
+std::optional<ChessMove> ChessBoard::playMoveText(const QString &text)
+{
+    auto m = parseSan(text);
+    if (!m)
+        m = parseUci(text);
+    if (m)
+        doMove(*m);
+    return m;
 }
 
 bool ChessBoard::pushUci(const QString &text)
 {
     const auto m = parseUci(text);
-    return m && push(*m);
+    if (!m)
+        return false;
+    doMove(*m);
+    return true;
 }
 
 bool ChessBoard::isCheckmate() const

@@ -64,6 +64,9 @@ public:
     // Plays a SAN or UCI move text; false when it is not a legal move here.
     bool pushSan(const QString &text);
     bool pushUci(const QString &text);
+    // Plays a SAN move, or failing that a UCI one; returns the move, or nothing when the
+    // text is neither (one legal-move generation for SAN: collections go through here).
+    std::optional<ChessMove> playMoveText(const QString &text);
 
     Outcome outcome() const;
     bool isCheckmate() const;
@@ -78,6 +81,7 @@ public:
 
 private:
     void reset(const QString &fen, bool chess960);
+    void doMove(ChessMove m);  // m must be legal here
     QString sanWithoutSuffix(ChessMove m) const;
 
     QString m_rootFen;
