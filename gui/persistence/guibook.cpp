@@ -166,6 +166,7 @@ struct Walker {
     const std::atomic_bool *cancel;
     std::set<QStringList> lines;
     int rejected = 0;
+    int followed = 0;
     bool overflow = false;
 
     void walk(ChessBoard &board, QStringList &line)
@@ -189,6 +190,7 @@ struct Walker {
         for (const PolyglotMove &m : moves) {
             if (!board.push(m.move))
                 continue;
+            ++followed;
             line.append(m.uci);
             walk(board, line);
             line.removeLast();
@@ -240,7 +242,7 @@ BookConversion convertPolyglotBook(const QString &inputPath, const QString &outp
         result.error = error;
         return result;
     }
-    Walker walker{book, maxDepth, cancel, {}, 0, false};
+    Walker walker{book, maxDepth, cancel, {}, 0, 0, false};
     ChessBoard board;
     QStringList line;
     walker.walk(board, line);
@@ -273,6 +275,7 @@ BookConversion convertPolyglotBook(const QString &inputPath, const QString &outp
         return result;
     }
     result.lines = int(lines.size());
+    result.movesFollowed = walker.followed;
     return result;
 }
 

@@ -56,6 +56,7 @@ private:
 
 struct BookConversion {
     int lines = 0;
+    int movesFollowed = 0;  // book moves played during the walk
     QString error;     // empty on success
     QString warning;   // trailing bytes, unsorted keys, moves that were not legal
 };

@@ -195,22 +195,26 @@ void annotateMoves(PgnGame &game, const MoveMetadata &meta, bool withEngineInfo,
 
 QString safeFileNamePart(const QString &text)
 {
+    // Dots and blanks are trimmed before white space turns into underscores as well as
+    // after, so that "Anna B. " gives "Anna_B", not "Anna_B._".
+    const auto trimDotsAndBlanks = [](const QString &s) {
+        qsizetype a = 0, b = s.size();
+        while (a < b && (s.at(a) == QLatin1Char('.') || s.at(a).isSpace()))
+            ++a;
+        while (b > a && (s.at(b - 1) == QLatin1Char('.') || s.at(b - 1).isSpace()))
+            --b;
+        return s.mid(a, b - a);
+    };
     QString out;
-    for (QChar c : text) {
-        if (QStringLiteral("<>:\"/\\|?*").contains(c) || c.category() == QChar::Other_Control)
+    for (QChar c : trimDotsAndBlanks(text)) {
+        if (QStringLiteral("<>:\"/\\|?*").contains(c) || (c.category() == QChar::Other_Control && !c.isSpace()))
             out += QLatin1Char('_');
         else
             out += c;
     }
     static const QRegularExpression spaces(QStringLiteral("\\s+"));
     out.replace(spaces, QStringLiteral("_"));
-    // The runs of white space are underscores now; trim dots and blanks from both ends.
-    qsizetype a = 0, b = out.size();
-    while (a < b && (out.at(a) == QLatin1Char('.') || out.at(a) == QLatin1Char(' ')))
-        ++a;
-    while (b > a && (out.at(b - 1) == QLatin1Char('.') || out.at(b - 1) == QLatin1Char(' ')))
-        --b;
-    out = out.mid(a, b - a).left(60);
+    out = trimDotsAndBlanks(out).left(60);
     return out.isEmpty() ? QStringLiteral("Sconosciuto") : out;
 }
 
