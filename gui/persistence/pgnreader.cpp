@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace {
 
 // Deeper nesting of variations than this is read as text to skip, not as a tree.
@@ -12,8 +14,10 @@ const QString kRosterTags[] = {QStringLiteral("Event"), QStringLiteral("Site"), 
                                QStringLiteral("Round"), QStringLiteral("White"), QStringLiteral("Black"),
                                QStringLiteral("Result")};
 
-int suffixNag(const QByteArray &s)
+int suffixNag(QByteArrayView s)
 {
+    if (s.isEmpty() || s.size() > 2 || (s.front() != '!' && s.front() != '?'))
+        return 0;
     if (s == "!") return 1;
     if (s == "?") return 2;
     if (s == "!!") return 3;
@@ -83,7 +87,7 @@ private:
     QString readBraceComment();
     QString readLineComment();
     void skipVariationText();
-    void playSymbol(const QByteArray &token);
+    void playSymbol(QByteArrayView token);
     void addComment(const QString &text);
     void closeVariation();
     void fail(const QString &reason, const QString &moveText);
@@ -227,17 +231,18 @@ void Parser::fail(const QString &reason, const QString &moveText)
                             + (m_board.turn() == zel::WHITE ? QStringLiteral(".") : QStringLiteral("..."));
 }
 
-void Parser::playSymbol(const QByteArray &token)
+void Parser::playSymbol(QByteArrayView token)
 {
     // Move numbers: "12", "12.", "12...", and "1." glued to a move was split earlier.
     qsizetype digits = 0;
     while (digits < token.size() && token.at(digits) >= '0' && token.at(digits) <= '9')
         ++digits;
-    if (digits > 0 && (digits == token.size() || token.mid(digits).count('.') == token.size() - digits))
+    const auto countOf = [&](char c, qsizetype from) { return qsizetype(std::count(token.begin() + from, token.end(), c)); };
+    if (digits > 0 && (digits == token.size() || countOf('.', digits) == token.size() - digits))
         return;
-    if (token.count('.') == token.size())
+    if (countOf('.', 0) == token.size())
         return;  // stray dots
-    if (token.count('+') + token.count('#') == token.size() || token == "e.p." || token == "ep")
+    if (countOf('+', 0) + countOf('#', 0) == token.size() || token == "e.p." || token == "ep")
         return;  // a check mark or "e.p." standing apart from its move
     if (const int nag = suffixNag(token)) {
         if (!m_node->isRoot() && !m_skipping)
@@ -247,20 +252,16 @@ void Parser::playSymbol(const QByteArray &token)
     if (m_skipping)
         return;
     // Annotation marks glued to the move.
-    QByteArray move = token;
-    qsizetype cut = move.size();
-    while (cut > 0 && (move.at(cut - 1) == '!' || move.at(cut - 1) == '?'))
+    qsizetype cut = token.size();
+    while (cut > 0 && (token.at(cut - 1) == '!' || token.at(cut - 1) == '?'))
         --cut;
-    const int nag = suffixNag(move.mid(cut));
-    move.truncate(cut);
-    const QString text = QString::fromLatin1(move);
-    if (move == "--" || move == "Z0" || move == "0000" || move == "null" || move == "@@@@") {
-        fail(QStringLiteral("null move"), text);
-        return;
-    }
-    const auto played = m_board.playMoveText(text);
+    const int nag = suffixNag(token.sliced(cut));
+    const QByteArrayView move = token.first(cut);
+    const auto played = m_board.playMoveText(move);
     if (!played) {
-        fail(QStringLiteral("illegal or unreadable move"), text);
+        const bool null = move == "--" || move == "Z0" || move == "0000" || move == "null" || move == "@@@@";
+        fail(null ? QStringLiteral("null move") : QStringLiteral("illegal or unreadable move"),
+             pgn::decodeText(move.data(), move.size()));
         return;
     }
     m_node = m_node->addVariation(*played);
@@ -394,9 +395,9 @@ bool Parser::next(PgnGame &game, PgnReadError &error, bool &damaged)
         const qsizetype start = m_pos;
         while (!atEnd() && isSymbolChar(peek()))
             ++m_pos;
-        QByteArray token = m_data.mid(start, m_pos - start);
+        QByteArrayView token = QByteArrayView(m_data).sliced(start, m_pos - start);
         if (token == "1-0" || token == "0-1" || token == "1/2-1/2") {
-            game.setTerminationMarker(QString::fromLatin1(token));
+            game.setTerminationMarker(QString::fromLatin1(token.data(), token.size()));
             break;
         }
         // "1.e4" / "12...Nf6": split the move number from the move.
@@ -407,7 +408,7 @@ bool Parser::next(PgnGame &game, PgnReadError &error, bool &damaged)
             qsizetype dots = digits;
             while (dots < token.size() && token.at(dots) == '.')
                 ++dots;
-            token = token.mid(dots);
+            token = token.sliced(dots);
             if (token.isEmpty())
                 continue;
         }
@@ -466,7 +467,9 @@ PgnReadResult readCollection(const QByteArray &data)
         bool roster = false;
         for (const QString &tag : kRosterTags)
             roster |= game.hasHeader(tag);
-        const bool keep = !damaged || game.root()->mainContinuation() || roster;
+        // A game whose FEN cannot be set up has no position to keep.
+        const bool badStart = damaged && error.moveText.isEmpty();
+        const bool keep = !badStart && (!damaged || game.root()->mainContinuation() || roster);
         if (damaged) {
             error.game = keep ? int(result.games.size()) + 1 : number;
             result.errors.push_back(error);

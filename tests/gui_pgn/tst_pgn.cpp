@@ -59,6 +59,7 @@ private slots:
     void chess960Games();
     void writerExportFormat();
     void commentCommands();
+    void sanOfEveryLegalMoveReadsBack();
 };
 
 void TestPgn::roundTripEverySample_data()
@@ -199,6 +200,12 @@ void TestPgn::damagedGameKeepsNeighbours()
     QCOMPARE(e.moveNumber, QStringLiteral("2..."));
     QCOMPARE(e.message(), QStringLiteral("Game 2 (C - D): illegal or unreadable move \"Qxh2\" at 2... "
                                          "(kept up to the last legal move)"));
+    // A game whose FEN is not a position is reported and left out; the others stay.
+    const PgnReadResult fen = pgn::readCollection("[White \"A\"]\n[FEN \"8/8/8 w\"]\n\n1. e4 *\n\n[White \"B\"]\n\n1. d4 *\n");
+    QCOMPARE(fen.games.size(), size_t(1));
+    QCOMPARE(fen.games.front().header(QStringLiteral("White")), QStringLiteral("B"));
+    QCOMPARE(fen.errors.size(), size_t(1));
+    QVERIFY(fen.errors.front().reason.startsWith(QStringLiteral("invalid FEN")));
 }
 
 void TestPgn::variationsCommentsAndNags()
@@ -297,6 +304,33 @@ void TestPgn::commentCommands()
     QCOMPARE(pgn::parseClockText(QStringLiteral("0:00:07.4")), std::optional<double>(7.4));
     QCOMPARE(pgn::parseClockText(QStringLiteral("0:61:00")), std::nullopt);
     QCOMPARE(pgn::parseClockText(QStringLiteral("soon")), std::nullopt);
+}
+
+void TestPgn::sanOfEveryLegalMoveReadsBack()
+{
+    // The reader resolves SAN by the pieces that reach the target square; every legal
+    // move of every position of the sample games (Chess960 included) must come back from
+    // its own SAN, with and without its check mark.
+    int checked = 0;
+    const QStringList files = QDir(dataDir()).entryList({QStringLiteral("*.pgn")}, QDir::Files, QDir::Name);
+    for (const QString &file : files) {
+        const PgnReadResult r = pgn::readCollection(readData(file));
+        for (const PgnGame &g : r.games) {
+            ChessBoard b = g.startBoard();
+            for (const PgnNode *n : g.mainLine()) {
+                for (ChessMove m : b.legalMoves()) {
+                    const QString san = b.san(m);
+                    QCOMPARE(b.parseSan(san), std::optional<ChessMove>(m));
+                    QString bare = san;
+                    bare.remove(QLatin1Char('+')).remove(QLatin1Char('#'));
+                    QCOMPARE(b.parseSan(bare), std::optional<ChessMove>(m));
+                    ++checked;
+                }
+                QVERIFY(b.push(n->move));
+            }
+        }
+    }
+    QVERIFY(checked > 100000);
 }
 
 QTEST_GUILESS_MAIN(TestPgn)
