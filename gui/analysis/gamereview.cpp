@@ -333,3 +333,51 @@ QList<BoardArrow> review_best_move_arrows(const ReviewRecord &record)
         return {};
     return {BoardArrow{sq->first, sq->second, QStringLiteral("#40d68a"), 0}};
 }
+
+bool auto_review_allowed(const AutoReviewConditions &c)
+{
+    if (c.continued_after_time_forfeit || c.termination.compare(QLatin1String("time forfeit"), Qt::CaseInsensitive) == 0)
+        return false;
+    return c.setting_on && c.game_mode == QLatin1String("human_vs_zel") && c.game_finished && !c.game_running
+           && c.pgn_game_exists && c.engine_available && !c.review_running;
+}
+
+AutoReviewScheduler::AutoReviewScheduler(ClockSource *clock, std::function<AutoReviewConditions()> conditions,
+                                         std::function<void()> startReview, QObject *parent)
+    : QObject(parent), m_clock(clock), m_conditions(std::move(conditions)), m_start(std::move(startReview))
+{
+}
+
+void AutoReviewScheduler::schedule(QObject *resultWindow)
+{
+    cancel();
+    if (!auto_review_allowed(m_conditions()))
+        return;
+    if (!resultWindow) {
+        _windowGone();
+        return;
+    }
+    m_waitingForWindow = true;
+    m_windowConnection = connect(resultWindow, &QObject::destroyed, this, &AutoReviewScheduler::_windowGone);
+}
+
+void AutoReviewScheduler::_windowGone()
+{
+    disconnect(m_windowConnection);
+    m_waitingForWindow = false;
+    if (!auto_review_allowed(m_conditions()))
+        return;
+    m_timer = m_clock->single_shot(150, [this] {
+        m_timer = 0;
+        if (auto_review_allowed(m_conditions()))
+            m_start();
+    });
+}
+
+void AutoReviewScheduler::cancel()
+{
+    disconnect(m_windowConnection);
+    m_waitingForWindow = false;
+    m_clock->cancel(m_timer);
+    m_timer = 0;
+}

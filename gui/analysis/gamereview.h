@@ -19,6 +19,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -148,3 +149,39 @@ std::optional<BoardBadge> review_badge(const ReviewRecord &record);
 QList<BoardArrow> review_best_move_arrows(const ReviewRecord &record);
 // The from and to squares of a UCI move text (a1 = 0), or nothing.
 std::optional<QPair<int, int>> uci_squares(const QString &uci);
+
+// What decides whether a finished game is reviewed on its own.
+struct AutoReviewConditions {
+    bool setting_on = false;                   // auto_analyze_finished_human_games
+    QString game_mode;                         // only "human_vs_zel"
+    bool game_finished = false;
+    bool game_running = false;
+    bool pgn_game_exists = false;
+    bool engine_available = false;
+    bool review_running = false;
+    bool continued_after_time_forfeit = false; // the player went on informally after a flag fall
+    QString termination;                       // "time forfeit" never
+};
+bool auto_review_allowed(const AutoReviewConditions &c);
+
+// The automatic review of a finished game: once the result window is gone (or at once
+// without one) the conditions are checked, and again 150 ms later, before starting.
+class AutoReviewScheduler : public QObject {
+    Q_OBJECT
+public:
+    AutoReviewScheduler(ClockSource *clock, std::function<AutoReviewConditions()> conditions,
+                        std::function<void()> startReview, QObject *parent = nullptr);
+    void schedule(QObject *resultWindow = nullptr);
+    void cancel();
+    bool isPending() const { return m_waitingForWindow || m_timer != 0; }
+
+private:
+    void _windowGone();
+
+    ClockSource *m_clock;
+    std::function<AutoReviewConditions()> m_conditions;
+    std::function<void()> m_start;
+    QMetaObject::Connection m_windowConnection;
+    bool m_waitingForWindow = false;
+    ClockSource::TimerId m_timer = 0;
+};

@@ -99,6 +99,8 @@ private slots:
     void refusals();
     void boardFollowsTheReview();
     void newContextClearsEverything();
+    void autoReviewConditions();
+    void autoReviewWaitsForTheResultWindow();
 };
 
 void TstGameReview::fullReviewClassifiesEveryMove()
@@ -398,6 +400,65 @@ void TstGameReview::newContextClearsEverything()
     QVERIFY(rig.review.records().isEmpty());
     QCOMPARE(rig.review.total(), 0);
     QCOMPARE(rig.clock.pending_count(), std::size_t(0));
+}
+
+void TstGameReview::autoReviewConditions()
+{
+    AutoReviewConditions c;
+    c.setting_on = true;
+    c.game_mode = "human_vs_zel";
+    c.game_finished = true;
+    c.pgn_game_exists = true;
+    c.engine_available = true;
+    QVERIFY(auto_review_allowed(c));
+    auto without = [&](auto change) {
+        AutoReviewConditions d = c;
+        change(d);
+        return auto_review_allowed(d);
+    };
+    QVERIFY(!without([](AutoReviewConditions &d) { d.setting_on = false; }));
+    QVERIFY(!without([](AutoReviewConditions &d) { d.game_mode = "personality_match"; }));
+    QVERIFY(!without([](AutoReviewConditions &d) { d.game_running = true; }));
+    QVERIFY(!without([](AutoReviewConditions &d) { d.pgn_game_exists = false; }));
+    QVERIFY(!without([](AutoReviewConditions &d) { d.engine_available = false; }));
+    QVERIFY(!without([](AutoReviewConditions &d) { d.review_running = true; }));
+    QVERIFY(!without([](AutoReviewConditions &d) { d.termination = "time forfeit"; }));
+    QVERIFY(!without([](AutoReviewConditions &d) { d.continued_after_time_forfeit = true; }));
+    QVERIFY(without([](AutoReviewConditions &d) { d.termination = "checkmate"; }));
+}
+
+void TstGameReview::autoReviewWaitsForTheResultWindow()
+{
+    FakeClockSource clock;
+    AutoReviewConditions c;
+    c.setting_on = true;
+    c.game_mode = "human_vs_zel";
+    c.game_finished = true;
+    c.pgn_game_exists = true;
+    c.engine_available = true;
+    int started = 0;
+    AutoReviewScheduler auto_(&clock, [&] { return c; }, [&] { ++started; });
+    auto *window = new QObject;
+    auto_.schedule(window);
+    clock.advance(10000);
+    QCOMPARE(started, 0);  // the result window is still open
+    delete window;
+    QVERIFY(auto_.isPending());
+    clock.advance(149);
+    QCOMPARE(started, 0);
+    clock.advance(1);
+    QCOMPARE(started, 1);
+    // Without a window: at once plus 150 ms; a change in the meantime stops it.
+    auto_.schedule();
+    c.review_running = true;
+    clock.advance(150);
+    QCOMPARE(started, 1);
+    c.review_running = false;
+    auto_.schedule();
+    auto_.cancel();
+    clock.advance(1000);
+    QCOMPARE(started, 1);
+    QVERIFY(!auto_.isPending());
 }
 
 QTEST_GUILESS_MAIN(TstGameReview)

@@ -2,6 +2,7 @@
 #include "analysis/gamereview.h"
 #include "analysis/liveanalysis.h"
 #include "analysis/reviewlogic.h"
+#include "analysis/reviewtexts.h"
 #include "game/boardmodel.h"
 
 #include <QtTest>
@@ -36,7 +37,21 @@ private slots:
     void phaseTimeSetting();
     void workList();
     void badgeAndBestMoveArrow();
+    void moveListAndTooltip();
+    void progressAndSummaryLines();
+    void reviewCommentRoundTrip();
 };
+
+// A translator that shows the key and its values, so tests see what was asked for.
+static QString fakeTr(const QString &key, const TrValues &values)
+{
+    QStringList parts{key};
+    QStringList names = values.keys();
+    names.sort();
+    for (const QString &n : names)
+        parts << n + "=" + values.value(n);
+    return parts.join(' ');
+}
 
 static AnalysisInfo score(const char *type, const char *value, const char *pv = "")
 {
@@ -395,6 +410,67 @@ void TstReviewLogic::badgeAndBestMoveArrow()
     QVERIFY(review_best_move_arrows(r).isEmpty());
     r.played_move = "zz";
     QVERIFY(!review_badge(r));
+}
+
+void TstReviewLogic::moveListAndTooltip()
+{
+    ReviewRecord r;
+    r.label = "blunder";
+    r.icon = "??";
+    r.tag = "review_blunder";
+    r.loss = 320;
+    r.played_move = "d1h5";
+    r.best_move = "g1f3";
+    r.best_san = "Nf3";
+    r.best_line = QStringList{"Nf3", "Nc6", "Bb5"};
+    r.refutation = QStringList{"Nf6", "Qxf7+"};
+    const MoveListLabel label = move_list_label(r, fakeTr);
+    QCOMPARE(label.text, QString(" ?? blunder"));
+    QCOMPARE(label.hint, QString(" (review_best_move_hint move=Nf3)"));
+    QCOMPARE(label.tag, QString("review_blunder"));
+    const QString tip = move_tooltip(r, fakeTr);
+    QVERIFY(tip.contains("review_best_line line=Nf3 Nc6 Bb5"));
+    QVERIFY(tip.contains("review_refutation line=Nf6 Qxf7+"));
+    QVERIFY(tip.contains("review_loss loss=320"));
+    r.tag = "review_good";  // no hint for good moves
+    QVERIFY(move_list_label(r, fakeTr).hint.isEmpty());
+}
+
+void TstReviewLogic::progressAndSummaryLines()
+{
+    QCOMPARE(review_progress_fraction(21, 50), 0.42);
+    QCOMPARE(review_progress_fraction(3, 0), 1.0);
+    QCOMPARE(review_progress_text(21, 50, fakeTr), QString("reviewing current=21 total=50  (42%)"));
+    SideSummary s;
+    s.accuracy = 87.24;
+    s.counts["review_brilliant"] = 1;
+    s.counts["review_blunder"] = 2;
+    const QStringList lines = summary_side_lines(s, fakeTr);
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[0], QString("analysis_accuracy: 87.2%"));
+    QCOMPARE(lines[1], QString("brilliant_move: 1   perfect_move: 0   good_move: 0"));
+    QCOMPARE(lines[2], QString("inaccuracy: 0   mistake: 0   blunder: 2"));
+}
+
+void TstReviewLogic::reviewCommentRoundTrip()
+{
+    ReviewRecord r;
+    r.tag = "review_inaccuracy";
+    r.evaluation_cp = -35;
+    r.best_move = "g1f3";
+    r.best_san = "Nf3";
+    const QString c = review_comment("[%clk 0:00:30]", r, fakeTr);
+    QCOMPARE(c, QString("[%clk 0:00:30] [%eval -0.35] [%zelclass review_inaccuracy] review_best_move_note move=Nf3 "
+                        "[%zelbest g1f3]"));
+    const QString again = review_comment(c, r, fakeTr);  // reviewing again writes nothing twice
+    QCOMPARE(again.count("[%eval"), 1);
+    QCOMPARE(again.count("[%zelclass"), 1);
+    QCOMPARE(again.count("[%zelbest"), 1);
+    QCOMPARE(again.count("review_best_move_note"), 1);
+    const auto back = record_from_comment(c, ChessBoard(), "e2e4");
+    QCOMPARE(back->tag, r.tag);
+    QCOMPARE(back->best_san, r.best_san);
+    QCOMPARE(back->evaluation_cp, r.evaluation_cp);
 }
 
 QTEST_GUILESS_MAIN(TstReviewLogic)
