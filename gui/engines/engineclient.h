@@ -36,6 +36,15 @@ public:
                           std::optional<int> movestogo = std::nullopt) = 0;
     // Queues an endless analysis of fen; returns the job number.
     virtual int update_analysis_position(const QString &fen) = 0;
+    // Queues a search of fen limited to nodes ("go nodes"), answered through the GUI
+    // callback like a move search, with the completed snapshot. Used where results must be
+    // reproducible (one thread, cleared hash). Returns the job number, 0 when unsupported.
+    virtual int analyse_nodes(const QString &fen, qint64 nodes)
+    {
+        Q_UNUSED(fen);
+        Q_UNUSED(nodes);
+        return 0;
+    }
     virtual void stop_analysis() = 0;
     // Forgets the waiting job and stops the running one; neither will answer.
     virtual void cancel_pending() = 0;
