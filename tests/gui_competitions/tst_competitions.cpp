@@ -3,6 +3,7 @@
 // hand-worked tables, standings, crosstable, reports, the transcript, resuming a saved
 // event and the preset tournament flow.
 
+#include "competitions/gamerecording.h"
 #include "competitions/pairing.h"
 #include "competitions/participants.h"
 #include "competitions/presettournament.h"
@@ -73,6 +74,7 @@ private slots:
     void eloLineRewrite();
     void eloLineRewriteIsAtomic();
     void playerGameAndStatistics();
+    void finishedGameHooks();
     void uncertaintyAndPerformance();
     void resultNormalisation_data();
     void resultNormalisation();
@@ -376,6 +378,50 @@ void TstCompetitions::playerGameAndStatistics()
     QCOMPARE(lines[0], QString("2025-03-01  S  Black vs Velmar (110)  \u2605 CSR 100 -10"));
     QCOMPARE(lines[1], QString("2025-03-01  V  Black vs Velmar (1200)  \u2605 CSR 1216 +16"));
     QCOMPARE(format_player_history({}), QString("Nessuna partita registrata."));
+}
+
+void TstCompetitions::finishedGameHooks()
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath("Velmar.epr"), personalityText("Velmar", 1200));
+    writeFile(dir.filePath("Kiko.epr"), personalityText("Kiko", 1200));
+    ParticipantCatalogue c;
+    c.load_personalities(dir.path());
+    RatingStore s(c);
+    int stored = 0;
+    s.setPlayerEloSink([&](int elo) { stored = elo; });
+    s.setPersonalityDynamicRating(true);
+    FinishedGame g;
+    g.gameMode = "human_vs_zel";
+    g.rated = true;
+    g.whiteId = "Velmar";
+    g.blackId = HUMAN_PARTICIPANT_ID;
+    g.result = "0-1";
+    g.termination = "resignation";
+    QJsonArray history;
+    const auto r = recordFinishedGame(g, s, history, "2026-01-02T03:04:05");
+    QVERIFY(r);
+    QCOMPARE(history.size(), 1);
+    QCOMPARE(r->record.value("outcome").toString(), QString("win"));
+    QCOMPARE(stored, 1216);
+    QCOMPARE(s._participant_rating("Velmar"), 1184);
+    QVERIFY(readFile(dir.filePath("Velmar.epr")).contains("Elo = 1184\n"));
+    QCOMPARE(get_player_stats(history).wins, 1);
+    // Not recorded: unrated, two people, an unfinished game.
+    for (auto change : {+[](FinishedGame &x) { x.rated = false; }, +[](FinishedGame &x) { x.gameMode = "human_vs_human"; },
+                        +[](FinishedGame &x) { x.result = "*"; }}) {
+        FinishedGame other = g;
+        change(other);
+        QVERIFY(!recordFinishedGame(other, s, history, "2026-01-02T03:04:05"));
+    }
+    QCOMPARE(history.size(), 1);
+    // A rated match between two personalities.
+    g.gameMode = "personality_match";
+    g.blackId = "Kiko";
+    g.result = "1/2-1/2";
+    const RatingChanges ch = recordNonhumanRatings(g, s);
+    QCOMPARE(ch.value("Velmar").delta, 1);  // 1184 draws 1200
+    QCOMPARE(ch.value("Kiko").after, 1199);
 }
 
 void TstCompetitions::uncertaintyAndPerformance()
