@@ -3,6 +3,7 @@
 // hand-worked tables, standings, crosstable, reports, the transcript, resuming a saved
 // event and the preset tournament flow.
 
+#include "competitions/controllergameplayer.h"
 #include "competitions/gamerecording.h"
 #include "competitions/pairing.h"
 #include "competitions/participants.h"
@@ -15,6 +16,7 @@
 #include "game/clocksource.h"
 
 #include "competitions_fixture.h"
+#include "../gui_game/gametestsupport.h"
 
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -88,6 +90,7 @@ private slots:
     void resumeFinishesInterruptedWrites();
     void presetFlowWithSimulatedGames();
     void simulationOdds();
+    void gamesOnTheController();
 };
 
 void TstCompetitions::metadataReader_data()
@@ -816,6 +819,51 @@ void TstCompetitions::simulationOdds()
     QCOMPARE(draws, 2000);
     QVERIFY(qAbs(double(white) / (n - draws) - 0.55) < 0.01);
     QCOMPARE(PresetTournament::simulateOutcome(2000, 1500, 0.15), QString("1-0"));  // wide gap: 12 % draws
+}
+
+void TstCompetitions::gamesOnTheController()
+{
+    // A round robin of three played by the game controller with scripted engines that
+    // always play the fool's mate: every game ends 0-1 by checkmate on the board.
+    Event ev;
+    for (const QString &id : {QStringLiteral("Ann"), QStringLiteral("Bob"), QStringLiteral("Cid")})
+        writeFile(ev.personalities() + "/" + id + ".epr", personalityText(id, 1500));
+    ev.open();
+    GameFixture fx(ev.personalities());
+    PresetTournamentFlow flow(*ev.tournament, fx.clock);
+    const QStringList line{"f2f3", "e7e5", "g2g4", "d8h4"};
+    QStringList made;
+    ControllerGamePlayer player(
+        *fx.game, *fx.session,
+        [&](const QString &id, const QString &label) -> std::unique_ptr<EngineClient> {
+            made << label + ":" + id;
+            auto e = std::make_unique<ScriptedEngineClient>(&fx.clock, label);
+            e->setResponder([line](const ScriptedEngineClient::Request &r) -> std::optional<ScriptedEngineClient::Reply> {
+                ScriptedEngineClient::Reply reply;
+                reply.move = line.value(int(r.moves.size()));
+                reply.delayMs = 100;
+                return reply;
+            });
+            e->start();
+            return e;
+        },
+        5000, 0);
+    flow.setGamePlayer(&player);
+    QStringList terminations;
+    connect(&flow, &PresetTournamentFlow::gameFinished, this,
+            [&](int, int, const QString &r, const QString &t) { terminations << r + " " + t; });
+    flow.options().includePlayer = false;
+    flow.options().participants = 3;
+    flow.chooseCategory(4);
+    QVERIFY(flow.chooseParticipants({"Ann", "Bob", "Cid"}));
+    flow.run();
+    for (int i = 0; i < 100 && flow.stage() != PresetTournamentFlow::Stage::Finished; ++i)
+        fx.clock.advance(100);
+    QCOMPARE(flow.stage(), PresetTournamentFlow::Stage::Finished);
+    QCOMPARE(terminations, QStringList(3, "0-1 checkmate"));
+    QCOMPARE(made.size(), 6);
+    QCOMPARE(ev.tournament->state().gamesPlayed(), 3);
+    QVERIFY(fx.game->hooks.tournament_result == nullptr);  // the hook is handed back
 }
 
 QTEST_GUILESS_MAIN(TstCompetitions)

@@ -1,18 +1,20 @@
 // A preset tournament of four personalities run to its end with the real engine at a
-// very short time control: the first round simulated, the rest played by ZEL_26.7 through
-// the headless game loop. Reports are written, ratings change, each personality file's
+// very short time control: the first round simulated, the rest played by ZEL_26.7 on the
+// game controller (the main board's own game flow, with a recording view). Reports are written, ratings change, each personality file's
 // "Elo" line follows its new rating and every other line stays as it was, and the
 // transcript holds both engines' protocol lines.
 
-#include "competitions/headlessenginegame.h"
+#include "competitions/controllergameplayer.h"
 #include "competitions/presettournament.h"
 #include "competitions/standings.h"
 #include "competitions/tournamentdebug.h"
 #include "competitions/tournamentflow.h"
+#include "engines/enginemanager.h"
 #include "engines/engineeventhub.h"
 #include "game/clocksource.h"
 
 #include "competitions_fixture.h"
+#include "../gui_game/gametestsupport.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -70,15 +72,35 @@ void TstRealTournament::fourPersonalities()
     QCOMPARE(tournament.simulate_tournament_round(), 2);
     QCOMPARE(tournament.state().current_round, 1);
 
-    // Rounds 2 and 3 played by the engine.
+    // Rounds 2 and 3 played by the engine on the game controller.
     EngineEventHub hub;
     hub.startTimers();
-    HeadlessEngineGamePlayer::Options o;
-    o.enginePath = engineDir + "/ZEL_26.7";
-    o.baseMs = 1000;
-    o.incrementMs = 20;
-    o.maxPlies = 120;
-    HeadlessEngineGamePlayer engines(o, catalogue, &hub, &hub.logQueue(), &transcript);
+    GameSession session(dir.path(), dir.filePath("zel_settings.json"), clock);
+    session.settings().hash = 16;
+    session.settings().threads = 1;
+    session.settings().talk_enabled = false;
+    BoardModel model;
+    RecordingView view;
+    GameController controller(session, model, view, personality);
+    QStringList started;
+    ControllerGamePlayer engines(
+        controller, session,
+        [&](const QString &id, const QString &label) -> std::unique_ptr<EngineClient> {
+            auto mgr = std::make_unique<EngineManager>(
+                engineDir + "/ZEL_26.7", personality, &hub, EngineClient::GuiCallback(), &hub.logQueue(),
+                EngineClient::AnalysisCallback(),
+                [&transcript](const QString &l, const QString &d, const QString &line) {
+                    transcript._write_tournament_debug(l, d, line);
+                },
+                label);
+            if (!mgr->start())
+                return nullptr;
+            mgr->set_option("Threads", "1");
+            mgr->set_option("Hash", "16");
+            started << label + ":" + id;
+            return mgr;
+        },
+        1000, 20);
     flow.setGamePlayer(&engines);
     QStringList terminations;
     connect(&flow, &PresetTournamentFlow::gameFinished, this,
@@ -88,7 +110,8 @@ void TstRealTournament::fourPersonalities()
     qInfo("terminations: %s", qPrintable(terminations.join(", ")));
     QCOMPARE(terminations.size(), 4);
     QVERIFY(!terminations.contains("engine failure"));
-    QVERIFY(!engines.lastMoves().isEmpty());
+    QCOMPARE(started.size(), 8);
+    QVERIFY(!controller.move_history.isEmpty());
 
     const TournamentState &s = tournament.state();
     QVERIFY(!s.active);
