@@ -202,7 +202,7 @@ bool WinBoardEngineManager::start(double handshakeTimeoutSeconds)
     }
     {
         std::lock_guard lock(m_featureMutex);
-        m_anyFeature = m_featureDone = m_outputEnded = false;
+        m_anyFeature = m_featureDone = m_outputEnded = m_pong = false;
     }
     {
         std::lock_guard lock(m_lock);
@@ -292,7 +292,16 @@ bool WinBoardEngineManager::start(double handshakeTimeoutSeconds)
         const auto quiet = std::min(full, begin + milliseconds(FirstFeatureWaitMs));
         std::unique_lock lock(m_featureMutex);
         m_featureCv.wait_until(lock, quiet, [this] { return m_anyFeature || m_featureDone || m_outputEnded; });
-        if (m_anyFeature)
+        if (!m_anyFeature && !m_outputEnded) {
+            // Some engines hold their output until the next command arrives: nudge with a
+            // ping (a version 1 engine calls it unknown, harmlessly) and listen once more.
+            lock.unlock();
+            _send_raw(QStringLiteral("ping 1"));
+            lock.lock();
+            const auto nudge = std::min(full, steady_clock::now() + milliseconds(FirstFeatureWaitMs));
+            m_featureCv.wait_until(lock, nudge, [this] { return m_anyFeature || m_pong || m_outputEnded; });
+        }
+        if (m_anyFeature || m_pong)
             m_featureCv.wait_until(lock, full, [this] { return m_featureDone || m_outputEnded; });
     }
     if (!channel->isRunning()) {
@@ -692,6 +701,14 @@ void WinBoardEngineManager::_handleLine(const QString &line)
 {
     if (line.startsWith(QLatin1String("feature "))) {
         _handleFeatures(line);
+        return;
+    }
+    if (line.startsWith(QLatin1String("pong"))) {
+        {
+            std::lock_guard lock(m_featureMutex);
+            m_pong = true;
+        }
+        m_featureCv.notify_all();
         return;
     }
     if (WinBoard::looksLikeThinking(line)) {

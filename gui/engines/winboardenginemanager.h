@@ -43,7 +43,8 @@ class WinBoardEngineManager : public EngineClient {
 public:
     using DebugCallback = std::function<void(const QString &label, const QString &direction, const QString &line)>;
     static constexpr int StopWatchdogMs = 1600;
-    // A version 1 engine never sends "feature": after this long without any, stop waiting.
+    // A version 1 engine never sends "feature": after this long without any (and as long
+    // again after a nudging "ping"), stop waiting.
     static constexpr int FirstFeatureWaitMs = 2000;
 
     // Construction starts nothing. host may be null (callbacks then go through the event loop).
@@ -147,7 +148,7 @@ private:
 
     std::mutex m_featureMutex;  // signals the handshake
     std::condition_variable m_featureCv;
-    bool m_anyFeature = false, m_featureDone = false, m_outputEnded = false;
+    bool m_anyFeature = false, m_featureDone = false, m_outputEnded = false, m_pong = false;
 
     mutable std::mutex m_lock;  // job, snapshots, info strings, delivery flag, identity, features
     std::optional<Job> m_currentJob;
