@@ -177,6 +177,23 @@ void configure_external_engine(EngineClient *client, const ExternalEngineEntry *
     apply_tablebase_settings(client, settings);
 }
 
+bool press_engine_button(const ExternalEngineEntry &entry, const QString &optionName, const Settings &settings,
+                         BoundedLogQueue *logQueue)
+{
+    auto client = new_external_engine_manager(entry, nullptr, logQueue, {}, {}, QStringLiteral("Button"));
+    if (!client->start())
+        return false;
+    configure_external_engine(client.get(), &entry, settings);
+    if (entry.isWinBoard()) {
+        client->send_command(QStringLiteral("option ") + optionName + QLatin1Char('='));
+    } else {
+        client->send_command(QStringLiteral("setoption name ") + optionName);
+        client->send_command(QStringLiteral("isready"));
+    }
+    client->stop();
+    return true;
+}
+
 // ---------------------------------------------------------------- switching
 
 bool EngineSwitcher::_start(EngineClient *c)

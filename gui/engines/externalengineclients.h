@@ -70,6 +70,13 @@ void configure_external_engine(EngineClient *client, const ExternalEngineEntry *
 // The tablebase folder (when set) and probe depth to the options the engine declared.
 void apply_tablebase_settings(EngineClient *client, const Settings &settings);
 
+// Presses a button option on a temporary client of the entry: starts it, pushes the
+// entry's configuration, presses (UCI "setoption name X" and "isready"; WinBoard
+// "option X="), stops it. Blocks for the start; call from a worker. False when the
+// engine did not start.
+bool press_engine_button(const ExternalEngineEntry &entry, const QString &optionName, const Settings &settings,
+                         BoundedLogQueue *logQueue = nullptr);
+
 // Swaps the playing and the analysis engine of a session between the own engine and
 // registered ones. Failures leave the previous state.
 class EngineSwitcher {
