@@ -89,4 +89,10 @@ signals:
     // The engine ended on its own (exit or crash) while it was ours. Any job it had is
     // dropped: it will never answer. Emitted on the GUI thread.
     void processEnded(const QString &exitCode);
+    // The engine said something about the game besides its move (WinBoard engines):
+    // kind "resign" (its search ends without a move), "offer_draw", "result" (detail is
+    // the line, e.g. "1-0 {White mates}"), "refused" (it called one of our moves illegal;
+    // detail is that move) or "bad_move" (its move could not be read; detail is the text).
+    // Emitted on the GUI thread.
+    void engineClaim(const QString &kind, const QString &detail);
 };
