@@ -33,7 +33,7 @@ else
   echo "audio: no PulseAudio; sounds will report no device"
 fi
 echo "cpu: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
-for mode in --quiet ""; do
+for mode in --quiet --no-speech --no-sound ""; do
   xvfb-run -a "$tool" --seconds "$seconds" --interval-ms "$interval" --assets "$assets" $mode 2>/dev/null
 done
 echo "goal: stall_max_ms below 50 in the sound+speech run"

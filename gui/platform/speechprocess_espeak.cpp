@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unistd.h>
 
 namespace {
 // Reads Base64 lines; each one stops the utterance in progress and speaks the decoded
@@ -71,6 +72,8 @@ public:
         m_process = new QProcess;
         m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process->setStandardOutputFile(QProcess::nullDevice());
+        // Speech yields the processor to the program's own event loop.
+        m_process->setChildProcessModifier([] { [[maybe_unused]] const int n = ::nice(10); });
         m_process->start(QStringLiteral("/bin/sh"),
                          {QStringLiteral("-c"), QString::fromLatin1(kLoop), QStringLiteral("zel-speech"), exe,
                           speechVoiceName(voice.language, voice.gender), QString::number(speechWordsPerMinute(voice.rate))});

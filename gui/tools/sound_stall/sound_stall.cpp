@@ -27,19 +27,23 @@ int main(int argc, char **argv)
     p.addOption({"interval-ms", "Time between moves.", "ms", "250"});
     p.addOption({"assets", "The assets folder.", "dir", QCoreApplication::applicationDirPath() + "/assets"});
     p.addOption({"quiet", "No sound and no speech (baseline)."});
+    p.addOption({"no-speech", "Sounds only."});
+    p.addOption({"no-sound", "Speech only."});
     p.process(app);
     const int seconds = p.value("seconds").toInt();
     const int interval = p.value("interval-ms").toInt();
     const bool quiet = p.isSet("quiet");
+    const bool withSound = !quiet && !p.isSet("no-sound");
+    const bool withSpeech = !quiet && !p.isSet("no-speech");
 
     LanguageCatalog::instance().load_external_language_catalogues(p.value("assets") + "/languages");
     SystemClockSource clock;
     QStringList messages;
     auto log = [&](const QString &l) { messages << l; };
     QtSoundBackend backend;
-    SoundManager sound(p.value("assets") + "/sounds", quiet ? nullptr : &backend, clock, log);
+    SoundManager sound(p.value("assets") + "/sounds", withSound ? &backend : nullptr, clock, log);
     SpeechManager speech(createSystemSpeechProcess(), [](const QString &c) { return c == "en" || c == "it"; }, log);
-    speech.set_enabled(!quiet);
+    speech.set_enabled(withSpeech);
 
     // A real game (lichess, public domain), repeated.
     const QStringList game = QString("d4 Nf6 c4 e6 Nc3 Bb4 e3 O-O Bd3 Re8 Nf3 d5 O-O Nbd7 Ne5 dxc4 Nxc4 a6 Qc2 c5 Rd1 Qc7 "
@@ -47,6 +51,7 @@ int main(int argc, char **argv)
                                  .split(' ');
     ChessBoard board;
     int index = 0, moves = 0;
+    qint64 callMaxUs = 0;  // the longest time spent in the sound and speech calls themselves
     const auto words = MoveAnnouncer::_tts_move_vocabulary("en");
     sound.play_sequence({"scatter", "game-start"});
 
@@ -77,21 +82,25 @@ int main(int argc, char **argv)
             return;
         ChessBoard after = board;
         after.push(*m);
+        QElapsedTimer call;
+        call.start();
         sound.playMove(board.isCastling(*m), board.isCapture(*m), after.isCheck(), zel::kind_of(*m) == zel::PROMOTION);
         speech.say(MoveAnnouncer::spokenMove(board, *m, words, 250));
+        callMaxUs = std::max<qint64>(callMaxUs, call.nsecsElapsed() / 1000);
         board = after;
         ++moves;
     });
     mover.start();
     QTimer::singleShot(seconds * 1000, &app, &QApplication::quit);
     app.exec();
+    const bool speechRan = speech.running();
     speech.stop();
 
     std::sort(lateness.begin(), lateness.end());
     auto pct = [&](double q) { return lateness.empty() ? 0.0 : lateness[size_t(q * double(lateness.size() - 1))] / 1000.0; };
-    std::printf("mode=%s moves=%d heartbeats=%zu stall_max_ms=%.2f stall_p99_ms=%.2f stall_p50_ms=%.2f sound=%s speech=%s\n",
-                quiet ? "quiet" : "sound+speech", moves, lateness.size(), pct(1.0), pct(0.99), pct(0.5),
-                sound.available() ? "on" : "off", speech.running() ? "running" : "stopped");
+    std::printf("mode=%s moves=%d heartbeats=%zu stall_max_ms=%.2f stall_p99_ms=%.2f stall_p50_ms=%.2f calls_max_ms=%.2f sound=%s speech=%s\n",
+                withSound && withSpeech ? "sound+speech" : withSound ? "sound" : withSpeech ? "speech" : "quiet", moves, lateness.size(), pct(1.0), pct(0.99), pct(0.5), callMaxUs / 1000.0,
+                sound.available() ? "on" : "off", speechRan ? "running" : "stopped");
     for (const QString &m : messages)
         std::printf("message:%s\n", qPrintable(m));
     return 0;
