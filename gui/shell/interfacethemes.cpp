@@ -98,6 +98,11 @@ QString controlStyleSheet(const InterfaceTheme &t)
     return QStringLiteral(
                "QCheckBox, QRadioButton { color: %1; background: transparent; spacing: 6px; }"
                "QCheckBox:disabled, QRadioButton:disabled { color: %5; }"
+               "QCheckBox::indicator, QRadioButton::indicator { width: 13px; height: 13px; border: 1px solid %3;"
+               " background-color: %2; }"
+               "QCheckBox::indicator { border-radius: 3px; } QRadioButton::indicator { border-radius: 7px; }"
+               "QCheckBox::indicator:checked, QRadioButton::indicator:checked { background-color: %6;"
+               " border: 3px solid %2; }"
                "QComboBox, QSpinBox, QDoubleSpinBox { color: %1; background-color: %2; border: 1px solid %3;"
                " border-radius: 4px; padding: 2px 6px; }"
                "QComboBox:disabled, QSpinBox:disabled, QDoubleSpinBox:disabled { color: %5; }"
