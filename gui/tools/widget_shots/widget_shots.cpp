@@ -19,6 +19,8 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QTabWidget>
 #include <QTextBrowser>
 
@@ -37,6 +39,32 @@ void shot(QWidget *w, const QString &name)
     const bool ok = w->grab().save(path, "PNG");
     std::printf("%s %s\n", ok ? "saved" : "FAILED", qPrintable(path));
 }
+// The desktop icon: a white knight on the panel blue in an accent-red rounded frame.
+bool drawIcon(const QString &path)
+{
+    QImage img(256, 256, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter painter(&img);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor("#e94560"), 10));
+    painter.setBrush(QColor("#1a1a2e"));
+    painter.drawRoundedRect(QRectF(8, 8, 240, 240), 44, 44);
+    QFont knight(QStringLiteral("DejaVu Sans"));
+    knight.setPixelSize(170);
+    painter.setFont(knight);
+    painter.setPen(Qt::white);
+    painter.drawText(QRectF(0, 0, 256, 220), Qt::AlignCenter, QString(QChar(0x265E)));
+    QFont label(QStringLiteral("DejaVu Sans"));
+    label.setPixelSize(34);
+    label.setBold(true);
+    painter.setFont(label);
+    painter.setPen(QColor("#e94560"));
+    painter.drawText(QRectF(0, 196, 256, 44), Qt::AlignCenter, QStringLiteral("ZEL"));
+    painter.end();
+    const bool ok = img.save(path, "PNG");
+    std::printf("%s %s\n", ok ? "saved" : "FAILED", qPrintable(path));
+    return ok;
+}
 }  // namespace
 
 int main(int argc, char **argv)
@@ -47,7 +75,10 @@ int main(int argc, char **argv)
     p.addOption({"assets", "The assets folder.", "dir", QCoreApplication::applicationDirPath() + "/assets"});
     p.addOption({"theme", "Interface theme key.", "key", "graphite"});
     p.addOption({"language", "Language code.", "code", "en"});
+    p.addOption({"icon", "Only draw the 256 x 256 desktop icon into this file.", "file"});
     p.process(app);
+    if (p.isSet("icon"))
+        return drawIcon(p.value("icon")) ? 0 : 1;
     g_out = p.value("out");
     QDir().mkpath(g_out);
     g_theme = &InterfaceThemes::byKey(p.value("theme"));
