@@ -6,6 +6,7 @@ scripts/setup.sh
 scripts/build.sh
 stage=build/release/stage
 if [ -x "$stage/ZEL_Tavrel_Chess" ]; then
+  scripts/desktop/install_desktop_entry.sh "$stage" >/dev/null || echo "desktop entry not installed" >&2
   exec "$stage/ZEL_Tavrel_Chess" "$@"
 fi
 cd "$stage/engines/ZEL_26.7"

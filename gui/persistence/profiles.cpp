@@ -165,7 +165,15 @@ QString ProfileManager::create_player_profile(const QString &name, const QString
         return {};
     const QString slug = _profile_slug(trimmed);
     QString id = slug;
-    for (int n = 2; _profile_record(id); ++n)
+    // A folder left by an earlier profile of the same name (its record lost with a
+    // damaged settings file, say) is never taken over: its data stays untouched.
+    auto taken = [this](const QString &candidate) {
+        if (_profile_record(candidate))
+            return true;
+        const QStringList folders = _profile_paths(candidate).all();
+        return std::any_of(folders.begin(), folders.end(), [](const QString &f) { return QFileInfo::exists(f); });
+    };
+    for (int n = 2; taken(id); ++n)
         id = slug + QStringLiteral("-%1").arg(n);
     const int rememberedElo = m_settings.player_elo;
     const QJsonArray rememberedHistory = m_settings.player_history;

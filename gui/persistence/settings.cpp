@@ -1,6 +1,7 @@
 #include "settings.h"
 
 #include "jsonfile.h"
+#include "strictjson.h"
 #include "shell/columnorder.h"
 #include "shell/interfacethemes.h"
 
@@ -523,8 +524,26 @@ void SettingsStore::load(Settings &s, const SettingsContext &ctx, const std::fun
         s.read(QJsonObject(), ctx, nullptr);
         return;
     }
+    // Read leniently: a key written twice (a hand edit, an older version's bug) must not
+    // cost every other setting, so the last value wins and the repetition is logged.
+    // Only the language catalogues reject repeated keys.
     QString error;
-    const auto value = readJsonFile(m_path, &error);
+    std::optional<QJsonValue> value;
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = file.errorString();
+    } else {
+        const QByteArray bytes = file.readAll();
+        QString strictError;
+        if (!parseStrictJson(bytes, &strictError) && strictError.startsWith(QLatin1String("duplicate JSON key")) && log)
+            log(QStringLiteral(" Impossibile caricare le impostazioni: ") + strictError + QStringLiteral(" (the last value is used)"));
+        QJsonParseError pe;
+        const QJsonDocument doc = QJsonDocument::fromJson(bytes, &pe);
+        if (pe.error != QJsonParseError::NoError)
+            error = pe.errorString();
+        else if (doc.isObject())
+            value = QJsonValue(doc.object());
+    }
     if (!value || !value->isObject()) {
         if (log)
             log(QStringLiteral(" Impossibile caricare le impostazioni: ")

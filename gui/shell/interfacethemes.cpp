@@ -93,4 +93,22 @@ std::optional<QString> recolour(const QString &colour, const InterfaceTheme &the
     return colourFor(*role, theme);
 }
 
+QString controlStyleSheet(const InterfaceTheme &t)
+{
+    return QStringLiteral(
+               "QCheckBox, QRadioButton { color: %1; background: transparent; spacing: 6px; }"
+               "QCheckBox:disabled, QRadioButton:disabled { color: %5; }"
+               "QCheckBox::indicator, QRadioButton::indicator { width: 13px; height: 13px; border: 1px solid %3;"
+               " background-color: %2; }"
+               "QCheckBox::indicator { border-radius: 3px; } QRadioButton::indicator { border-radius: 7px; }"
+               "QCheckBox::indicator:checked, QRadioButton::indicator:checked { background-color: %6;"
+               " border: 3px solid %2; }"
+               "QComboBox, QSpinBox, QDoubleSpinBox { color: %1; background-color: %2; border: 1px solid %3;"
+               " border-radius: 4px; padding: 2px 6px; }"
+               "QComboBox:disabled, QSpinBox:disabled, QDoubleSpinBox:disabled { color: %5; }"
+               "QComboBox QAbstractItemView { color: %1; background-color: %4; border: 1px solid %3;"
+               " selection-background-color: %6; selection-color: %1; }")
+        .arg(t.text, t.button, t.border, t.panel, t.hover, t.accent);
+}
+
 }  // namespace InterfaceThemes

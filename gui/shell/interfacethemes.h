@@ -27,4 +27,8 @@ std::optional<Role> roleOf(const QString &colour);
 // The new colour for a widget currently painted in colour, or nullopt to keep it.
 std::optional<QString> recolour(const QString &colour, const InterfaceTheme &theme);
 QString colourFor(Role role, const InterfaceTheme &theme);
+// Style sheet of the form controls (check boxes, radio buttons, combo boxes with their
+// lists, spin boxes, sliders' labels) in a theme: text in the theme's text colour, fields
+// in its button and border colours, so light themes get dark text.
+QString controlStyleSheet(const InterfaceTheme &theme);
 }  // namespace InterfaceThemes

@@ -17,6 +17,13 @@
 
 namespace {
 
+// Object names let the periphery (about, help, update, screenshot) find its buttons.
+QPushButton *named(const char *name, QPushButton *b)
+{
+    b->setObjectName(QLatin1String(name));
+    return b;
+}
+
 QPushButton *makeButton(const QString &text, QWidget *parent, const QString &bg = QStringLiteral("#2a2a4e"),
                         const QString &hover = QStringLiteral("#3a3a6e"))
 {
@@ -415,6 +422,7 @@ InformationPanel buildInformationPanel(QWidget *parent, const QString &logoPath,
     auto *files = new QGridLayout;
     ip.savePgnButton = makeButton(QStringLiteral("💾 ") + T("save_pgn"), w);
     ip.screenshotButton = makeButton(T("screenshot"), w);
+    ip.screenshotButton->setObjectName(QStringLiteral("screenshotButton"));
     ip.saveGameButton = makeButton(QStringLiteral("💾 ") + T("save_game_short"), w);
     ip.loadGameButton = makeButton(QStringLiteral("📂 ") + T("load_game_short"), w);
     files->addWidget(ip.savePgnButton, 0, 0);
@@ -440,9 +448,9 @@ InformationPanel buildInformationPanel(QWidget *parent, const QString &logoPath,
         v->addWidget(t);
     }
     auto *bottom = new QHBoxLayout;
-    bottom->addWidget(makeButton(QStringLiteral("ℹ Info"), w));
-    bottom->addWidget(makeButton(QStringLiteral("❔ ") + T("help"), w));
-    bottom->addWidget(makeButton(QStringLiteral("↻ ") + T("update_action"), w));
+    bottom->addWidget(named("aboutButton", makeButton(QStringLiteral("ℹ Info"), w)));
+    bottom->addWidget(named("helpButton", makeButton(QStringLiteral("❔ ") + T("help"), w)));
+    bottom->addWidget(named("updateButton", makeButton(QStringLiteral("↻ ") + T("update_action"), w)));
     v->addLayout(bottom);
     ip.widget = w;
     return ip;

@@ -1,5 +1,6 @@
 #include "settingswindow.h"
 
+#include "enginesettingstab.h"
 #include "themepainter.h"
 #include "shell/interfacethemes.h"
 #include "uitext.h"
@@ -60,13 +61,16 @@ SettingsWindow::SettingsWindow(const Settings &settings, QWidget *parent) : QDia
             continue;
         }
         if (QLatin1String(key) == QLatin1String("settings_tab_engine")) {
-            m_tabs->addTab(buildEngineTab(settings), T(key));
+            m_engineTab = new EngineSettingsTab(settings, QString(), m_tabs);
+            connect(m_engineTab, &EngineSettingsTab::programLogChanged, this, &SettingsWindow::programLogChanged);
+            m_tabs->addTab(m_engineTab, T(key));
             continue;
         }
         auto *page = new QWidget(m_tabs);
         ThemePainter::panel(page, QStringLiteral("#1a1a2e"));
         auto *pv = new QVBoxLayout(page);
         pv->addWidget(label(T(key), page, QStringLiteral("#ffffff"), 14, true));
+        pv->addWidget(label(T("tab_not_available"), page));
         pv->addStretch();
         m_tabs->addTab(page, T(key));
     }
@@ -194,6 +198,7 @@ QWidget *SettingsWindow::buildProfileTab(const Settings &settings)
 QWidget *SettingsWindow::buildInterfaceTab(const Settings &settings)
 {
     auto *page = new QWidget(m_tabs);
+    m_interfaceTab = page;
     page->setObjectName(QStringLiteral("interfaceTab"));
     ThemePainter::panel(page, QStringLiteral("#1a1a2e"));
     auto *v = new QVBoxLayout(page);
@@ -246,31 +251,6 @@ QWidget *SettingsWindow::buildInterfaceTab(const Settings &settings)
     auto *reset = button(T("reset_layout_style"), page);
     connect(reset, &QPushButton::clicked, this, &SettingsWindow::resetLayoutStyleRequested);
     v->addWidget(reset, 0, Qt::AlignLeft);
-    v->addStretch();
-    return page;
-}
-
-QWidget *SettingsWindow::buildEngineTab(const Settings &settings)
-{
-    auto *page = new QWidget(m_tabs);
-    page->setObjectName(QStringLiteral("engineTab"));
-    ThemePainter::panel(page, QStringLiteral("#1a1a2e"));
-    auto *v = new QVBoxLayout(page);
-    auto *row = new QHBoxLayout;
-    auto *enable = new QCheckBox(T("enable_program_log"), page);
-    enable->setStyleSheet(QStringLiteral("color: #ffffff;"));
-    enable->setChecked(settings.program_log_enabled);
-    row->addWidget(enable);
-    row->addWidget(label(T("program_log_max_mb"), page));
-    auto *size = new QSpinBox(page);
-    size->setRange(1, 500);
-    size->setValue(settings.program_log_max_mb);
-    row->addWidget(size);
-    row->addStretch();
-    v->addLayout(row);
-    auto changed = [this, enable, size] { emit programLogChanged(enable->isChecked(), size->value()); };
-    connect(enable, &QCheckBox::toggled, this, changed);
-    connect(size, &QSpinBox::valueChanged, this, changed);
     v->addStretch();
     return page;
 }

@@ -1,6 +1,9 @@
 #include "themepainter.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QRadioButton>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -114,6 +117,11 @@ void apply(QWidget *root, const InterfaceTheme &theme)
             const QString c = fg.toString();
             if (c.compare(QLatin1String("#ffffff"), Qt::CaseInsensitive) == 0)
                 paintLabel(w, theme.text);
+        } else if (qobject_cast<QCheckBox *>(w) || qobject_cast<QRadioButton *>(w) || qobject_cast<QComboBox *>(w)
+                   || qobject_cast<QAbstractSpinBox *>(w)) {
+            // Form controls follow the theme's text and field colours (light themes
+            // need dark text).
+            w->setStyleSheet(InterfaceThemes::controlStyleSheet(theme));
         }
     }
 }

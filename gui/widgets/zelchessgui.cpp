@@ -152,6 +152,7 @@ void ZELChessGUI::startUp()
     m_programLog->setMaxMb(m_session->settings().program_log_max_mb);
     m_programLog->setEnabled(m_session->settings().program_log_enabled);
     m_programLog->_rotate_program_log_at_startup();
+    install_sound_and_speech();
 
     // 10-11. Book and personalities come with their own features; apply the engine settings.
     splashStep(0.74, QStringLiteral("Loading selected opening book..."));
@@ -371,7 +372,10 @@ void ZELChessGUI::create_widgets()
     m_game = std::make_unique<GameController>(*m_session, m_boardModel, *m_view, m_paths.personalityDir());
     m_boardInput = std::make_unique<BoardInput>(&m_boardModel, m_game.get());
     m_game->setBoardInput(m_boardInput.get());
-    m_game->hooks.play_sound = [this](const QString &name) { playSound(name); };
+    if (m_services)
+        m_services->installInto(m_game->hooks);
+    else
+        m_game->hooks.play_sound = [this](const QString &name) { playSound(name); };
     GameColumnPaths columnPaths{m_paths.assetsDir(), m_paths.flagsDir(), m_paths.personalityDir()};
     m_gameColumn = new GameColumn(*m_game, m_boardModel, *m_boardInput, m_clockSource, columnPaths, m_central);
     m_gameColumn->onTitle = [this](const QString &title) { setWindowTitle(title); };
@@ -404,20 +408,12 @@ void ZELChessGUI::create_widgets()
     if (!ColumnOrder::isValid(m_session->settings().panel_layout_order))
         m_session->settings().panel_layout_order = ColumnOrder::defaultOrder();
     applyColumnOrder();
+    m_services->connectPanels(m_central);
     ThemePainter::assignGlyphFonts(m_central, [](const QString &m) {
         EngineDiagnosticLog::engine_diagnostic_log(QStringLiteral("Glyph diagnostic"), m);
     });
     m_talkFlash.setInterval(280);
-    connect(&m_talkFlash, &QTimer::timeout, this, [this] {
-        ++m_talkFlashStep;
-        const bool on = m_talkFlashStep % 2 == 1;
-        if (m_talkFlashStep >= 8) {
-            m_talkFlash.stop();
-            ThemePainter::label(m_info.talkIndicator, QStringLiteral("#50506f"));
-            return;
-        }
-        ThemePainter::label(m_info.talkIndicator, on ? QStringLiteral("#54f58b") : QStringLiteral("#e94560"));
-    });
+    connect(&m_talkFlash, &QTimer::timeout, this, [this] { flashTalk(++m_talkFlashStep); });
 }
 
 void ZELChessGUI::applyColumnOrder()
@@ -571,11 +567,33 @@ void ZELChessGUI::on_engine_talk_message(const QString &message, EngineClient *s
 {
     if (!m_session->settings().talk_enabled || !sender || sender == m_analysisEngine)
         return;
-    const QString name = sender->engine_id_name().isEmpty() ? m_engineIdentity : sender->engine_id_name();
+    // The own playing engine speaks as the chosen personality.
+    QString name = sender->engine_id_name().isEmpty() ? m_engineIdentity : sender->engine_id_name();
+    if (sender == m_engine && !m_session->settings().current_personality.trimmed().isEmpty())
+        name = m_session->settings().current_personality.trimmed();
     m_info.talkHeader->setText(QStringLiteral("💬 ") + tr_key("engine_says", {{"name", name}}));
     m_info.talkPanel->setPlainText(message);
-    m_talkFlashStep = 0;
+    // The first flash shows at once; a new message restarts the sequence.
+    m_talkFlashStep = 1;
+    flashTalk(m_talkFlashStep);
     m_talkFlash.start();
+}
+
+void ZELChessGUI::flashTalk(int step)
+{
+    // Eight steps: the indicator alternates green and red, the box border green and the
+    // theme's border; then both rest.
+    const InterfaceTheme &theme = InterfaceThemes::byKey(m_session->settings().interface_theme);
+    const bool done = step >= 8;
+    const bool on = step % 2 == 1;
+    if (done)
+        m_talkFlash.stop();
+    ThemePainter::label(m_info.talkIndicator, done ? QStringLiteral("#50506f")
+                                              : on ? QStringLiteral("#54f58b")
+                                                   : QStringLiteral("#e94560"));
+    m_info.talkPanel->setStyleSheet(
+        QStringLiteral("QPlainTextEdit { background-color: %1; color: %2; border: 1px solid %3; border-radius: 4px; }")
+            .arg(theme.panel, theme.text, !done && on ? QStringLiteral("#54f58b") : theme.border));
 }
 
 // ---------------------------------------------------------------- settings, profiles, restart
@@ -637,6 +655,7 @@ void ZELChessGUI::open_settings()
 {
     auto *w = new SettingsWindow(m_session->settings(), this);
     w->setAttribute(Qt::WA_DeleteOnClose);
+    m_services->attachSettingsWindow(w);
     apply_interface_theme(w, false);
     connect(w, &SettingsWindow::switchProfileRequested, this, &ZELChessGUI::request_profile_switch);
     if (m_game) {
@@ -702,6 +721,31 @@ void ZELChessGUI::open_settings()
     w->open();
 }
 
+// ---------------------------------------------------------------- sound, speech and periphery
+
+void ZELChessGUI::install_sound_and_speech()
+{
+    ShellContext ctx;
+    ctx.window = this;
+    ctx.settings = &m_session->settings();
+    ctx.paths = m_paths;
+    ctx.programLog = m_programLog.get();
+    ctx.save = [this] { save_settings(); };
+    ctx.engines = [this] { return QList<EngineClient *>{m_engine, m_analysisEngine}; };
+    ctx.log = [this](const QString &l) { log(l); };
+    ctx.showTalk = [this](const QString &t) {
+        if (m_info.talkPanel)
+            m_info.talkPanel->setPlainText(t);
+    };
+    ctx.themeDialog = [this](QWidget *w) { apply_interface_theme(w, false); };
+    ctx.notifyOpened = [this](QWidget *w) { notify_window_opened(w); };
+    ctx.analysisEngineName = [this] {
+        return m_analysisEngine->engine_id_name().isEmpty() ? m_engineIdentity : m_analysisEngine->engine_id_name();
+    };
+    m_services = std::make_unique<ShellServices>(ctx);
+    playSound = [this](const QString &name) { m_services->play(name); };
+}
+
 // ---------------------------------------------------------------- shutdown
 
 void ZELChessGUI::closeEvent(QCloseEvent *e)
@@ -718,6 +762,8 @@ void ZELChessGUI::shutdown()
     m_memoryTimer.stop();
     if (isVisible() || !m_session->settings().active_profile_id.isEmpty())
         save_settings();
+    if (m_services)
+        m_services->shutdown();
     if (m_session)
         m_session->stop_engines();
     QFile::remove(m_paths.tournamentDebugFile());

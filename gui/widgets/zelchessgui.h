@@ -17,6 +17,7 @@
 #include "persistence/settings.h"
 #include "shell/apppaths.h"
 #include "panels.h"
+#include "shellservices.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -57,7 +58,7 @@ public:
     void restart_with_language(const QString &code);
     void request_profile_switch(const QString &id);
     void open_settings();
-    // Plays a named sound (click, notify, move-self...); the sound layer hooks in here.
+    // Plays a named sound (click, notify, move-self...); install_sound_and_speech sets it.
     std::function<void(const QString &)> playSound = [](const QString &) {};
 
     EngineManager *engine_mgr() const { return m_engine; }
@@ -89,10 +90,13 @@ private:
     void reportEngineProblems();
     void restoreGeometry();
     void on_engine_talk_message(const QString &message, EngineClient *sender);
+    void flashTalk(int step);
     void on_analysis_update(const AnalysisInfo &info);
     void log(const QString &line);
     void shutdown();
     void _store_window_geometry(Settings &s);
+    // Sounds, speech, the log view and the periphery (about, help, monitor, update, screenshots).
+    void install_sound_and_speech();
 
     LaunchOptions m_options;
     QElapsedTimer m_launchClock;
@@ -124,4 +128,5 @@ private:
     bool m_shutDown = false;
     QString m_lastNormalGeometry;
     QString m_engineNotice;
+    std::unique_ptr<ShellServices> m_services;
 };

@@ -180,7 +180,6 @@ void TstSettings::damagedFilesNeverCrash_data()
     QTest::newRow("truncated") << QByteArray("{\"threads\": 4, \"hash\": ");
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("array") << QByteArray("[1, 2, 3]");
-    QTest::newRow("duplicate key") << QByteArray("{\"hash\": 1, \"hash\": 2}");
     QTest::newRow("binary") << QByteArray("\x00\xff\xfe{", 4);
 }
 

@@ -1,0 +1,334 @@
+#include "shellservices.h"
+
+#include "aboutdialog.h"
+#include "enginesettingstab.h"
+#include "engines/engineclient.h"
+#include "game/clocksource.h"
+#include "game/enginesettings.h"
+#include "persistence/languagecatalog.h"
+#include "persistence/programlog.h"
+#include "platform/desktop.h"
+#include "protocollogwindow.h"
+#include "qtsoundbackend.h"
+#include "settingswindow.h"
+#include "shell/moveannouncer.h"
+#include "shell/periphery.h"
+#include "speechsettingsbox.h"
+#include "systemmonitorwindow.h"
+#include "uitext.h"
+
+#include <QBoxLayout>
+#include <QDateTime>
+#include <QDir>
+#include <QEvent>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QShortcut>
+
+namespace {
+// Clicking the status strip opens the system monitor.
+class ClickFilter : public QObject {
+public:
+    ClickFilter(std::function<void()> fn, QObject *parent) : QObject(parent), m_fn(std::move(fn)) {}
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::MouseButtonRelease)
+            m_fn();
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    std::function<void()> m_fn;
+};
+}  // namespace
+
+ShellServices::ShellServices(ShellContext ctx, QObject *parent)
+    : QObject(parent), m_ctx(std::move(ctx)), m_clock(std::make_unique<SystemClockSource>())
+{
+    const Settings &s = *m_ctx.settings;
+    m_backend = new QtSoundBackend(this);
+    m_sound = std::make_unique<SoundManager>(m_ctx.paths.assetsDir() + QStringLiteral("/sounds"), m_backend, *m_clock,
+                                             m_ctx.log);
+    m_sound->setEnabled(s.sound);
+    m_speech = std::make_unique<SpeechManager>(
+        createSystemSpeechProcess(), [](const QString &c) { return LanguageCatalog::instance().language_exists(c); },
+        m_ctx.log);
+    m_speech->set_enabled(s.move_announcements);
+    m_speech->set_rate(std::clamp(s.voice_rate, -5, 5));
+    m_speech->set_voice(s.tts_language, s.tts_gender);
+    if (m_ctx.programLog)
+        connect(m_ctx.programLog, &ProgramLog::linesDrained, this, [this](const QStringList &lines) {
+            if (m_logWindow) {
+                m_logWindow->appendLines(lines);
+                return;
+            }
+            m_logBacklog += lines;
+            if (m_logBacklog.size() > ProtocolLogWindow::kMaxLines)
+                m_logBacklog.erase(m_logBacklog.begin(), m_logBacklog.end() - ProtocolLogWindow::kMaxLines);
+        });
+    if (m_ctx.window) {
+        auto *shortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+L")), m_ctx.window);
+        connect(shortcut, &QShortcut::activated, this, &ShellServices::open_protocol_log);
+    }
+}
+
+ShellServices::~ShellServices()
+{
+    shutdown();
+}
+
+void ShellServices::shutdown()
+{
+    if (m_speech)
+        m_speech->stop();
+}
+
+void ShellServices::play_start_sequence()
+{
+    m_sound->play_sequence({QStringLiteral("scatter"), QStringLiteral("game-start")});
+}
+
+void ShellServices::announce_move(const ChessBoard &before, ChessMove move)
+{
+    ChessBoard after = before;
+    const bool promotion = zel::kind_of(move) == zel::PROMOTION;
+    const bool legal = after.push(move);
+    m_sound->playMove(before.isCastling(move), before.isCapture(move), legal && after.isCheck(), promotion);
+    if (!m_ctx.settings->move_announcements || !legal)
+        return;
+    const auto words = MoveAnnouncer::_tts_move_vocabulary(m_ctx.settings->tts_language);
+    m_speech->say(MoveAnnouncer::spokenMove(before, move, words, m_ctx.settings->speech_pause_ms));
+}
+
+void ShellServices::announce_result(const QString &result, const QString &termination, bool playerWon, bool playerLost)
+{
+    if (!m_ctx.settings->move_announcements)
+        return;
+    m_speech->say(MoveAnnouncer::english_result_announcement(m_ctx.settings->tts_language, result, termination, playerWon,
+                                                             playerLost));
+}
+
+void ShellServices::installInto(GameHooks &hooks)
+{
+    hooks.play_sound = [this](const QString &name) {
+        // The controller asks for "scatter" then "game-start": the start sequence plays both.
+        if (name == QLatin1String("scatter"))
+            play_start_sequence();
+        else if (name != QLatin1String("game-start"))
+            play(name);
+    };
+    hooks.speak_move = [this](const ChessBoard &before, ChessMove move) {
+        ChessBoard after = before;
+        if (!m_ctx.settings->move_announcements || !after.push(move))
+            return;
+        const auto words = MoveAnnouncer::_tts_move_vocabulary(m_ctx.settings->tts_language);
+        m_speech->say(MoveAnnouncer::spokenMove(before, move, words, m_ctx.settings->speech_pause_ms));
+    };
+    hooks.speak = [this](const QString &text) {
+        if (m_ctx.settings->move_announcements)
+            speak(text);
+    };
+}
+
+// ---------------------------------------------------------------- settings window
+
+void ShellServices::_applyEngineOptions(const EngineTabValues &v)
+{
+    Settings &s = *m_ctx.settings;
+    EngineSettings::applyTabValues(s, v);
+    for (EngineClient *c : m_ctx.engines())
+        EngineSettings::sendEngineOptions(c, s);
+    m_ctx.log(QStringLiteral(" [Settings] engine options: Threads=%1 Hash=%2 Ponder=%3 ShowPV=%4 resign=%5/%6 after %7")
+                  .arg(s.threads)
+                  .arg(s.hash)
+                  .arg(s.ponder)
+                  .arg(s.show_pv)
+                  .arg(s.engine_resign_enabled)
+                  .arg(s.engine_resign_threshold)
+                  .arg(s.engine_resign_after_moves));
+    m_ctx.save();
+    if (m_ctx.showTalk)
+        m_ctx.showTalk(T("engine_options_applied"));
+}
+
+void ShellServices::attachSettingsWindow(SettingsWindow *w)
+{
+    Settings &s = *m_ctx.settings;
+    if (EngineSettingsTab *tab = w->engineTab()) {
+        connect(tab, &EngineSettingsTab::applyRequested, this, &ShellServices::_applyEngineOptions);
+        connect(tab, &EngineSettingsTab::autoReviewChanged, this, [this](bool on, int phaseMs) {
+            m_ctx.settings->auto_analyze_finished_human_games = on;
+            m_ctx.settings->game_review_phase_ms = phaseMs;
+            m_ctx.save();
+        });
+        connect(tab, &EngineSettingsTab::tablebaseChanged, this, [this](const QString &path, int depth) {
+            m_ctx.settings->tablebase_path = path.trimmed();
+            m_ctx.settings->syzygy_probe_depth = std::clamp(depth, 1, 100);
+            for (EngineClient *c : m_ctx.engines())
+                EngineSettings::sendTablebaseOptions(c, *m_ctx.settings);
+            m_ctx.save();
+        });
+        connect(tab, &EngineSettingsTab::clearHashRequested, this, [this] {
+            for (EngineClient *c : m_ctx.engines())
+                EngineSettings::sendClearHash(c);
+            if (m_ctx.showTalk)
+                m_ctx.showTalk(T("hash_cleared"));
+        });
+        connect(tab, &EngineSettingsTab::liveAnalysisChanged, this, [this](bool on) {
+            m_ctx.settings->enable_nonhuman_match_live_analysis = on;
+            m_ctx.save();
+        });
+        connect(tab, &EngineSettingsTab::protocolLogRequested, this, &ShellServices::open_protocol_log);
+        tab->setAnalysisEngineName(m_ctx.analysisEngineName ? m_ctx.analysisEngineName() : QString());
+    }
+    SpeechSettingsBox *box = nullptr;
+    if (QWidget *page = w->interfaceTab(); page && qobject_cast<QBoxLayout *>(page->layout())) {
+        box = new SpeechSettingsBox(
+            s, [this](const QString &l, const QString &g) { return m_speech->voice_availability(l, g); }, page);
+        auto *layout = static_cast<QBoxLayout *>(page->layout());
+        layout->insertWidget(std::max(0, layout->count() - 1), box);  // above the closing stretch
+    }
+    if (box) {
+        connect(box, &SpeechSettingsBox::soundChanged, this, [this](bool on) {
+            m_ctx.settings->sound = on;
+            m_sound->setEnabled(on);
+            m_ctx.save();
+        });
+        connect(box, &SpeechSettingsBox::announcementsChanged, this, [this](bool on) {
+            m_ctx.settings->move_announcements = on;
+            m_speech->set_enabled(on);
+            m_ctx.save();
+        });
+        connect(box, &SpeechSettingsBox::rateChanged, this, [this](int rate) {
+            m_ctx.settings->voice_rate = std::clamp(rate, -5, 5);
+            m_speech->set_rate(m_ctx.settings->voice_rate);
+            m_ctx.save();
+        });
+        connect(box, &SpeechSettingsBox::pauseChanged, this, [this](int ms) {
+            m_ctx.settings->speech_pause_ms = std::clamp(ms, 0, 2000);
+            m_ctx.save();
+        });
+        connect(box, &SpeechSettingsBox::voiceChanged, this, [this](const QString &lang, const QString &gender) {
+            m_ctx.settings->tts_language = lang;
+            m_ctx.settings->tts_gender = gender;
+            m_speech->set_voice(lang, gender);
+            m_speech->stop();
+            m_ctx.save();
+        });
+    }
+}
+
+// ---------------------------------------------------------------- periphery
+
+void ShellServices::_showDialog(QWidget *dialog)
+{
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    if (m_ctx.themeDialog)
+        m_ctx.themeDialog(dialog);
+    if (m_ctx.notifyOpened)
+        m_ctx.notifyOpened(dialog);
+    dialog->show();
+    dialog->raise();
+}
+
+void ShellServices::open_protocol_log()
+{
+    if (m_logWindow) {
+        m_logWindow->raise();
+        m_logWindow->activateWindow();
+        return;
+    }
+    m_logWindow = new ProtocolLogWindow(m_ctx.window);
+    m_logWindow->appendLines(m_logBacklog);
+    m_logBacklog.clear();
+    _showDialog(m_logWindow);
+}
+
+void ShellServices::open_about()
+{
+    QString engine;
+    const QList<EngineClient *> engines = m_ctx.engines();
+    if (!engines.isEmpty() && engines.first() && !engines.first()->engine_id_name().isEmpty())
+        engine = engines.first()->engine_id_name();
+    else
+        engine = QStringLiteral("ZEL 26.7 Tavrel Tolq");
+    _showDialog(new AboutDialog(m_ctx.paths.logosDir() + QStringLiteral("/ZEL_Chess.png"), engine,
+                                m_ctx.paths.assetsDir() + QStringLiteral("/licences"), m_ctx.window));
+}
+
+void ShellServices::open_system_monitor()
+{
+    _showDialog(new SystemMonitorWindow(m_ctx.settings->system_monitor_refresh_ms, m_ctx.window));
+}
+
+void ShellServices::open_help()
+{
+    const QString page = Periphery::helpPage(m_ctx.paths.assetsDir() + QStringLiteral("/help"), m_ctx.settings->language);
+    QString error = page.isEmpty() ? QStringLiteral("no help page is installed") : QString();
+    if (page.isEmpty() || !Desktop::openWithDefaultProgram(page, &error)) {
+        const QString text = T("help_open_failed", {{"error", error}});
+        m_ctx.log(QStringLiteral(" [Help] ") + text);
+        if (m_ctx.showTalk)
+            m_ctx.showTalk(text);
+    }
+}
+
+void ShellServices::check_for_updates()
+{
+    const QString text = T(Periphery::checkForUpdates().toLatin1().constData());
+    m_ctx.log(QStringLiteral(" [Update] ") + text);
+    if (m_ctx.showTalk)
+        m_ctx.showTalk(text);
+}
+
+bool ShellServices::save_screenshot(QWidget *target, const QString &path)
+{
+    const bool ok = target && !path.isEmpty() && target->grab().save(path, "PNG");
+    const QString text = T(ok ? "screenshot_saved" : "screenshot_failed", {{"path", path}});
+    m_ctx.log(QStringLiteral(" [Screenshot] ") + text);
+    if (m_ctx.showTalk)
+        m_ctx.showTalk(text);
+    return ok;
+}
+
+void ShellServices::_screenshotMenu(QWidget *anchor)
+{
+    QMenu menu(anchor);
+    QAction *board = menu.addAction(T("screenshot_board"));
+    QAction *window = menu.addAction(T("screenshot_window"));
+    QAction *chosen = menu.exec(anchor->mapToGlobal(QPoint(0, anchor->height())));
+    if (!chosen)
+        return;
+    QWidget *target = m_ctx.window;
+    if (chosen == board)
+        if (QWidget *canvas = m_ctx.window->findChild<QWidget *>(QStringLiteral("boardCanvas")))
+            target = canvas;
+    const QString folder = m_ctx.paths.baseDir + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    const QString suggested = folder + QStringLiteral("/zel_%1.png")
+                                           .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")));
+    const QString path = QFileDialog::getSaveFileName(m_ctx.window, T("screenshot"), suggested, QStringLiteral("PNG (*.png)"));
+    if (!path.isEmpty())
+        save_screenshot(target, path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive) ? path : path + ".png");
+    Q_UNUSED(window);
+}
+
+void ShellServices::connectPanels(QWidget *root)
+{
+    auto hook = [&](const char *name, auto fn) {
+        if (auto *b = root->findChild<QPushButton *>(QLatin1String(name)))
+            connect(b, &QPushButton::clicked, this, fn);
+    };
+    hook("aboutButton", [this] { open_about(); });
+    hook("helpButton", [this] { open_help(); });
+    hook("updateButton", [this] { check_for_updates(); });
+    if (auto *b = root->findChild<QPushButton *>(QStringLiteral("screenshotButton")))
+        connect(b, &QPushButton::clicked, this, [this, b] { _screenshotMenu(b); });
+    if (QWidget *strip = root->findChild<QWidget *>(QStringLiteral("statusStrip"))) {
+        strip->setCursor(Qt::PointingHandCursor);
+        strip->installEventFilter(new ClickFilter([this] { open_system_monitor(); }, strip));
+    }
+}

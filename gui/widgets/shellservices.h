@@ -1,0 +1,90 @@
+#pragma once
+// The main window's services around the game: sounds and speech, the protocol log view,
+// the settings window's engine and speech settings, the about box, the help page, the
+// system monitor, the update check and screenshots. The window creates one instance at
+// start-up and reaches all of this through it.
+
+#include "game/gamehooks.h"
+#include "protocollogwindow.h"
+#include "persistence/settings.h"
+#include "rules/chessboard.h"
+#include "shell/apppaths.h"
+#include "shell/soundmanager.h"
+#include "shell/speechmanager.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class EngineClient;
+class ProgramLog;
+class QtSoundBackend;
+class SettingsWindow;
+class SystemClockSource;
+class QWidget;
+
+struct ShellContext {
+    QWidget *window = nullptr;  // parent of the dialogs
+    Settings *settings = nullptr;
+    AppPaths paths;
+    ProgramLog *programLog = nullptr;
+    std::function<void()> save;
+    std::function<QList<EngineClient *>()> engines;  // the engine clients (running or not)
+    std::function<void(const QString &)> log;
+    std::function<void(const QString &)> showTalk;  // replaces the talk panel's text
+    std::function<void(QWidget *)> themeDialog;     // applies the interface theme to a dialog
+    std::function<void(QWidget *)> notifyOpened;    // "notify" sound on open and close, centring
+    std::function<QString()> analysisEngineName;
+};
+
+class ShellServices : public QObject {
+    Q_OBJECT
+public:
+    explicit ShellServices(ShellContext ctx, QObject *parent = nullptr);
+    ~ShellServices() override;
+
+    SoundManager &sound() { return *m_sound; }
+    SpeechManager &speech() { return *m_speech; }
+    void play(const QString &name) { m_sound->play(name); }
+    void speak(const QString &text) { m_speech->say(text); }
+    // "scatter" then "game-start".
+    void play_start_sequence();
+    // The move's sounds and, when announcements are on, its spoken text (board: before the move).
+    void announce_move(const ChessBoard &before, ChessMove move);
+    void announce_result(const QString &result, const QString &termination, bool playerWon, bool playerLost);
+    // Fills the game controller's sound and speech hooks.
+    void installInto(GameHooks &hooks);
+
+    // Adds the engine tab's and the speech box's wiring to a settings window.
+    void attachSettingsWindow(SettingsWindow *w);
+    // Connects the main window's periphery buttons (about, help, update, screenshot) and
+    // the status strip (system monitor), found by object name below root.
+    void connectPanels(QWidget *root);
+
+    void open_protocol_log();
+    void open_about();
+    void open_system_monitor();
+    void open_help();
+    void check_for_updates();
+    // Saves target as PNG at path; false (logged) on failure.
+    bool save_screenshot(QWidget *target, const QString &path);
+    ProtocolLogWindow *protocolLogWindow() const { return m_logWindow; }
+
+    // Stops the speech process (shutdown).
+    void shutdown();
+
+private:
+    void _applyEngineOptions(const struct EngineTabValues &v);
+    void _screenshotMenu(QWidget *anchor);
+    void _showDialog(QWidget *dialog);
+
+    ShellContext m_ctx;
+    std::unique_ptr<SystemClockSource> m_clock;
+    QtSoundBackend *m_backend = nullptr;
+    std::unique_ptr<SoundManager> m_sound;
+    std::unique_ptr<SpeechManager> m_speech;
+    QPointer<ProtocolLogWindow> m_logWindow;
+    QStringList m_logBacklog;  // the latest lines, shown when the view opens
+};

@@ -1,0 +1,125 @@
+// The widgets of this area: themed form controls, the protocol log view's 3,000 lines,
+// the engine tab's Apply reaching the engines and the settings file, the speech section.
+#include "widgets/enginesettingstab.h"
+#include "engines/scriptedengineclient.h"
+#include "persistence/languagecatalog.h"
+#include "persistence/programlog.h"
+#include "widgets/protocollogwindow.h"
+#include "widgets/settingswindow.h"
+#include "shell/interfacethemes.h"
+#include "widgets/shellservices.h"
+#include "widgets/speechsettingsbox.h"
+#include "widgets/systemmonitorwindow.h"
+#include "widgets/themepainter.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestSoundWidgets : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        LanguageCatalog::instance().load_external_language_catalogues(QStringLiteral(ZEL_SOURCE_DIR "/data/assets/languages"));
+    }
+
+    void formControlsFollowTheTheme_data()
+    {
+        QTest::addColumn<QString>("theme");
+        for (const QString &k : {QStringLiteral("cream"), QStringLiteral("graphite")})
+            QTest::newRow(qPrintable(k)) << k;
+    }
+    void formControlsFollowTheTheme()
+    {
+        QFETCH(QString, theme);
+        const InterfaceTheme &t = InterfaceThemes::byKey(theme);
+        QWidget root;
+        ThemePainter::panel(&root, QStringLiteral("#1a1a2e"));
+        auto *box = new QCheckBox(QStringLiteral("Ponder"), &root);
+        auto *combo = new QComboBox(&root);
+        combo->addItem(QStringLiteral("128"));
+        ThemePainter::apply(&root, t);
+        box->ensurePolished();
+        combo->ensurePolished();
+        QCOMPARE(box->palette().color(QPalette::WindowText).name(), t.text);
+        QCOMPARE(combo->palette().color(QPalette::ButtonText).name(), t.text);
+        QCOMPARE(combo->palette().color(QPalette::Button).name(), t.button);
+    }
+
+    void logViewKeepsTheLast3000Lines()
+    {
+        ProtocolLogWindow w(nullptr);
+        QStringList lines;
+        for (int i = 1; i <= 3500; ++i)
+            lines << QStringLiteral("line %1").arg(i);
+        w.appendLines(lines);
+        QCOMPARE(w.lineCount(), 3000);
+        QVERIFY(w.text().startsWith(QLatin1String("line 501\n")));
+        QVERIFY(w.text().endsWith(QLatin1String("line 3500")));
+    }
+
+    void engineTabApplyReachesEnginesAndSurvivesRestart()
+    {
+        QTemporaryDir dir;
+        Settings settings;
+        SettingsStore store(dir.filePath(QStringLiteral("zel_settings.json")));
+        ScriptedEngineClient own, external;
+        own.setOwnEngine(true);
+        external.setOwnEngine(false);
+        QVERIFY(own.start());
+        QVERIFY(external.start());
+        QStringList log;
+        QWidget window;
+        ShellContext ctx;
+        ctx.window = &window;
+        ctx.settings = &settings;
+        ctx.paths.resourceDir = QStringLiteral(ZEL_SOURCE_DIR "/data");
+        ctx.paths.baseDir = dir.path();
+        ctx.save = [&] { store.save(settings, {}); };
+        ctx.engines = [&] { return QList<EngineClient *>{&own, &external}; };
+        ctx.log = [&](const QString &l) { log << l; };
+        ShellServices services(ctx);
+
+        SettingsWindow w(settings, nullptr);
+        services.attachSettingsWindow(&w);
+        EngineSettingsTab *tab = w.engineTab();
+        QVERIFY(tab);
+        auto combos = tab->findChildren<QComboBox *>();
+        combos.at(0)->setCurrentIndex(combos.at(0)->findData(4));    // threads
+        combos.at(1)->setCurrentIndex(combos.at(1)->findData(256));  // hash
+        combos.at(2)->setCurrentText(QStringLiteral("-40"));         // threshold: clamped
+        combos.at(3)->setCurrentText(QStringLiteral("many"));        // unreadable: 3
+        tab->findChild<QPushButton *>(QStringLiteral("applyEngineOptions"))->click();
+
+        QCOMPARE(own.optionValue(QStringLiteral("Threads")), QStringLiteral("4"));
+        QCOMPARE(own.optionValue(QStringLiteral("Hash")), QStringLiteral("256"));
+        QCOMPARE(own.optionValue(QStringLiteral("Show PV")), QStringLiteral("true"));
+        QCOMPARE(external.optionValue(QStringLiteral("Hash")), QStringLiteral("256"));
+        QVERIFY(external.optionValue(QStringLiteral("Show PV")).isEmpty());  // only the own engine has it
+        QCOMPARE(settings.engine_resign_threshold, -15.0);
+        QCOMPARE(settings.engine_resign_after_moves, 3);
+
+        Settings reread;
+        store.load(reread, SettingsContext(), {});
+        QCOMPARE(reread.threads, 4);
+        QCOMPARE(reread.hash, 256);
+
+        tab->findChild<QPushButton *>(QStringLiteral("clearHashButton"))->click();
+        QVERIFY(own.commands().contains(QStringLiteral("setoption name Clear Hash")));
+
+        // The speech section sits in the interface tab.
+        QVERIFY(w.interfaceTab()->findChild<SpeechSettingsBox *>());
+    }
+
+    void systemMonitorListsThisProgram()
+    {
+        SystemMonitorWindow w(1000, nullptr);
+        QVERIFY(w.rowCount() >= 1);
+    }
+};
+
+QTEST_MAIN(TestSoundWidgets)
+#include "tst_soundwidgets.moc"
