@@ -495,6 +495,8 @@ void GameController::start_match_game(const QString &whiteId, const QString &bla
     game_mode = QStringLiteral("personality_match");
     automatic_match_running = true;
     if (EngineClient *second = m_session.second()) {
+        if (!second->isRunning() && second->start())
+            m_session.apply_engine_settings(second);
         second->setGuiCallback([this](int job, std::optional<QString> move, AnalysisInfo snap) {
             on_match_engine_move_ready(Side::Black, job, std::move(move), snap);
         });
@@ -577,12 +579,12 @@ bool GameController::execute_move(ChessMove move, bool animate)
     const bool check = m_board.givesCheck(move);
     const Side mover = side_to_move();
     const QString uci = m_board.uci(move);
-    const ChessBoard before = m_board;
+    const ChessBoard boardBefore = m_board;
     m_board.push(move);
     // 6. Sounds and speech.
     clock_paused_by_saved_game_dialog = false;
     if (hooks.speak_move)
-        hooks.speak_move(before, move);
+        hooks.speak_move(boardBefore, move);
     if (castling)
         sound(QStringLiteral("castle"));
     else if (capture)
