@@ -19,12 +19,14 @@
 
 class EvaluationBar;
 
+struct Settings;
+
 // How the board looks: the appearance settings, with the asset files already resolved.
 struct BoardLook {
+    QString assetsDir;           // the installed assets folder (piece files are looked up there)
     QString themeName = QStringLiteral("ZEL Default");
     QString themeImage;          // image file of an image theme; empty for the flat theme
-    QString pieceSetName = QStringLiteral("Clip");
-    QString pieceSetDir;         // folder of an image piece set; empty for "Clip"
+    QString pieceSetName = QStringLiteral("Clip");  // "Clip" is the font set
     QString clipFontFile;        // the "Clip" font file (assets/fonts/Clip.ttf)
     int pieceScalePercent = 90;  // 50..100
     QString moveSpeed = QStringLiteral("Fast");
@@ -35,6 +37,10 @@ struct BoardLook {
     QString coordinateColorOverride;  // empty: the colour of "coordinates"
 
     QString color(const QString &key) const;
+    bool fontSet() const { return pieceSetName.compare(QLatin1String("Clip"), Qt::CaseInsensitive) == 0; }
+    // The look the settings ask for, with theme and set found among the installed assets:
+    // an unknown theme falls back to "ZEL Default", an unknown set to "Clip".
+    static BoardLook fromSettings(const Settings &settings, const QString &assetsDir);
 };
 
 class BoardWidget : public QWidget {

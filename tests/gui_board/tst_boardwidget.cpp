@@ -4,6 +4,7 @@
 // timing on the fake clock, a resize in mid-flight, and the evaluation bar's drawing.
 #include "boardtesthost.h"
 
+#include "persistence/settings.h"
 #include "widgets/boardwidget.h"
 #include "widgets/promotiondialog.h"
 
@@ -28,6 +29,7 @@ struct Fixture {
     explicit Fixture(const QString &fen = ChessBoard::StartFen)
     {
         model.setBoard(boardFromFen(fen));
+        board.setLook(BoardLook::fromSettings(Settings{}, QStringLiteral(ZEL_SOURCE_DIR "/data/assets")));
         // The controller's part: animate clicks, ask the dialog for promotions.
         host.onCommit = [this](ChessMove m, bool animate) {
             if (animate)
@@ -331,6 +333,33 @@ private slots:
         area.resize(150, 150);  // too small: nothing changes
         clock.advance(16);
         QCOMPARE(board->geometryInfo().square, 76);
+    }
+
+    void piecesAndThemesFromTheAssets()
+    {
+        Fixture f;
+        QCOMPARE(f.board.look().themeName, QStringLiteral("ZEL Studio Pro"));
+        QCOMPARE(f.board.look().pieceSetName, QStringLiteral("cardinal"));
+        // Image pieces are cropped to their content and scaled to 90 % of the square.
+        const QPixmap king = f.board.pieceImage(QChar('K'));
+        QVERIFY(!king.isNull());
+        QCOMPARE(std::max(king.width(), king.height()), 54);
+        QStringList log;
+        f.board.setLogger([&](const QString &line) { log << line; });
+        BoardLook look = f.board.look();
+        look.pieceSetName = QStringLiteral("Clip");
+        look.pieceScalePercent = 50;
+        f.board.setLook(look);
+        QCOMPARE(f.board.pieceImage(QChar('q')).size(), QSize(60, 60));
+        QVERIFY(log.isEmpty());
+        // A missing theme image is logged and the board is drawn flat.
+        look.themeImage = QStringLiteral("/nonexistent/board.png");
+        f.board.setLook(look);
+        const QImage img = f.board.renderImage();
+        QCOMPARE(log.size(), 1);
+        QVERIFY(log.first().startsWith(QStringLiteral(" Tema scacchiera non caricato: ")));
+        const QPoint a1 = f.board.geometryInfo().topLeft(sq("a1")) + QPoint(30, 3);
+        QCOMPARE(img.pixelColor(a1), QColor(BoardWidget::FlatDark));
     }
 
     void evaluationBar()
