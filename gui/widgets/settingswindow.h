@@ -15,6 +15,8 @@ class SettingsWindow : public QDialog {
 public:
     SettingsWindow(const Settings &settings, QWidget *parent);
     QTabWidget *tabs() const { return m_tabs; }
+    // Puts a feature's page in place of the tab named by its message key ("settings_tab_time").
+    void setPage(const char *key, QWidget *page);
 
 signals:
     void switchProfileRequested(const QString &id);
@@ -34,5 +36,6 @@ private:
     QComboBox *m_profiles = nullptr;
     QLineEdit *m_name = nullptr;
     QStringList m_ids;
+    QStringList m_tabKeys;
     QString m_activeId;
 };

@@ -5,6 +5,8 @@
 
 #include "engines/engineeventhub.h"
 #include "engines/enginemanager.h"
+#include "game/clocksource.h"
+#include "game/gamesession.h"
 #include "persistence/languagecatalog.h"
 #include "persistence/profiles.h"
 #include "persistence/programlog.h"
@@ -54,10 +56,11 @@ public:
     // Plays a named sound (click, notify, move-self...); the sound layer hooks in here.
     std::function<void(const QString &)> playSound = [](const QString &) {};
 
-    EngineManager *engine_mgr() const { return m_engine.get(); }
-    EngineManager *analysis_engine_mgr() const { return m_analysisEngine.get(); }
-    const Settings &settings() const { return m_settings; }
-    QStringList columnOrder() const { return m_settings.panel_layout_order; }
+    EngineManager *engine_mgr() const { return m_engine; }
+    EngineManager *analysis_engine_mgr() const { return m_analysisEngine; }
+    const Settings &settings() const { return m_session->settings(); }
+    QStringList columnOrder() const { return m_session->settings().panel_layout_order; }
+    GameSession *session() const { return m_session.get(); }
 
 protected:
     void closeEvent(QCloseEvent *e) override;
@@ -82,17 +85,17 @@ private:
     void on_analysis_update(const AnalysisInfo &info);
     void log(const QString &line);
     void shutdown();
+    void _store_window_geometry(Settings &s);
 
     LaunchOptions m_options;
     QElapsedTimer m_launchClock;
     AppPaths m_paths;
-    Settings m_settings;
-    std::unique_ptr<SettingsStore> m_store;
-    std::unique_ptr<ProfileManager> m_profiles;
+    SystemClockSource m_clockSource;
+    std::unique_ptr<GameSession> m_session;  // settings, profiles and the engine clients
     bool m_firstLaunch = false;
     EngineEventHub m_hub;
     std::unique_ptr<ProgramLog> m_programLog;
-    std::unique_ptr<EngineManager> m_engine, m_analysisEngine;
+    EngineManager *m_engine = nullptr, *m_analysisEngine = nullptr;  // owned by the session
     bool m_engineStarted = false;
     bool analysis_engine_available = false;
     QString m_engineIdentity = QStringLiteral("ZEL 26.7 Tavrel Tolq");
