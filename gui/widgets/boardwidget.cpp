@@ -139,12 +139,10 @@ void BoardWidget::setLook(const BoardLook &look)
     const bool rebuild = look.pieceSetName != m_look.pieceSetName || look.assetsDir != m_look.assetsDir ||
                          look.pieceScalePercent != m_look.pieceScalePercent || look.clipFontFile != m_look.clipFontFile ||
                          (look.fontSet() && look.themeName != m_look.themeName);
-    if (look.themeImage != m_look.themeImage) {
-        m_themeKey.clear();
-        m_themeSource = QImage();
-        m_themeFailed = false;
-    }
+    const bool themeChanged = look.themeImage != m_look.themeImage;
     m_look = look;
+    if (themeChanged)
+        _load_theme();
     m_look.pieceScalePercent = std::clamp(m_look.pieceScalePercent, 50, 100);
     m_look.borderWidth = std::clamp(m_look.borderWidth, 0, 12);
     if (rebuild)
@@ -235,33 +233,36 @@ const QPixmap &BoardWidget::_theme_pixmap()
 {
     const int size = 8 * m_geo.square;
     const QString key = m_look.themeImage + QLatin1Char('|') + QString::number(size);
-    if (key == m_themeKey || m_themeFailed)
+    if (key == m_themeKey || m_themeSource.isNull())
         return m_themePixmap;
-    if (m_themeSource.isNull()) {
-        QImage img(m_look.themeImage);
-        if (img.isNull()) {
-            m_themeFailed = true;
-            m_themePixmap = QPixmap();
-            if (m_log)
-                m_log(QStringLiteral(" Tema scacchiera non caricato: ") + m_look.themeImage +
-                      (QFile::exists(m_look.themeImage) ? QStringLiteral(" (unreadable image)") : QStringLiteral(" (missing file)")));
-            return m_themePixmap;
-        }
-        m_themeSource = img;
-    }
     m_themeKey = key;
     m_themePixmap = QPixmap::fromImage(m_themeSource.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     return m_themePixmap;
 }
 
+void BoardWidget::_load_theme()
+{
+    m_themeKey.clear();
+    m_themePixmap = QPixmap();
+    m_themeSource = QImage();
+    m_rim = QColor(FlatDark);
+    if (m_look.themeImage.isEmpty())
+        return;
+    QImage img(m_look.themeImage);
+    if (img.isNull()) {
+        // Drawn with flat squares in the default pair from now on.
+        if (m_log)
+            m_log(QStringLiteral(" Tema scacchiera non caricato: ") + m_look.themeImage +
+                  (QFile::exists(m_look.themeImage) ? QStringLiteral(" (unreadable image)") : QStringLiteral(" (missing file)")));
+        return;
+    }
+    m_themeSource = img;
+    m_rim = img.pixelColor(img.width() / 8, img.height() / 16);
+}
+
 QColor BoardWidget::rimColour() const
 {
-    if (m_look.themeImage.isEmpty())
-        return QColor(FlatDark);
-    QImage img = m_themeSource.isNull() ? QImage(m_look.themeImage) : m_themeSource;
-    if (img.isNull() || img.width() < 1 || img.height() < 1)
-        return QColor(FlatDark);
-    return img.pixelColor(img.width() / 8, img.height() / 16);
+    return m_rim;
 }
 
 QColor BoardWidget::automaticCoordinateColour() const

@@ -118,6 +118,7 @@ private:
 
     void _animation_tick();
     const QPixmap &_theme_pixmap();
+    void _load_theme();
     QChar _piece_letter(int square) const;
     void _draw_squares(QPainter &p, const QList<QPair<int, int>> &threats);
     void _draw_coordinates(QPainter &p);
@@ -138,8 +139,8 @@ private:
     QString m_clipFamily;
     QString m_themeKey;     // file and square size of the cached theme image
     QPixmap m_themePixmap;  // theme image scaled to the 8x8 area
-    QImage m_themeSource;   // the theme file as read (for the rim colour)
-    bool m_themeFailed = false;
+    QImage m_themeSource;   // the theme file as read; null for the flat theme or a failed one
+    QColor m_rim{0x16, 0x21, 0x3e};
     QPoint m_pressPoint, m_dragPoint;
     bool m_leftDown = false;
     Animation m_anim;

@@ -362,6 +362,18 @@ private slots:
         QCOMPARE(img.pixelColor(a1), QColor(BoardWidget::FlatDark));
     }
 
+    void lastMoveArrowFromA1()
+    {
+        // Square 0 is a square like any other: a1-a3 gets its arrow (fill "#38bdf8").
+        Fixture f("4k3/8/8/8/8/R7/8/4K3 b - - 0 1");
+        f.model.setLastMove(sq("a1"), sq("a3"));
+        const BoardGeometry &g = f.board.geometryInfo();
+        const QPoint mid = ((g.centre(sq("a1")) + g.centre(sq("a2"))) / 2).toPoint();
+        QCOMPARE(f.board.renderImage().pixelColor(mid), QColor("#38bdf8"));
+        f.model.setLastMove(std::nullopt, std::nullopt);
+        QVERIFY(f.board.renderImage().pixelColor(mid) != QColor("#38bdf8"));
+    }
+
     void evaluationBar()
     {
         BoardModel model;
