@@ -734,6 +734,11 @@ void BoardWidget::openPromotionDialog(Color side, std::function<void(PieceType)>
     dialog->open();
 }
 
+PieceType BoardWidget::askPromotion(Color side)
+{
+    return PromotionDialog::ask(side, [this](QChar letter) { return pieceImage(letter); }, this);
+}
+
 // ---------------------------------------------------------------------------------------
 // Evaluation bar
 

@@ -89,6 +89,8 @@ public:
     // The promotion dialog for the side to move; done receives the chosen piece type.
     // The dialog is window-modal and returns at once.
     void openPromotionDialog(zel::Color side, std::function<void(zel::PieceType)> done);
+    // The same dialog, run modally: returns the chosen piece type.
+    zel::PieceType askPromotion(zel::Color side);
 
     // Paints the whole board into an image (for screenshots and the repaint benchmark).
     QImage renderImage();

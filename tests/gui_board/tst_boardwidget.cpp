@@ -152,6 +152,17 @@ private slots:
         QTRY_VERIFY(!dialog->isVisible() || QApplication::topLevelWidgets().indexOf(dialog) < 0);
     }
 
+    void modalPromotionReturnsTheChoice()
+    {
+        Fixture f;
+        QTimer::singleShot(0, [] {
+            auto *dialog = qobject_cast<PromotionDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            QTest::mouseClick(dialog->button(BISHOP), Qt::LeftButton);
+        });
+        QCOMPARE(f.board.askPromotion(BLACK), BISHOP);
+    }
+
     void premoveQueuedThenPlayedOrDropped_data()
     {
         QTest::addColumn<QString>("fen");
@@ -360,6 +371,35 @@ private slots:
         QVERIFY(log.first().startsWith(QStringLiteral(" Tema scacchiera non caricato: ")));
         const QPoint a1 = f.board.geometryInfo().topLeft(sq("a1")) + QPoint(30, 3);
         QCOMPARE(img.pixelColor(a1), QColor(BoardWidget::FlatDark));
+    }
+
+    void threatMarkersAndDraggedPiece()
+    {
+        Fixture f("4q2k/8/8/8/8/8/8/4R1K1 w - - 0 1");
+        auto threatPixels = [&](QRect area) {
+            const QImage img = f.board.renderImage();
+            int n = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    n += img.pixelColor(x, y) == QColor("#ff2bd6");
+            return n;
+        };
+        const QRect e8(f.board.geometryInfo().topLeft(sq("e8")), QSize(60, 60));
+        QCOMPARE(threatPixels(e8), 0);
+        f.model.setShowThreats(true);  // the queen and the rook attack each other
+        QVERIFY(threatPixels(e8) > 10);
+        // While a piece is dragged its square is drawn empty.
+        const QPoint centre = f.at("e1");
+        QTest::mousePress(&f.board, Qt::LeftButton, {}, centre);
+        QTest::mouseMove(&f.board, centre + QPoint(0, -30));
+        QVERIFY(f.input.dragging());
+        f.model.setShowThreats(false);
+        f.model.setSelection(std::nullopt);  // only the piece's absence differs below
+        Fixture empty("4q2k/8/8/8/8/8/8/6K1 w - - 0 1");
+        const QImage dragged = f.board.renderImage(), without = empty.board.renderImage();
+        for (QPoint d : {QPoint(0, 0), QPoint(0, 20), QPoint(-10, 10), QPoint(10, 10)})
+            QCOMPARE(dragged.pixelColor(centre + d), without.pixelColor(centre + d));
+        QTest::mouseRelease(&f.board, Qt::LeftButton, {}, centre + QPoint(0, -30));
     }
 
     void lastMoveArrowFromA1()
