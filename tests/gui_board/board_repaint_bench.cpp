@@ -13,7 +13,19 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
+
+namespace {
+// CPU time of this thread in ms: what a repaint costs, without the waits for a core on a
+// busy machine that the wall-clock figures include.
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -59,19 +71,24 @@ int main(int argc, char **argv)
             QPainter warm(&img);
             board.paintBoard(warm);  // fills the caches
         }
-        std::vector<double> ms;
+        std::vector<double> ms, cpu;
         ms.reserve(size_t(repaints));
+        cpu.reserve(size_t(repaints));
         for (int i = 0; i < repaints; ++i) {
             QElapsedTimer t;
             t.start();
+            const double c0 = threadCpuMs();
             QPainter p(&img);
             board.paintBoard(p);
             p.end();
+            cpu.push_back(threadCpuMs() - c0);
             ms.push_back(double(t.nsecsElapsed()) / 1e6);
         }
         std::sort(ms.begin(), ms.end());
-        std::printf("  %3d px squares (%dx%d): median %.3f ms, p90 %.3f ms, max %.3f ms\n", square, board.width(),
-                    board.height(), ms[ms.size() / 2], ms[ms.size() * 9 / 10], ms.back());
+        std::sort(cpu.begin(), cpu.end());
+        std::printf("  %3d px squares (%dx%d): wall median %.3f ms, p90 %.3f ms, max %.3f ms; cpu median %.3f ms, p90 %.3f ms\n",
+                    square, board.width(), board.height(), ms[ms.size() / 2], ms[ms.size() * 9 / 10], ms.back(),
+                    cpu[cpu.size() / 2], cpu[cpu.size() * 9 / 10]);
         if (!pngDir.isEmpty())
             img.save(pngDir + QStringLiteral("/board_%1_%2.png").arg(look.pieceSetName).arg(square));
     }
