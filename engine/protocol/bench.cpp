@@ -71,7 +71,10 @@ void bench(UciState& s, std::istream& is) {
         }
         PositionState st;
         Position pos;
-        pos.set(fens[i], chess960, &st, s.hooks.mainThread ? s.hooks.mainThread() : nullptr);
+        // A perft position needs no owning thread: without one, making a move warms
+        // no evaluation tables. A search copies the position into its own thread.
+        const bool perftOnly = limitType == "perft";
+        pos.set(fens[i], chess960, &st, s.hooks.mainThread && !perftOnly ? s.hooks.mainThread() : nullptr);
         write_error("Analyzing position " + std::to_string(i + 1) + " / " + std::to_string(fens.size()) + " ... ");
 
         if (limitType == "perft") {

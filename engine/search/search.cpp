@@ -608,17 +608,12 @@ void reflection_wait() {
                      .count()) |
         1);
     const int64_t p = 60 + int64_t(uint32_t(rng.next())) % 36;
+    const auto [wait, cap] = Search::reflection_bounds(Time.optimum(), Time.maximum(), Time.unstablePvFactor, p,
+                                                       Limits.use_time_management());
 
-    int64_t base = int64_t(double(Time.optimum()) * Time.unstablePvFactor * 1.016);
-    if (base <= 0) base = 10000;
-    const int64_t floor = base >= 30000 ? 200 : 0;
-
-    int64_t wait = std::max(p * base / 100, floor);
-    const int64_t cap = Time.maximum() > 300 ? Time.maximum() - 300 : 100;
-    wait = std::max<int64_t>(std::min(wait, cap), 10);
-
+    // Short sleeps, never beyond the end of the wait.
     for (int64_t e; (e = Time.elapsed()) < wait && !Signals.stop && e <= cap;)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::clamp<int64_t>(wait - e, 1, 10)));
     Signals.stop = true;
 }
 
@@ -682,6 +677,22 @@ int depth_cap(int elo) {
     case 2850: return 18;
     default: return MAX_PLY;
     }
+}
+
+ReflectionBounds reflection_bounds(int64_t optimum, int64_t maximum, double instability, int64_t percent,
+                                   bool onClock) {
+    int64_t base = int64_t(double(optimum) * instability * 1.016);
+    if (base <= 0) base = 10000;
+    const int64_t floor = base >= 30000 ? 200 : 0;
+
+    int64_t wait = std::max(percent * base / 100, floor);
+    int64_t cap = maximum > 300 ? maximum - 300 : 100;
+    // On the clock the pause never reaches past the budget's maximum. With less than
+    // about 90 ms left the optimum is 0, the base falls back to 10 s, and the 100 ms
+    // cap alone would wait longer than the clock holds.
+    if (onClock) cap = std::min(cap, maximum);
+    wait = std::max<int64_t>(std::min(wait, cap), 10);
+    return {wait, cap};
 }
 
 Value value_to_tt(Value v, int ply) {

@@ -88,6 +88,15 @@ void insert_pv_in_tt(const RootMove& rm, Position& pos);
 // Appends the table's reply to the first move when the PV has only one move.
 bool extract_ponder_from_tt(RootMove& rm, Position& pos);
 
+// The pause of a reduced strength level once it reached its depth: wait until this
+// much time has elapsed, but never past `cap`. `percent` is the level's random share
+// (60 to 95); `onClock` when the go command gave a clock.
+struct ReflectionBounds {
+    int64_t wait, cap;
+};
+ReflectionBounds reflection_bounds(int64_t optimum, int64_t maximum, double instability, int64_t percent,
+                                   bool onClock);
+
 // Value conversions between search and table (mate scores relative to the node).
 Value value_to_tt(Value v, int ply);
 Value value_from_tt(Value v, int ply);

@@ -335,6 +335,22 @@ TEST(TimeBudget, TheMinimumThinkingTimeNeverPassesTheClock) {
     EXPECT_EQ(reflective.optimum(), plain.optimum() + 800);
 }
 
+TEST(TimeBudget, AReducedLevelNeverPausesPastItsClock) {
+    // Nearly no time left: the optimum is 0, and the pause must not reach past the maximum.
+    for (int64_t maximum : {0, 20, 150}) {
+        const Search::ReflectionBounds r = Search::reflection_bounds(0, maximum, 1.0, 95, true);
+        EXPECT_LE(r.cap, maximum);
+    }
+    // Without a clock (a depth search) the short fallback pause stays.
+    const Search::ReflectionBounds depthOnly = Search::reflection_bounds(0, 0, 1.0, 60, false);
+    EXPECT_EQ(depthOnly.wait, 100);
+    EXPECT_EQ(depthOnly.cap, 100);
+    // With time to spare: a share of the optimum, 300 ms before the maximum at most.
+    const Search::ReflectionBounds roomy = Search::reflection_bounds(1000, 5000, 1.0, 80, true);
+    EXPECT_EQ(roomy.wait, 80 * 1016 / 100);
+    EXPECT_EQ(roomy.cap, 4700);
+}
+
 TEST(TimeBudget, ASearchOnTheClockLooksAtItMoreOften) {
     SearchOptions opts;
     SearchLimits clock, moveTime, depth, nodes;
