@@ -235,6 +235,37 @@ QStringList countries(const QString &flagsDir)
     return out;
 }
 
+QString engineIdentity(const QString &name, const QString &author, bool ownEngine)
+{
+    QString id = name.trimmed();
+    if (id.isEmpty())
+        return ownEngine ? QStringLiteral("ZEL 26.7 Tavrel Tolq") : QString();
+    if (!author.trimmed().isEmpty())
+        id += QStringLiteral(", ") + author.trimmed();
+    return id;
+}
+
+QString analysisShortLabel(const QString &displayName)
+{
+    QString name = displayName;
+    name.replace(QLatin1Char('_'), QLatin1Char(' ')).replace(QLatin1Char('-'), QLatin1Char(' '));
+    static const QRegularExpression versionRe(QStringLiteral("\\d+(?:\\.\\d+){0,2}"));
+    const QString version = versionRe.match(name).captured(0);
+    QString prefix;
+    if (name.contains(QLatin1String("stockfish"), Qt::CaseInsensitive)) {
+        prefix = QStringLiteral("SF");
+    } else if (name.trimmed().startsWith(QLatin1String("zel"), Qt::CaseInsensitive)) {
+        prefix = QStringLiteral("ZEL");
+    } else {
+        for (const QChar c : name)
+            if (c.isLetterOrNumber() && prefix.size() < 3)
+                prefix += c.toUpper();
+        if (prefix.isEmpty())
+            prefix = QStringLiteral("ENG");
+    }
+    return (prefix + QLatin1Char(' ') + version).trimmed().left(13);
+}
+
 QString newId()
 {
     static qint64 last = 0;

@@ -66,6 +66,12 @@ QString name(const ExternalEngineEntry *entry);
 QString catalogueLabel(const ExternalEngineEntry &entry, bool withAuthor);
 // Country names from the flag images of flagsDir; ["Italy"] when there are none.
 QStringList countries(const QString &flagsDir);
+// An engine's identity: its UCI name, plus ", " + author when known; for the own engine an
+// empty name gives "ZEL 26.7 Tavrel Tolq".
+QString engineIdentity(const QString &name, const QString &author, bool ownEngine);
+// The analysis engine's short label for the narrow header ("SF 16", "ZEL 26.7", "ETH 12.00").
+QString analysisShortLabel(const QString &displayName);
+
 // "ext_" + the current time in nanoseconds.
 QString newId();
 

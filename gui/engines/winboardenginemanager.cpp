@@ -202,7 +202,7 @@ bool WinBoardEngineManager::start(double handshakeTimeoutSeconds)
     }
     {
         std::lock_guard lock(m_featureMutex);
-        m_anyFeature = m_featureDone = m_outputEnded = m_pong = false;
+        m_anyFeature = m_featureDone = m_outputEnded = m_pong = m_refused = false;
     }
     {
         std::lock_guard lock(m_lock);
@@ -292,14 +292,16 @@ bool WinBoardEngineManager::start(double handshakeTimeoutSeconds)
         const auto quiet = std::min(full, begin + milliseconds(FirstFeatureWaitMs));
         std::unique_lock lock(m_featureMutex);
         m_featureCv.wait_until(lock, quiet, [this] { return m_anyFeature || m_featureDone || m_outputEnded; });
-        if (!m_anyFeature && !m_outputEnded) {
-            // Some engines hold their output until the next command arrives: nudge with a
-            // ping (a version 1 engine calls it unknown, harmlessly) and listen once more.
+        // Some engines (GNU Chess) hold their output until further commands arrive: nudge
+        // with a ping each second (a version 1 engine calls it unknown, harmlessly). A
+        // version 2 engine answers with features or "pong", a version 1 engine usually with
+        // an error; one that stays silent costs the whole time-out.
+        for (int n = 1; !(m_anyFeature || m_pong || m_refused || m_outputEnded) && steady_clock::now() < full; ++n) {
             lock.unlock();
-            _send_raw(QStringLiteral("ping 1"));
+            _send_raw(QStringLiteral("ping %1").arg(n));
             lock.lock();
-            const auto nudge = std::min(full, steady_clock::now() + milliseconds(FirstFeatureWaitMs));
-            m_featureCv.wait_until(lock, nudge, [this] { return m_anyFeature || m_pong || m_outputEnded; });
+            m_featureCv.wait_until(lock, std::min(full, steady_clock::now() + milliseconds(1000)),
+                                   [this] { return m_anyFeature || m_pong || m_refused || m_outputEnded; });
         }
         if (m_anyFeature || m_pong)
             m_featureCv.wait_until(lock, full, [this] { return m_featureDone || m_outputEnded; });
@@ -666,6 +668,8 @@ void WinBoardEngineManager::_handleFeatures(const QString &line)
     bool done = false;
     {
         std::lock_guard lock(m_lock);
+        if (!pairs.empty())
+            m_protocol = QStringLiteral("WB2");  // features may come after the handshake's wait
         for (const auto &[key, value] : pairs) {
             m_features.insert(key, value);
             if (key == QLatin1String("myname"))
@@ -761,11 +765,21 @@ void WinBoardEngineManager::_handleLine(const QString &line)
         _emitClaim(QStringLiteral("result"), said.text);
         break;
     case WinBoard::EngineLine::IllegalMove:
+        {
+            std::lock_guard lock(m_featureMutex);
+            m_refused = true;
+        }
+        m_featureCv.notify_all();
         _log(QStringLiteral(" WB engine refused a move as illegal: ") + said.text);
         _emitClaim(QStringLiteral("refused"), said.text);
         break;
     case WinBoard::EngineLine::Error:
         _log(QStringLiteral(" WB engine error: ") + said.text);
+        {
+            std::lock_guard lock(m_featureMutex);
+            m_refused = true;
+        }
+        m_featureCv.notify_all();
         break;
     case WinBoard::EngineLine::None:
         break;

@@ -148,7 +148,8 @@ private:
 
     std::mutex m_featureMutex;  // signals the handshake
     std::condition_variable m_featureCv;
-    bool m_anyFeature = false, m_featureDone = false, m_outputEnded = false, m_pong = false;
+    bool m_anyFeature = false, m_featureDone = false, m_outputEnded = false, m_pong = false,
+         m_refused = false;
 
     mutable std::mutex m_lock;  // job, snapshots, info strings, delivery flag, identity, features
     std::optional<Job> m_currentJob;

@@ -324,8 +324,8 @@ ExternalEngineEditor::ExternalEngineEditor(ExternalEngineRegistry &registry, con
     m_useNick->setChecked(m_entry.use_nickname);
     m_useBook = new QCheckBox(T("use_main_book"), this);
     m_useBook->setChecked(m_entry.use_main_book);
-    ThemePainter::label(m_useNick, QStringLiteral("#ffffff"));
-    ThemePainter::label(m_useBook, QStringLiteral("#ffffff"));
+    m_useNick->setStyleSheet(QStringLiteral("color: #ffffff;"));  // check boxes are not QLabels
+    m_useBook->setStyleSheet(QStringLiteral("color: #ffffff;"));  // check boxes are not QLabels
     form->addRow(m_useNick);
     form->addRow(m_useBook);
     auto *configure = makeButton(T("engine_configuration"), this);
@@ -474,7 +474,7 @@ AnalysisEnginePicker::AnalysisEnginePicker(const ExternalEngineRegistry &registr
         m_engines->addItem(T("no_external_engines"));
     m_engines->setEnabled(!m_ids.isEmpty());
     m_own->setChecked(!currentIsEntry);
-    ThemePainter::label(m_own, QStringLiteral("#ffffff"));
+    m_own->setStyleSheet(QStringLiteral("color: #ffffff;"));  // check boxes are not QLabels
     v->addWidget(m_own);
     v->addWidget(m_engines);
     v->addStretch();

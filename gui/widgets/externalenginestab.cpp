@@ -69,7 +69,7 @@ ExternalEnginesTab::ExternalEnginesTab(const ExternalEngineRegistry &registry, c
     v->addWidget(hint);
     m_dynamic = new QCheckBox(T("engine_dynamic_rating"), this);
     m_dynamic->setChecked(dynamicRating);
-    ThemePainter::label(m_dynamic, QStringLiteral("#ffffff"));
+    m_dynamic->setStyleSheet(QStringLiteral("color: #ffffff;"));  // check boxes are not QLabels
     v->addWidget(m_dynamic);
     auto *analysisRow = new QHBoxLayout;
     m_analysis = makeLabel({}, this);

@@ -82,7 +82,7 @@ OpponentPicker::OpponentPicker(std::vector<OpponentRow> rows, const QString &cur
     for (const auto &[key, kind] : kindKeys) {
         auto *r = new QRadioButton(T(key), this);
         r->setChecked(kind == OpponentKind::All);
-        ThemePainter::label(r, QStringLiteral("#ffffff"));
+        r->setStyleSheet(QStringLiteral("color: #ffffff;"));  // check boxes are not QLabels
         group->addButton(r);
         kinds->addWidget(r);
         const OpponentKind k = kind;
@@ -96,7 +96,7 @@ OpponentPicker::OpponentPicker(std::vector<OpponentRow> rows, const QString &cur
     for (int i = 0; i < OpponentRangeCount; ++i) {
         auto *c = new QCheckBox(opponentRangeLabel(i), this);
         c->setChecked(true);
-        ThemePainter::label(c, QStringLiteral("#ffffff"));
+        c->setStyleSheet(QStringLiteral("color: #ffffff;"));  // check boxes are not QLabels
         connect(c, &QCheckBox::toggled, this, &OpponentPicker::_refresh);
         ranges->addWidget(c);
         m_ranges[std::size_t(i)] = c;
@@ -112,7 +112,7 @@ OpponentPicker::OpponentPicker(std::vector<OpponentRow> rows, const QString &cur
     v->addWidget(scroll, 1);
     m_rated = new QCheckBox(T("event_dynamic_rating"), this);
     m_rated->setChecked(rated);
-    ThemePainter::label(m_rated, QStringLiteral("#ffffff"));
+    m_rated->setStyleSheet(QStringLiteral("color: #ffffff;"));  // check boxes are not QLabels
     connect(m_rated, &QCheckBox::toggled, this, &OpponentPicker::ratedToggled);
     v->addWidget(m_rated);
     auto *buttons = new QHBoxLayout;

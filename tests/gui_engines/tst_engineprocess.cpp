@@ -3,6 +3,7 @@
 // apostrophe, and the session stopping all its engines side by side.
 #include "engines/engineeventhub.h"
 #include "engines/enginemanager.h"
+#include "engines/engineshutdown.h"
 #include "engines/scriptedengineclient.h"
 #include "game/clocksource.h"
 #include "game/gamesession.h"
@@ -175,6 +176,13 @@ void TstEngineProcess::sessionStopsEnginesSideBySide()
         QCOMPARE(barrier.timedOut.load(), 0);
         QVERIFY(!session.playing()->isRunning() && !session.analysis()->isRunning() && !session.second()->isRunning());
     }
+    // The same for clients the window holds itself.
+    BarrierClient::Barrier loose;
+    loose.expected = 2;
+    BarrierClient a(loose), b(loose);
+    stop_clients_in_parallel({&a, nullptr, &b});
+    QCOMPARE(loose.arrived, 2);
+    QCOMPARE(loose.timedOut.load(), 0);
 }
 
 QTEST_GUILESS_MAIN(TstEngineProcess)

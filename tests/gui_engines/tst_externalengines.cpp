@@ -227,6 +227,13 @@ void TstExternalEngines::namesLabelsCountries()
         writeText(dir.filePath(f), "x");
     QCOMPARE(ExternalEngines::countries(dir.path()), QStringList({"Italy", "pawn Island", "United States"}));
     QCOMPARE(ExternalEngines::countries(dir.filePath("none")), QStringList({"Italy"}));
+
+    QCOMPARE(ExternalEngines::engineIdentity("Stockfish 15.1", "the team", false), QString("Stockfish 15.1, the team"));
+    QCOMPARE(ExternalEngines::engineIdentity("", "", true), QString("ZEL 26.7 Tavrel Tolq"));
+    const QStringList names = {"ZEL 26.7", "Stockfish_16.1.2.9", "Ethereal 12.00", "Fairy-Max 5.0b", "---", "zelda"};
+    const QStringList labels = {"ZEL 26.7", "SF 16.1.2", "ETH 12.00", "FAI 5.0", "ENG", "ZEL"};
+    for (int i = 0; i < names.size(); ++i)
+        QCOMPARE(ExternalEngines::analysisShortLabel(names[i]), labels[i]);
 }
 
 void TstExternalEngines::configurationPushed()

@@ -117,7 +117,8 @@ void TstWinBoardEngine::positionSync_data()
     QTest::newRow("san for crafty") << v2("myname=\"Crafty-25.2\"") << false
                                     << QStringList({"new", "force", "e4", "e5", "Nf3", "Nc6", "Bc4", "Nf6"}) << true
                                     << "move Ng5" << "f3g5";
-    QTest::newRow("version 1") << "expect xboard\nignore-protover\n" << false
+    QTest::newRow("version 1") << "expect xboard\nignore-protover\nexpect ping 1\nsend Error (unknown command): ping\n"
+                               << false
                                << QStringList({"new", "force", "e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "g8f6"}) << false
                                << "My move is: Nc3" << "b1c3";
     QTest::newRow("chess960 setboard") << v2("setboard=1 variants=\"normal,fischerandom\"") << true
@@ -239,15 +240,14 @@ void TstWinBoardEngine::moveNowAndWatchdog()
 {
     // An engine that answers "?" keeps running; its move is dropped.
     {
+        FakeClockSource clock;  // outlives the client, which may still hold a timer on it
         WinBoardRig rig(v2("setboard=1") + "skip-until go\nexpect ?\nsend move e7e5\nskip-until quit\n");
-        FakeClockSource clock;
         rig.mgr->setClockSource(&clock);
         QVERIFY(rig.mgr->start());
         rig.mgr->make_move({"e2e4"}, 60000, 60000);
         QTRY_VERIFY(rig.sentLines().contains("go"));
         rig.mgr->cancel_pending();
-        QVERIFY(rig.mgr->stopping());
-        QTRY_VERIFY(!rig.mgr->stopping());
+        QTRY_VERIFY(!rig.mgr->stopping());  // the move answering "?" ended the stop
         clock.advance(WinBoardEngineManager::StopWatchdogMs);
         QVERIFY(rig.mgr->isRunning());
         QCoreApplication::processEvents();
@@ -256,8 +256,8 @@ void TstWinBoardEngine::moveNowAndWatchdog()
         QCOMPARE(rig.report(), QString("ok"));
     }
     // One that ignores it is killed when the watchdog fires.
-    WinBoardRig rig(v2("setboard=1") + "skip-until go\nexpect ?\nhang\n");
     FakeClockSource clock;
+    WinBoardRig rig(v2("setboard=1") + "skip-until go\nexpect ?\nhang\n");
     rig.mgr->setClockSource(&clock);
     QVERIFY(rig.mgr->start());
     rig.mgr->make_move({"e2e4"}, 60000, 60000);
