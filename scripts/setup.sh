@@ -6,7 +6,7 @@ packages=(build-essential cmake ninja-build git libgtest-dev libgmock-dev
           qt6-base-dev qt6-base-dev-tools libgl-dev
           qt6-svg-dev qt6-multimedia-dev qt6-charts-dev
           xvfb xauth fonts-dejavu-core fonts-noto-color-emoji
-          python3 python3-pil
+          python3 python3-pil python3-fonttools
           famfamfam-flag-png
           espeak-ng sox pgn-extract pulseaudio xdg-utils
           stockfish fairymax phalanx hoichess gnuchess glaurung toga2 ethereal-chess)

@@ -51,6 +51,7 @@ SettingsWindow::SettingsWindow(const Settings &settings, QWidget *parent) : QDia
     const char *keys[] = {"settings_tab_personality", "settings_tab_time", "settings_tab_profile", "settings_tab_gui",
                           "settings_tab_visuals", "settings_tab_books", "settings_tab_engine", "settings_tab_external"};
     for (const char *key : keys) {
+        m_tabKeys << QString::fromLatin1(key);
         if (QLatin1String(key) == QLatin1String("settings_tab_profile")) {
             m_tabs->addTab(buildProfileTab(settings), T(key));
             continue;
@@ -74,6 +75,20 @@ SettingsWindow::SettingsWindow(const Settings &settings, QWidget *parent) : QDia
         m_tabs->addTab(page, T(key));
     }
     m_tabs->setCurrentIndex(2);
+}
+
+void SettingsWindow::setPage(const char *key, QWidget *page)
+{
+    const int index = int(m_tabKeys.indexOf(QString::fromLatin1(key)));
+    if (index < 0 || !page)
+        return;
+    const int current = m_tabs->currentIndex();
+    QWidget *old = m_tabs->widget(index);
+    m_tabs->removeTab(index);
+    m_tabs->insertTab(index, page, T(key));
+    if (old)
+        old->deleteLater();
+    m_tabs->setCurrentIndex(current);
 }
 
 QWidget *SettingsWindow::buildProfileTab(const Settings &settings)

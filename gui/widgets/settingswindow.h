@@ -20,6 +20,8 @@ public:
     EngineSettingsTab *engineTab() const { return m_engineTab; }
     // The interface tab's page; features add their sections to its layout.
     QWidget *interfaceTab() const { return m_interfaceTab; }
+    // Puts a feature's page in place of the tab named by its message key ("settings_tab_time").
+    void setPage(const char *key, QWidget *page);
 
 signals:
     void switchProfileRequested(const QString &id);
@@ -40,5 +42,6 @@ private:
     QComboBox *m_profiles = nullptr;
     QLineEdit *m_name = nullptr;
     QStringList m_ids;
+    QStringList m_tabKeys;
     QString m_activeId;
 };

@@ -45,7 +45,8 @@ ZELChessGUI::~ZELChessGUI()
 
 QString ZELChessGUI::tr_key(const char *key, const TrValues &values) const
 {
-    return LanguageCatalog::instance().tr(m_settings.language, QString::fromLatin1(key), values);
+    const QString language = m_session ? m_session->settings().language : QStringLiteral("en");
+    return LanguageCatalog::instance().tr(language, QString::fromLatin1(key), values);
 }
 
 void ZELChessGUI::log(const QString &line)
@@ -82,10 +83,11 @@ void ZELChessGUI::startUp()
 
     // 3. Data folders and the older layout.
     splashStep(0.12, QStringLiteral("Preparing application files..."));
-    m_store = std::make_unique<SettingsStore>(m_paths.settingsFile());
-    m_firstLaunch = !m_store->exists();
-    m_profiles = std::make_unique<ProfileManager>(m_paths.baseDir, m_settings, [this](const QString &l) { log(l); });
-    m_profiles->prepareRootFolders();
+    m_session = std::make_unique<GameSession>(m_paths.baseDir, m_paths.settingsFile(), m_clockSource,
+                                              [this](const QString &l) { log(l); });
+    m_session->setBeforeSave([this](Settings &s) { _store_window_geometry(s); });
+    m_firstLaunch = !m_session->store().exists();
+    m_session->profiles().prepareRootFolders();
 
     // 5. Queues; the program log drains the protocol log queue.
     m_programLog = std::make_unique<ProgramLog>(m_paths.programLogFile(), &m_hub.logQueue());
@@ -95,59 +97,63 @@ void ZELChessGUI::startUp()
     // 7-8. The playing engine and the analysis engine. A failed start is not fatal.
     const QString enginePath = m_options.enginePath.isEmpty() ? m_paths.ownEnginePath() : m_options.enginePath;
     splashStep(0.45, QStringLiteral("Starting the playing engine..."));
-    m_engine = std::make_unique<EngineManager>(
-        enginePath, m_paths.personalityDir(), &m_hub,
-        [this](int job, std::optional<QString> move, AnalysisInfo) {
-            log(QStringLiteral(" [Game] engine move for job %1: %2").arg(job).arg(move.value_or(QStringLiteral("none"))));
-        },
-        &m_hub.logQueue(), [this](AnalysisInfo info) { on_analysis_update(info); }, EngineManager::DebugCallback(),
-        QStringLiteral("Game UCI"), m_options.enginePlayerArgs);
+    {
+        auto engine = std::make_unique<EngineManager>(
+            enginePath, m_paths.personalityDir(), &m_hub, EngineClient::GuiCallback(), &m_hub.logQueue(),
+            [this](AnalysisInfo info) { on_analysis_update(info); }, EngineManager::DebugCallback(),
+            QStringLiteral("Game UCI"), m_options.enginePlayerArgs);
+        m_engine = engine.get();
+        m_session->setPlaying(std::move(engine));
+    }
     m_engineStarted = m_engine->start();
     if (m_engineStarted && !m_engine->engine_id_name().isEmpty())
         m_engineIdentity = m_engine->engine_id_name();
     splashStep(0.58, QStringLiteral("Starting the analysis engine..."));
-    m_analysisEngine = std::make_unique<EngineManager>(
-        enginePath, m_paths.personalityDir(), &m_hub, EngineManager::GuiCallback(), &m_hub.logQueue(),
-        [this](AnalysisInfo info) { on_analysis_update(info); }, EngineManager::DebugCallback(),
-        QStringLiteral("Analysis UCI"), m_options.enginePlayerArgs);
-    m_hub.setAnalysisEngine(m_analysisEngine.get());
+    {
+        auto analysis = std::make_unique<EngineManager>(
+            enginePath, m_paths.personalityDir(), &m_hub, EngineClient::GuiCallback(), &m_hub.logQueue(),
+            [this](AnalysisInfo info) { on_analysis_update(info); }, EngineManager::DebugCallback(),
+            QStringLiteral("Analysis UCI"), m_options.enginePlayerArgs);
+        m_analysisEngine = analysis.get();
+        m_session->setAnalysis(std::move(analysis));
+    }
+    m_hub.setAnalysisEngine(m_analysisEngine);
     analysis_engine_available = m_analysisEngine->start();
-    for (EngineManager *mgr : {m_engine.get(), m_analysisEngine.get()})
-        connect(mgr, &EngineManager::processEnded, this, [this, mgr](const QString &code) {
-            const QString text = tr_key("engine_stopped_unexpectedly", {{"name", mgr->debug_label()}, {"code", code}});
-            log(QStringLiteral(" [Engine] ") + text);
-            m_engineNotice = text;  // shown once the talk panel exists
-            if (m_info.talkPanel)
-                m_info.talkPanel->setPlainText(text);
-            if (mgr == m_analysisEngine.get())
-                analysis_engine_available = false;
-        });
+    {
+        // The second engine of automatic matches starts when a match needs it.
+        auto second = std::make_unique<EngineManager>(
+            enginePath, m_paths.personalityDir(), &m_hub, EngineClient::GuiCallback(), &m_hub.logQueue(),
+            EngineClient::AnalysisCallback(), EngineManager::DebugCallback(), QStringLiteral("Match UCI"),
+            m_options.enginePlayerArgs);
+        m_session->setSecond(std::move(second));
+    }
+    connect(m_session.get(), &GameSession::engineEnded, this, [this](EngineClient *client, const QString &code) {
+        auto *mgr = qobject_cast<EngineManager *>(client);
+        const QString text = tr_key("engine_stopped_unexpectedly",
+                                    {{"name", mgr ? mgr->debug_label() : client->engine_id_name()}, {"code", code}});
+        log(QStringLiteral(" [Engine] ") + text);
+        m_engineNotice = text;  // shown once the talk panel exists
+        if (client == m_analysisEngine)
+            analysis_engine_available = false;
+    });
 
     // 9. Settings and profiles; program log rotation.
     SettingsContext ctx;
     ctx.languageExists = [](const QString &c) { return LanguageCatalog::instance().language_exists(c); };
-    m_store->load(m_settings, ctx, [this](const QString &l) { log(l); });
-    m_profiles->activateFromSettings();
-    UiText::setLanguage(m_settings.language);
+    m_session->load(ctx);
+    UiText::setLanguage(m_session->settings().language);
     splashStep(0.68, QStringLiteral("Reading saved settings..."));
-    m_programLog->setMaxMb(m_settings.program_log_max_mb);
-    m_programLog->setEnabled(m_settings.program_log_enabled);
+    m_programLog->setMaxMb(m_session->settings().program_log_max_mb);
+    m_programLog->setEnabled(m_session->settings().program_log_enabled);
     m_programLog->_rotate_program_log_at_startup();
     install_sound_and_speech();
 
     // 10-11. Book and personalities come with their own features; apply the engine settings.
     splashStep(0.74, QStringLiteral("Loading selected opening book..."));
     splashStep(0.79, QStringLiteral("Loading personalities..."));
-    for (EngineManager *mgr : {m_engine.get(), m_analysisEngine.get()}) {
-        if (!mgr->isRunning())
-            continue;
-        mgr->set_option(QStringLiteral("Threads"), QString::number(m_settings.threads));
-        mgr->set_option(QStringLiteral("Hash"), QString::number(m_settings.hash));
-        mgr->set_option(QStringLiteral("Ponder"), m_settings.ponder);
-        mgr->set_option(QStringLiteral("Show PV"), m_settings.show_pv);
-        mgr->set_option(QStringLiteral("Talk"), m_settings.talk_enabled);
-        mgr->set_option(QStringLiteral("Italian Talk"), m_settings.italian_talk);
-    }
+    m_session->apply_engine_settings(m_engine);
+    m_session->apply_engine_settings(m_analysisEngine);
+    m_session->send_personality(m_engine, m_session->settings().current_personality);
 
     // 12. The interface.
     splashStep(0.84, QStringLiteral("Building the interface..."));
@@ -218,8 +224,8 @@ void ZELChessGUI::runStartupProfileFlow()
 {
     if (!m_options.player.isEmpty()) {
         // Unattended start (tests, screenshots, benchmarks): no dialogs.
-        if (m_settings.active_profile_id.isEmpty() || m_settings.player_name.isEmpty()) {
-            m_profiles->create_player_profile(m_options.player, QStringLiteral("Italy"), m_settings.profiles.isEmpty());
+        if (m_session->settings().active_profile_id.isEmpty() || m_session->settings().player_name.isEmpty()) {
+            m_session->profiles().create_player_profile(m_options.player, QStringLiteral("Italy"), m_session->settings().profiles.isEmpty());
             save_settings();
         }
         showMainWindow();
@@ -236,11 +242,11 @@ void ZELChessGUI::runStartupProfileFlow()
         welcome->open();
         return;
     }
-    if (m_settings.player_name.isEmpty() || m_settings.active_profile_id.isEmpty()) {
+    if (m_session->settings().player_name.isEmpty() || m_session->settings().active_profile_id.isEmpty()) {
         ensure_player_profile([this] { showMainWindow(); });
         return;
     }
-    auto *selector = new StartupProfileDialog(m_settings.profiles, m_settings.active_profile_id, this);
+    auto *selector = new StartupProfileDialog(m_session->settings().profiles, m_session->settings().active_profile_id, this);
     selector->setAttribute(Qt::WA_DeleteOnClose);
     connect(selector, &QDialog::finished, this, [this, selector] {
         if (selector->choice() == StartupProfileDialog::CreateNew) {
@@ -248,7 +254,7 @@ void ZELChessGUI::runStartupProfileFlow()
             return;
         }
         const QString id = selector->chosenId();
-        if (!id.isEmpty() && id != m_settings.active_profile_id)
+        if (!id.isEmpty() && id != m_session->settings().active_profile_id)
             request_profile_switch(id);
         else
             showMainWindow();
@@ -259,13 +265,13 @@ void ZELChessGUI::runStartupProfileFlow()
 
 void ZELChessGUI::ensure_player_profile(const std::function<void()> &then)
 {
-    if (m_settings.active_profile_id.isEmpty() && !m_settings.player_name.isEmpty()) {
-        m_profiles->create_player_profile(m_settings.player_name, m_settings.player_country, true);
+    if (m_session->settings().active_profile_id.isEmpty() && !m_session->settings().player_name.isEmpty()) {
+        m_session->profiles().create_player_profile(m_session->settings().player_name, m_session->settings().player_country, true);
         save_settings();
         then();
         return;
     }
-    if (m_settings.player_name.isEmpty()) {
+    if (m_session->settings().player_name.isEmpty()) {
         openPlayerNameDialog(false, then);
         return;
     }
@@ -274,15 +280,15 @@ void ZELChessGUI::ensure_player_profile(const std::function<void()> &then)
 
 void ZELChessGUI::openPlayerNameDialog(bool creationMode, const std::function<void()> &then)
 {
-    auto *dialog = new PlayerNameDialog(m_paths.flagsDir(), m_settings.player_country, this);
+    auto *dialog = new PlayerNameDialog(m_paths.flagsDir(), m_session->settings().player_country, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [this, dialog, creationMode, then] {
         const QString name = dialog->name();
-        if (creationMode || m_settings.active_profile_id.isEmpty()) {
-            m_profiles->create_player_profile(name, dialog->country(), m_settings.profiles.isEmpty());
+        if (creationMode || m_session->settings().active_profile_id.isEmpty()) {
+            m_session->profiles().create_player_profile(name, dialog->country(), m_session->settings().profiles.isEmpty());
         } else {
-            m_settings.player_name = name;
-            m_settings.player_country = dialog->country();
+            m_session->settings().player_name = name;
+            m_session->settings().player_country = dialog->country();
         }
         save_settings();
         if (creationMode && !then)
@@ -307,7 +313,7 @@ void ZELChessGUI::showMainWindow()
     show();
     raise();
     activateWindow();
-    log(QStringLiteral(" [Startup] main window shown (profile %1)").arg(m_settings.active_profile_id));
+    log(QStringLiteral(" [Startup] main window shown (profile %1)").arg(m_session->settings().active_profile_id));
     QTimer::singleShot(0, this, &ZELChessGUI::reportEngineProblems);
     if (!m_options.screenshot.isEmpty()) {
         QTimer::singleShot(700, this, [this] {
@@ -349,7 +355,7 @@ void ZELChessGUI::create_widgets()
     m_controls = buildControlsPanel(m_central);
     m_boardColumn = buildBoardColumn(m_central);
     m_info = buildInformationPanel(m_central, m_paths.logosDir() + QStringLiteral("/ZEL_Chess.png"),
-                                   m_settings.pgn_fixed_format);
+                                   m_session->settings().pgn_fixed_format);
     if (!m_engineNotice.isEmpty())
         m_info.talkPanel->setPlainText(m_engineNotice);
     m_controls.analysisEngineName->setText(m_analysisEngine->engine_id_name().isEmpty()
@@ -360,8 +366,8 @@ void ZELChessGUI::create_widgets()
         connect(grip, &DockGrip::dragMoved, this, &ZELChessGUI::onGripMoved);
         connect(grip, &DockGrip::dragReleased, this, &ZELChessGUI::onGripReleased);
     }
-    if (!ColumnOrder::isValid(m_settings.panel_layout_order))
-        m_settings.panel_layout_order = ColumnOrder::defaultOrder();
+    if (!ColumnOrder::isValid(m_session->settings().panel_layout_order))
+        m_session->settings().panel_layout_order = ColumnOrder::defaultOrder();
     applyColumnOrder();
     m_services->connectPanels(m_central);
     ThemePainter::assignGlyphFonts(m_central, [](const QString &m) {
@@ -375,7 +381,7 @@ void ZELChessGUI::applyColumnOrder()
 {
     while (m_columns->count() > 0)
         m_columns->takeAt(0);
-    for (const QString &name : m_settings.panel_layout_order) {
+    for (const QString &name : m_session->settings().panel_layout_order) {
         if (name == QLatin1String("board"))
             m_columns->addWidget(m_boardColumn, 1);
         else if (name == QLatin1String("information"))
@@ -406,17 +412,17 @@ void ZELChessGUI::onGripReleased(DockGrip *grip, QPoint press, QPoint release)
     if (!ColumnOrder::isDrag(d.x(), d.y()))
         return;
     const int target = ColumnOrder::nearestColumn(columnCentres(), release.x());
-    const QStringList order = ColumnOrder::moveTo(m_settings.panel_layout_order, grip->panelName(), target);
-    if (order == m_settings.panel_layout_order)
+    const QStringList order = ColumnOrder::moveTo(m_session->settings().panel_layout_order, grip->panelName(), target);
+    if (order == m_session->settings().panel_layout_order)
         return;
-    m_settings.panel_layout_order = order;
+    m_session->settings().panel_layout_order = order;
     applyColumnOrder();
     save_settings();
 }
 
 void ZELChessGUI::apply_interface_theme(QWidget *root, bool save)
 {
-    const InterfaceTheme &theme = InterfaceThemes::byKey(m_settings.interface_theme);
+    const InterfaceTheme &theme = InterfaceThemes::byKey(m_session->settings().interface_theme);
     if (root == this) {
         m_central->setStyleSheet(QStringLiteral("QWidget#root { background-color: %1; }").arg(theme.root));
         ThemePainter::apply(m_central, theme);
@@ -474,12 +480,12 @@ bool ZELChessGUI::eventFilter(QObject *watched, QEvent *event)
 void ZELChessGUI::restoreGeometry()
 {
     static const QRegularExpression re(QStringLiteral("^(\\d+)x(\\d+)\\+?(-?\\d+)\\+?(-?\\d+)$"));
-    if (isUsableGeometry(m_settings.window_geometry)) {
-        const auto m = re.match(m_settings.window_geometry);
+    if (isUsableGeometry(m_session->settings().window_geometry)) {
+        const auto m = re.match(m_session->settings().window_geometry);
         if (m.hasMatch())
             setGeometry(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(), m.captured(2).toInt());
     }
-    if (m_settings.window_zoomed)
+    if (m_session->settings().window_zoomed)
         QTimer::singleShot(80, this, [this] {
             if (isVisible())
                 showMaximized();
@@ -504,12 +510,12 @@ void ZELChessGUI::on_analysis_update(const AnalysisInfo &info)
 
 void ZELChessGUI::on_engine_talk_message(const QString &message, EngineClient *sender)
 {
-    if (!m_settings.talk_enabled || !sender || sender == m_analysisEngine.get())
+    if (!m_session->settings().talk_enabled || !sender || sender == m_analysisEngine)
         return;
     // The own playing engine speaks as the chosen personality.
     QString name = sender->engine_id_name().isEmpty() ? m_engineIdentity : sender->engine_id_name();
-    if (sender == m_engine.get() && !m_settings.current_personality.trimmed().isEmpty())
-        name = m_settings.current_personality.trimmed();
+    if (sender == m_engine && !m_session->settings().current_personality.trimmed().isEmpty())
+        name = m_session->settings().current_personality.trimmed();
     m_info.talkHeader->setText(QStringLiteral("💬 ") + tr_key("engine_says", {{"name", name}}));
     m_info.talkPanel->setPlainText(message);
     // The first flash shows at once; a new message restarts the sequence.
@@ -522,7 +528,7 @@ void ZELChessGUI::flashTalk(int step)
 {
     // Eight steps: the indicator alternates green and red, the box border green and the
     // theme's border; then both rest.
-    const InterfaceTheme &theme = InterfaceThemes::byKey(m_settings.interface_theme);
+    const InterfaceTheme &theme = InterfaceThemes::byKey(m_session->settings().interface_theme);
     const bool done = step >= 8;
     const bool on = step % 2 == 1;
     if (done)
@@ -539,19 +545,20 @@ void ZELChessGUI::flashTalk(int step)
 
 void ZELChessGUI::save_settings()
 {
-    if (!m_store)
-        return;
+    if (m_session)
+        m_session->save_settings();
+}
+
+void ZELChessGUI::_store_window_geometry(Settings &s)
+{
     const QRect g = geometry();
     const QString current = QStringLiteral("%1x%2+%3+%4").arg(g.width()).arg(g.height()).arg(g.x()).arg(g.y());
     if (isVisible() && windowState() == Qt::WindowNoState && isUsableGeometry(current))
         m_lastNormalGeometry = current;
     if (!m_lastNormalGeometry.isEmpty())
-        m_settings.window_geometry = m_lastNormalGeometry;
+        s.window_geometry = m_lastNormalGeometry;
     if (isVisible())
-        m_settings.window_zoomed = isMaximized();
-    if (!m_settings.active_profile_id.isEmpty())
-        m_profiles->_save_profile_data();
-    m_store->save(m_settings, [this](const QString &l) { log(l); });
+        s.window_zoomed = isMaximized();
 }
 
 void ZELChessGUI::restart_application()
@@ -568,7 +575,7 @@ void ZELChessGUI::restart_with_language(const QString &code)
 {
     if (!LanguageCatalog::instance().language_exists(code))
         return;
-    m_settings.language = code;
+    m_session->settings().language = code;
     save_settings();
     if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), m_options.restartArgs, m_paths.baseDir)) {
         m_info.talkPanel->setPlainText(QStringLiteral("Restart error: cannot start the program"));
@@ -580,17 +587,18 @@ void ZELChessGUI::restart_with_language(const QString &code)
 
 void ZELChessGUI::request_profile_switch(const QString &id)
 {
-    if (id.isEmpty() || id == m_settings.active_profile_id)
+    if (id.isEmpty() || id == m_session->settings().active_profile_id)
         return;
-    save_settings();
-    m_settings.active_profile_id = id;
-    m_store->save(m_settings, [this](const QString &l) { log(l); });
+    // The session saves the current profile, then makes the target active with its own
+    // data, so the restart's closing save cannot write one player's data into the other.
+    if (!m_session->switch_profile(id))
+        return;
     restart_application();
 }
 
 void ZELChessGUI::open_settings()
 {
-    auto *w = new SettingsWindow(m_settings, this);
+    auto *w = new SettingsWindow(m_session->settings(), this);
     w->setAttribute(Qt::WA_DeleteOnClose);
     m_services->attachSettingsWindow(w);
     apply_interface_theme(w, false);
@@ -598,31 +606,31 @@ void ZELChessGUI::open_settings()
     connect(w, &SettingsWindow::createProfileRequested, this, [this] { openPlayerNameDialog(true, {}); });
     connect(w, &SettingsWindow::deleteProfileRequested, this, [this, w] {
         QString errorKey;
-        if (!m_profiles->delete_active_profile(&errorKey)) {
+        if (!m_session->profiles().delete_active_profile(&errorKey)) {
             QMessageBox::critical(w, tr_key("delete_profile"), tr_key(errorKey.toLatin1().constData()));
             return;
         }
-        m_store->save(m_settings, [this](const QString &l) { log(l); });
+        m_session->store().save(m_session->settings(), [this](const QString &l) { log(l); });
         restart_application();
     });
     connect(w, &SettingsWindow::languageRestartRequested, this, &ZELChessGUI::restart_with_language);
     connect(w, &SettingsWindow::interfaceThemeChosen, this, [this, w](const QString &key) {
-        m_settings.interface_theme = InterfaceThemes::isKnown(key) ? key : QStringLiteral("zel_neon");
+        m_session->settings().interface_theme = InterfaceThemes::isKnown(key) ? key : QStringLiteral("zel_neon");
         apply_interface_theme(this, true);
         apply_interface_theme(w, false);
     });
     connect(w, &SettingsWindow::resetLayoutStyleRequested, this, [this] {
-        m_settings.theme = QStringLiteral("ZEL Default");
-        m_settings.interface_theme = QStringLiteral("zel_neon");
-        m_settings.piece_set = QStringLiteral("Clip");
-        m_settings.piece_scale_percent = 90;
-        m_settings.board_border_color = QStringLiteral("#ffffff");
-        m_settings.board_border_width = 3;
-        m_settings.piece_move_speed = QStringLiteral("Fast");
-        m_settings.highlight_colors = Settings::defaultHighlightColors();
-        m_settings.show_legal_moves = true;
-        m_settings.show_threats = false;
-        m_settings.panel_layout_order = ColumnOrder::defaultOrder();
+        m_session->settings().theme = QStringLiteral("ZEL Default");
+        m_session->settings().interface_theme = QStringLiteral("zel_neon");
+        m_session->settings().piece_set = QStringLiteral("Clip");
+        m_session->settings().piece_scale_percent = 90;
+        m_session->settings().board_border_color = QStringLiteral("#ffffff");
+        m_session->settings().board_border_width = 3;
+        m_session->settings().piece_move_speed = QStringLiteral("Fast");
+        m_session->settings().highlight_colors = Settings::defaultHighlightColors();
+        m_session->settings().show_legal_moves = true;
+        m_session->settings().show_threats = false;
+        m_session->settings().panel_layout_order = ColumnOrder::defaultOrder();
         applyColumnOrder();
         showNormal();
         setGeometry(279, 117, 1361, 773);
@@ -630,14 +638,14 @@ void ZELChessGUI::open_settings()
         apply_interface_theme(this, true);
     });
     connect(w, &SettingsWindow::programLogChanged, this, [this](bool enabled, int maxMb) {
-        m_settings.program_log_enabled = enabled;
-        m_settings.program_log_max_mb = std::clamp(maxMb, 1, 500);
+        m_session->settings().program_log_enabled = enabled;
+        m_session->settings().program_log_max_mb = std::clamp(maxMb, 1, 500);
         m_programLog->setEnabled(enabled);
-        m_programLog->setMaxMb(m_settings.program_log_max_mb);
+        m_programLog->setMaxMb(m_session->settings().program_log_max_mb);
         save_settings();
     });
     connect(w, &SettingsWindow::saveNameRequested, this, [this](const QString &name) {
-        m_settings.player_name = name;
+        m_session->settings().player_name = name;
         save_settings();
     });
     notify_window_opened(w);
@@ -650,11 +658,17 @@ void ZELChessGUI::install_sound_and_speech()
 {
     ShellContext ctx;
     ctx.window = this;
-    ctx.settings = &m_settings;
+    ctx.settings = &m_session->settings();
     ctx.paths = m_paths;
     ctx.programLog = m_programLog.get();
     ctx.save = [this] { save_settings(); };
-    ctx.engines = [this] { return QList<EngineClient *>{m_engine.get(), m_analysisEngine.get()}; };
+    ctx.engines = [this] {
+        QList<EngineClient *> out;
+        for (EngineClient *c : {m_session->playing(), m_session->analysis(), m_session->second()})
+            if (c)
+                out << c;
+        return out;
+    };
     ctx.log = [this](const QString &l) { log(l); };
     ctx.showTalk = [this](const QString &t) {
         if (m_info.talkPanel)
@@ -683,14 +697,12 @@ void ZELChessGUI::shutdown()
         return;
     m_shutDown = true;
     m_memoryTimer.stop();
-    if (isVisible() || !m_settings.active_profile_id.isEmpty())
+    if (isVisible() || !m_session->settings().active_profile_id.isEmpty())
         save_settings();
     if (m_services)
         m_services->shutdown();
-    if (m_analysisEngine)
-        m_analysisEngine->stop();
-    if (m_engine)
-        m_engine->stop();
+    if (m_session)
+        m_session->stop_engines();
     QFile::remove(m_paths.tournamentDebugFile());
     m_hub.stopTimers();
     if (m_programLog) {

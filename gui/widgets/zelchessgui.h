@@ -5,6 +5,8 @@
 
 #include "engines/engineeventhub.h"
 #include "engines/enginemanager.h"
+#include "game/clocksource.h"
+#include "game/gamesession.h"
 #include "persistence/languagecatalog.h"
 #include "persistence/profiles.h"
 #include "persistence/programlog.h"
@@ -55,11 +57,12 @@ public:
     // Plays a named sound (click, notify, move-self...); install_sound_and_speech sets it.
     std::function<void(const QString &)> playSound = [](const QString &) {};
 
-    EngineManager *engine_mgr() const { return m_engine.get(); }
-    EngineManager *analysis_engine_mgr() const { return m_analysisEngine.get(); }
-    const Settings &settings() const { return m_settings; }
+    EngineManager *engine_mgr() const { return m_engine; }
+    EngineManager *analysis_engine_mgr() const { return m_analysisEngine; }
+    const Settings &settings() const { return m_session->settings(); }
+    QStringList columnOrder() const { return m_session->settings().panel_layout_order; }
+    GameSession *session() const { return m_session.get(); }
     ShellServices *services() const { return m_services.get(); }
-    QStringList columnOrder() const { return m_settings.panel_layout_order; }
 
 protected:
     void closeEvent(QCloseEvent *e) override;
@@ -87,17 +90,17 @@ private:
     void shutdown();
     // Sounds, speech, the log view and the periphery (about, help, monitor, update, screenshots).
     void install_sound_and_speech();
+    void _store_window_geometry(Settings &s);
 
     LaunchOptions m_options;
     QElapsedTimer m_launchClock;
     AppPaths m_paths;
-    Settings m_settings;
-    std::unique_ptr<SettingsStore> m_store;
-    std::unique_ptr<ProfileManager> m_profiles;
+    SystemClockSource m_clockSource;
+    std::unique_ptr<GameSession> m_session;  // settings, profiles and the engine clients
     bool m_firstLaunch = false;
     EngineEventHub m_hub;
     std::unique_ptr<ProgramLog> m_programLog;
-    std::unique_ptr<EngineManager> m_engine, m_analysisEngine;
+    EngineManager *m_engine = nullptr, *m_analysisEngine = nullptr;  // owned by the session
     bool m_engineStarted = false;
     bool analysis_engine_available = false;
     QString m_engineIdentity = QStringLiteral("ZEL 26.7 Tavrel Tolq");

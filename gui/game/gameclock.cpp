@@ -1,0 +1,270 @@
+#include "gameclock.h"
+
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cstdlib>
+
+GameClock::GameClock(ClockSource &clock, QObject *parent) : QObject(parent), m_clock(clock) {}
+
+GameClock::~GameClock()
+{
+    m_clock.cancel(m_startTimer);
+    m_clock.cancel(m_tickTimer);
+}
+
+void GameClock::set_simple_time_control(int minutes, int incrementSeconds)
+{
+    time_control_mode = QStringLiteral("simple");
+    base_white_time_ms = qint64(minutes) * 60000;
+    base_increment_ms = qint64(incrementSeconds) * 1000;
+    increment_ms = base_increment_ms;
+    for (Side s : {Side::White, Side::Black})
+        set_time_ms(s, base_white_time_ms);
+    reset_time_control_state();
+}
+
+void GameClock::set_phased_time_control(const std::array<TimePhase, 3> &phases)
+{
+    time_control_mode = QStringLiteral("phases");
+    time_control_phases = phases;
+    base_white_time_ms = qint64(phases[0].minutes) * 60000;
+    base_increment_ms = 0;
+    increment_ms = 0;
+    for (Side s : {Side::White, Side::Black})
+        set_time_ms(s, base_white_time_ms);
+    reset_time_control_state();
+}
+
+void GameClock::reset_time_control_state()
+{
+    m_phases = {};
+    m_alerts[0].clear();
+    m_alerts[1].clear();
+}
+
+void GameClock::reset_for_new_game()
+{
+    for (Side s : {Side::White, Side::Black})
+        set_time_ms(s, base_white_time_ms);
+    increment_ms = time_control_mode == QLatin1String("phases") ? 0 : base_increment_ms;
+    reset_time_control_state();
+    informal_continuation = false;
+    informal_forfeit_side.reset();
+}
+
+QString GameClock::describe_time_control_value() const
+{
+    if (time_control_mode == QLatin1String("phases")) {
+        QStringList parts;
+        for (const TimePhase &p : time_control_phases)
+            parts << QStringLiteral("%1/%2").arg(p.moves).arg(p.minutes);
+        return parts.join(QStringLiteral(" - "));
+    }
+    return QStringLiteral("%1+%2").arg(base_white_time_ms / 60000).arg(base_increment_ms / 1000);
+}
+
+std::optional<int> GameClock::moves_to_go_for_color(Side side) const
+{
+    if (time_control_mode != QLatin1String("phases"))
+        return std::nullopt;
+    const PhaseState &st = m_phases[int(side)];
+    const int idx = std::clamp(st.phase, 0, 2);
+    const int count = time_control_phases[idx].moves;
+    if (count <= 0)
+        return std::nullopt;
+    return std::max(1, count - st.moves);
+}
+
+void GameClock::set_time_ms(Side s, qint64 ms)
+{
+    m_time[int(s)] = ms;
+    emit timeChanged(s, ms);
+}
+
+void GameClock::complete_clock_move(Side mover)
+{
+    const int i = int(mover);
+    m_time[i] += increment_ms;
+    PhaseState &st = m_phases[i];
+    ++st.moves;
+    if (time_control_mode == QLatin1String("phases")) {
+        const int idx = std::clamp(st.phase, 0, 2);
+        const int count = time_control_phases[idx].moves;
+        if (count > 0 && st.moves >= count && idx + 1 < 3) {
+            st.phase = idx + 1;
+            st.moves = 0;
+            const int minutes = time_control_phases[st.phase].minutes;
+            m_time[i] += qint64(minutes) * 60000;
+            emit phaseAdvanced(mover, minutes);
+        }
+    }
+    emit timeChanged(mover, m_time[i]);
+}
+
+void GameClock::cancel_clock_start()
+{
+    ++m_startToken;
+    m_clock.cancel(m_startTimer);
+    m_startTimer = 0;
+}
+
+void GameClock::arm_after_turn_tolerance()
+{
+    cancel_clock_start();
+    stop();
+    const int grace = std::clamp(clock_turn_tolerance_ms, 0, 10000);
+    const quint64 token = m_startToken;
+    auto begin = [this, token] {
+        m_startTimer = 0;
+        if (token != m_startToken)
+            return;
+        if (may_run()) {
+            m_running = true;
+            m_lastTick = m_clock.now_ms();
+        }
+    };
+    if (grace == 0)
+        begin();
+    else
+        m_startTimer = m_clock.single_shot(grace, begin);
+}
+
+void GameClock::start_now()
+{
+    cancel_clock_start();
+    m_running = true;
+    m_lastTick = m_clock.now_ms();
+}
+
+void GameClock::stop()
+{
+    m_running = false;
+    m_lastTick.reset();
+}
+
+bool GameClock::pause()
+{
+    const bool was = m_running;
+    if (was)
+        tick();  // charge what ran up to now
+    stop();
+    return was;
+}
+
+void GameClock::resume_if(bool wasRunning)
+{
+    if (wasRunning && may_run())
+        start_now();
+}
+
+void GameClock::start_ticking()
+{
+    if (m_ticking)
+        return;
+    m_ticking = true;
+    _scheduleTick();
+}
+
+void GameClock::stop_ticking()
+{
+    m_ticking = false;
+    m_clock.cancel(m_tickTimer);
+    m_tickTimer = 0;
+}
+
+void GameClock::_scheduleTick()
+{
+    if (!m_ticking)
+        return;
+    m_tickTimer = m_clock.single_shot(TickMs, [this] {
+        m_tickTimer = 0;
+        tick();
+        _scheduleTick();
+    });
+}
+
+void GameClock::tick()
+{
+    if (!m_running || !m_lastTick)
+        return;
+    const qint64 now = m_clock.now_ms();
+    const qint64 elapsed = now - *m_lastTick;
+    if (elapsed <= 0)
+        return;
+    const Side mover = side_to_move();
+    const int i = int(mover);
+    if (informal_continuation) {
+        qint64 t = m_time[i] - elapsed;
+        if (!(informal_forfeit_side && *informal_forfeit_side == mover))
+            t = std::max<qint64>(0, t);
+        set_time_ms(mover, t);
+        m_lastTick = now;
+        return;
+    }
+    set_time_ms(mover, std::max<qint64>(0, m_time[i] - elapsed));
+    for (int seconds : {30, 20, 10}) {
+        if (m_time[i] > 0 && m_time[i] <= qint64(seconds) * 1000 && !m_alerts[i].contains(seconds)) {
+            m_alerts[i].insert(seconds);
+            emit lowTimeWarning(mover, seconds);
+        }
+    }
+    m_lastTick = now;
+    if (m_time[0] <= 0 || m_time[1] <= 0) {
+        const Side loser = m_time[0] <= 0 ? Side::White : Side::Black;
+        emit timeExpired(loser);
+    }
+}
+
+QString GameClock::format_clock(qint64 ms)
+{
+    const qint64 a = std::llabs(ms);
+    const qint64 totalSeconds = a / 1000;
+    return (ms < 0 ? QStringLiteral("-") : QString())
+           + QStringLiteral("%1:%2").arg(totalSeconds / 60, 2, 10, QLatin1Char('0')).arg(totalSeconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString GameClock::format_pgn_clock(qint64 ms)
+{
+    const qint64 s = std::max<qint64>(0, (ms + 500) / 1000);
+    return QStringLiteral("%1:%2:%3")
+        .arg(s / 3600)
+        .arg((s / 60) % 60, 2, 10, QLatin1Char('0'))
+        .arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+std::optional<std::array<TimePhase, 3>> phasesFromJson(const QJsonArray &a)
+{
+    if (a.size() != 3)
+        return std::nullopt;
+    std::array<TimePhase, 3> out;
+    auto whole = [](const QJsonValue &v, int *n) {
+        if (v.isDouble()) {
+            const double d = v.toDouble();
+            if (d != double(qint64(d)))
+                return false;
+            *n = int(d);
+            return true;
+        }
+        if (v.isString()) {
+            bool ok = false;
+            *n = v.toString().trimmed().toInt(&ok);
+            return ok;
+        }
+        return false;
+    };
+    for (int i = 0; i < 3; ++i) {
+        const QJsonObject o = a.at(i).toObject();
+        if (!whole(o.value(QStringLiteral("moves")), &out[i].moves) || !whole(o.value(QStringLiteral("minutes")), &out[i].minutes))
+            return std::nullopt;
+    }
+    return out;
+}
+
+QJsonArray phasesToJson(const std::array<TimePhase, 3> &phases)
+{
+    QJsonArray a;
+    for (const TimePhase &p : phases)
+        a.append(QJsonObject{{QStringLiteral("moves"), p.moves}, {QStringLiteral("minutes"), p.minutes}});
+    return a;
+}

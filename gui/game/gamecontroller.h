@@ -1,0 +1,258 @@
+#pragma once
+// The game on the main board: who moves next (the person, the playing engine, the
+// second engine of an automatic match or the GUI book), sending positions to the
+// engines and applying their answers, undo and redo, draw offers, resignations, the
+// end of the game and the result. Runs on the GUI thread; time comes from the session's
+// ClockSource, so every flow runs on a fake clock in tests.
+
+#include "boardinput.h"
+#include "boardmodel.h"
+#include "gameclock.h"
+#include "gamehooks.h"
+#include "gamesession.h"
+#include "timecontrolform.h"
+#include "gameview.h"
+#include "persistence/languagecatalog.h"
+#include "rules/chessboard.h"
+
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <random>
+#include <vector>
+
+// What the controller knows about a personality (read from its .epr file).
+struct PersonalityInfo {
+    QString name;     // file stem
+    QString display;  // "Name" or the stem
+    QString elo;      // text, empty when unknown
+    QString country;
+    int resign = 0;   // pawns; 0 or more: never
+};
+PersonalityInfo readPersonalityInfo(const QString &personalityDir, const QString &name);
+
+class GameController : public QObject, public BoardInputHost {
+    Q_OBJECT
+public:
+    GameController(GameSession &session, BoardModel &board, GameView &view, const QString &personalityDir,
+                   QObject *parent = nullptr);
+    ~GameController() override;
+
+    GameHooks hooks;
+    GameClock &clock() { return m_clock; }
+    GameSession &session() { return m_session; }
+    const ChessBoard &board() const { return m_board; }
+
+    // ---- state (names as the rest of the program knows them)
+    struct MoveState {
+        QString fen;
+        QStringList moves;
+        qint64 wtime = 0, btime = 0;
+        TimePhaseState phases{};
+        std::optional<int> lastFrom, lastTo;
+    };
+    QStringList move_history;
+    QMap<int, qint64> move_clock_history;
+    QMap<int, AnalysisInfo> move_uci_info;
+    std::optional<AnalysisInfo> pending_move_uci_info;
+    std::vector<std::pair<MoveState, MoveState>> undo_stack, redo_stack;
+    std::optional<int> last_move_from, last_move_to;
+    QString game_mode = QStringLiteral("human_vs_zel");
+    QString human_side = QStringLiteral("white");
+    QString free_play_human_side = QStringLiteral("white");
+    bool rated_game = false;
+    bool game_active = false, game_finished = false, game_recorded = false;
+    bool is_engine_thinking = false;
+    int engine_request_id = 0;
+    std::array<int, 2> match_request_ids{0, 0};
+    bool move_transition_pending = false;
+    QString last_game_result = QStringLiteral("*");
+    QString last_game_termination = QStringLiteral("normal");
+    QString active_external_engine_id;
+    QString active_external_engine_name, active_external_engine_elo, active_external_engine_country;
+    PersonalityInfo current_personality;
+    std::array<QString, 2> match_personalities;
+    bool chess960_enabled = false, current_chess960_active = false;
+    std::optional<int> current_chess960_index;
+    QString chess960_starting_fen;
+    // Resignation.
+    std::array<int, 2> resign_streaks{0, 0};
+    std::array<int, 2> personality_resign_required_moves{7, 7};
+    bool personality_resign_enabled = true;
+    bool engine_resign_enabled = false;
+    double engine_resign_threshold = -5.0;
+    int engine_resign_after_moves = 3;
+    std::array<int, 2> engine_resign_streaks{0, 0};
+    std::array<int, 2> engine_resign_last_counted_ply{-1, -1};
+    std::optional<std::pair<int, Side>> engine_resign_pending_move;  // ply, colour
+    // Draw offers.
+    int draw_offer_zero_streak = 0;
+    int draw_offer_next_ply = 25;
+    std::optional<AnalysisInfo> last_analysis_data;
+    std::optional<Side> last_playing_info_color;
+    // Informal continuation after a person's loss on time.
+    bool continue_after_time = false;
+    bool informal_time_continuation = false, official_game_over = false;
+    QString official_result = QStringLiteral("*");
+    QString official_termination_reason = QStringLiteral("normal");
+    std::optional<Side> official_time_forfeit_color;
+    bool official_time_forfeit_free_pgn = false;
+    std::optional<int> informal_time_comment_ply;
+    bool pgn_locked = false;
+    // Position set-up and what other parts set.
+    bool setup_position_active = false;
+    bool study_board_active = false, study_edit_mode = false;
+    bool tournament_game = false;           // a tournament owns the current game
+    bool tournament_controls_locked = false;
+    bool tournament_game_pending = false;
+    bool pgn_game_shown = false;            // a loaded PGN game is on the board
+    bool automatic_match_running = false;
+    bool clock_paused_by_saved_game_dialog = false;
+    QString player_name = QStringLiteral("Giocatore");
+    QString player_rating;
+
+    // ---- operations
+    void start_new_game();
+    // Starts an engine-against-engine game between two participants (personality or "ext:id").
+    void start_match_game(const QString &whiteId, const QString &blackId);
+    void stop_match(bool keepDisplay = true);
+    // Plays one legal move on the board; false when refused or illegal.
+    bool execute_move(ChessMove move, bool animate);
+    bool execute_uci(const QString &uci, bool animate);
+    void on_engine_move_ready(int job, std::optional<QString> bestMove, const AnalysisInfo &snapshot);
+    void on_match_engine_move_ready(Side side, int job, std::optional<QString> bestMove, const AnalysisInfo &snapshot);
+    void takeback_move();
+    void redo_move();
+    void offer_draw();
+    void resign_game();
+    void handle_primary_action();
+    // Fed by live analysis with each update on the current position (White-view centipawns).
+    void maybe_engine_resign_from_analysis(int whiteCp, int depth);
+    // The board's gestures (BoardInputHost). The board input is optional: without it the
+    // controller plays a queued premove of the model itself.
+    void setBoardInput(BoardInput *input) { m_input = input; }
+    BoardInput *boardInput() const { return m_input; }
+    bool board_locked() const override;
+    bool engine_blocks_input() const override;
+    bool premove_allowed() const override;
+    zel::Color person_color() const override;
+    void commit_move(ChessMove move, bool animate) override { execute_move(move, animate); }
+    // A pawn reaches the last rank: the clock pauses while the view asks for the piece.
+    void request_promotion(ChessMove moveWithoutPiece, bool animate) override;
+
+    // Selectors (no effect while a game runs, where the Part says so).
+    void on_mode_changed(const QString &mode);
+    void on_color_changed(const QString &color);
+    void on_personality_changed(const QString &personality);
+    bool on_rated_changed(bool rated);
+    bool on_chess960_changed(bool enabled);
+
+    // Position set-up.
+    bool setup_position_allowed() const;
+    // Activates a valid position (no game, no clocks); false for an invalid one.
+    bool activate_setup_position(const QString &fen, bool study = false);
+    // The FEN field under the board: invalid text writes "Invalid FEN position." to the talk panel.
+    bool load_fen_from_entry(const QString &text);
+
+    // An engine ended on its own; the game is kept, a waiting request is failed.
+    void on_engine_ended(EngineClient *client, const QString &exitCode);
+    // Starts a dead playing engine again and, if it is its turn, asks for the move again.
+    bool restart_engine(EngineClient *client);
+
+    // The time tab's apply: checks the fields, applies them to the clocks and saves them;
+    // on an error the talk panel shows its message and nothing changes.
+    bool apply_time_control(const TimeControlFields &fields);
+
+    // ---- queries for the view
+    enum class PrimaryAction { NewGame, Resign, StopMatch };
+    PrimaryAction primary_action() const;
+    bool undo_allowed() const;
+    bool can_undo() const { return undo_allowed() && !undo_stack.empty(); }
+    bool can_redo() const { return undo_allowed() && !redo_stack.empty(); }
+    bool draw_offer_enabled() const;
+    bool selectors_enabled() const;
+    bool is_person_turn() const;
+    bool person_plays() const;
+    Side person_side() const;
+    QString window_title(const QString &version) const;
+    QString describe_time_control() const;
+    // Names and ratings of the two plates.
+    struct Plate {
+        QString name, rating, country;
+    };
+    Plate plate(Side side) const;
+    // Engine score for the person's draw offer (engine's own view), none when unknown.
+    std::optional<int> engine_score_for_offer() const;
+    bool quiet_position() const;
+    // Board is shown flipped exactly when the person plays Black against an engine.
+    bool board_flipped() const;
+    Side side_to_move() const { return m_board.turn() == zel::WHITE ? Side::White : Side::Black; }
+    // Everything the result dialog showed last (tests read it).
+    const GameResultView &last_result_view() const { return m_lastResult; }
+    int result_dialogs_shown() const { return m_resultDialogs; }
+
+    // Randomness (tests replace it): a uniform number in [0, 1).
+    std::function<double()> random01;
+
+signals:
+    void stateChanged();
+    void gameFinished(const QString &result, const QString &termination);
+    void moveExecuted(const QString &uci);
+
+private:
+    QString msg(const char *key, const TrValues &values = {}) const;
+    void log(const QString &line) const;
+    void sound(const QString &name) const;
+    void refresh();
+    int randint(int lo, int hi);
+
+    bool _person_is(Side s) const;
+    bool _engine_side_is(Side s) const;
+    EngineClient *_engine_for(Side s) const;
+    bool _own_personality_side(Side s) const;
+    QString _participant(Side s) const;
+
+    void _cancel_engine_activity();
+    void _reset_resignation_state();
+    void _freeze_chess960_start(bool enabled, std::optional<int> index, const QString &fen);
+    void _configure_engine_for_variant(EngineClient *client);
+    void _reset_board_for_new_game();
+    void _request_engine_move(bool startClockNow = false);
+    void _request_match_move(Side side);
+    MoveState _capture_state() const;
+    void _restore_state(const MoveState &st);
+    void _finish_move_animation_transition(Side mover);
+    bool _is_over() const;
+    void _finish_game_by_board();
+    void _finish_game(const QString &result, const QString &archiveTermination, const QString &recordTermination,
+                      const QString &shownTermination, bool showDialog = true);
+    FinishedGame _finished_game(const QString &result, const QString &termination) const;
+    void show_game_result(const QString &result, const QString &termination, std::optional<QJsonObject> record,
+                          bool showDialog = true, const QString &continuationNote = {});
+    void _on_time_expired(Side loser);
+    void _begin_informal_time_continuation(Side loser, const QString &result);
+    void _end_informal_time_continuation();
+    bool _maybe_personality_resigns(Side side, const AnalysisInfo &snapshot);
+    void _maybe_auto_draw_offer(const AnalysisInfo &snapshot);
+    void _accept_draw();
+    void _end_match_engine_failure(Side failing, const QString &reason);
+    void _after_state_change();
+
+    GameSession &m_session;
+    BoardModel &m_model;
+    GameView &m_view;
+    QString m_personalityDir;
+    GameClock m_clock;
+    ChessBoard m_board;
+    std::mt19937_64 m_rng;
+    GameResultView m_lastResult;
+    int m_resultDialogs = 0;
+    BoardInput *m_input = nullptr;
+    bool m_engineFailureHandled = false;
+    bool m_resigned = false;
+};

@@ -1,0 +1,139 @@
+#include "timesettingstab.h"
+
+#include "uitext.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+TimeSettingsTab::TimeSettingsTab(const TimeControlFields &initial, std::function<bool(const TimeControlFields &)> apply,
+                                 QWidget *parent)
+    : QWidget(parent), m_apply(std::move(apply))
+{
+    auto *v = new QVBoxLayout(this);
+    m_preset = new QComboBox(this);
+    m_preset->addItems(TimeControlForm::presets());
+    m_preset->setAccessibleName(QStringLiteral("Time control preset"));
+    v->addWidget(m_preset);
+    connect(m_preset, &QComboBox::textActivated, this, &TimeSettingsTab::on_time_preset);
+
+    auto *type = new QHBoxLayout;
+    m_simple = new QRadioButton(QStringLiteral("Simple"), this);
+    m_phased = new QRadioButton(QStringLiteral("Phases"), this);
+    type->addWidget(m_simple);
+    type->addWidget(m_phased);
+    type->addStretch(1);
+    v->addLayout(type);
+    connect(m_phased, &QRadioButton::toggled, this, &TimeSettingsTab::on_control_type_changed);
+
+    m_simpleRow = new QFrame(this);
+    m_simpleRow->setObjectName(QStringLiteral("simpleRow"));
+    auto *sr = new QHBoxLayout(m_simpleRow);
+    m_minutes = new QLineEdit(m_simpleRow);
+    m_minutes->setAccessibleName(QStringLiteral("Minutes"));
+    m_increment = new QLineEdit(m_simpleRow);
+    m_increment->setAccessibleName(QStringLiteral("Increment seconds"));
+    sr->addWidget(new QLabel(QStringLiteral("min"), m_simpleRow));
+    sr->addWidget(m_minutes);
+    sr->addWidget(new QLabel(QStringLiteral("+ s"), m_simpleRow));
+    sr->addWidget(m_increment);
+    v->addWidget(m_simpleRow);
+
+    m_phaseFrame = new QFrame(this);
+    m_phaseFrame->setObjectName(QStringLiteral("phaseFrame"));
+    auto *pf = new QVBoxLayout(m_phaseFrame);
+    pf->addWidget(new QLabel(QStringLiteral("<b>%1</b>").arg(T("phase_title")), m_phaseFrame));
+    auto *help = new QLabel(T("phase_help"), m_phaseFrame);
+    help->setWordWrap(true);
+    pf->addWidget(help);
+    const char *rowKeys[] = {"phase_1", "phase_2", "final_phase"};
+    for (int i = 0; i < 3; ++i) {
+        auto *row = new QHBoxLayout;
+        row->addWidget(new QLabel(T(rowKeys[i]), m_phaseFrame));
+        m_moves[i] = new QLineEdit(m_phaseFrame);
+        m_moves[i]->setAccessibleName(T(rowKeys[i]) + QStringLiteral(" ") + T("moves_word"));
+        m_phaseMinutes[i] = new QLineEdit(m_phaseFrame);
+        m_phaseMinutes[i]->setAccessibleName(T(rowKeys[i]) + QStringLiteral(" min"));
+        row->addWidget(m_moves[i]);
+        row->addWidget(new QLabel(T("moves_word"), m_phaseFrame));
+        row->addWidget(m_phaseMinutes[i]);
+        row->addWidget(new QLabel(QStringLiteral("min"), m_phaseFrame));
+        pf->addLayout(row);
+    }
+    v->addWidget(m_phaseFrame);
+
+    m_continue = new QCheckBox(T("continue_after_time"), this);
+    v->addWidget(m_continue);
+    auto *tol = new QHBoxLayout;
+    tol->addWidget(new QLabel(T("turn_tolerance"), this));
+    m_tolerance = new QSpinBox(this);
+    m_tolerance->setRange(0, 10000);
+    m_tolerance->setSingleStep(100);
+    m_tolerance->setAccessibleName(T("turn_tolerance"));
+    tol->addWidget(m_tolerance);
+    tol->addWidget(new QLabel(QStringLiteral("ms"), this));
+    tol->addStretch(1);
+    v->addLayout(tol);
+    auto *applyButton = new QPushButton(T("apply_time_control"), this);
+    connect(applyButton, &QPushButton::clicked, this, [this] { apply_time(); });
+    v->addWidget(applyButton, 0, Qt::AlignLeft);
+    v->addStretch(1);
+    _setFields(initial);
+}
+
+void TimeSettingsTab::_setFields(const TimeControlFields &f)
+{
+    m_minutes->setText(f.minutes);
+    m_increment->setText(f.increment);
+    for (int i = 0; i < 3; ++i) {
+        m_moves[i]->setText(i == 2 ? QStringLiteral("0") : f.phaseMoves[i]);
+        m_phaseMinutes[i]->setText(f.phaseMinutes[i]);
+    }
+    m_continue->setChecked(f.continueAfterTime);
+    m_tolerance->setValue(f.tolerance.toInt());
+    (f.phases ? m_phased : m_simple)->setChecked(true);
+    on_control_type_changed(f.phases);
+}
+
+TimeControlFields TimeSettingsTab::fields() const
+{
+    TimeControlFields f;
+    f.phases = m_phased->isChecked();
+    f.minutes = m_minutes->text();
+    f.increment = m_increment->text();
+    for (int i = 0; i < 3; ++i) {
+        f.phaseMoves[i] = m_moves[i]->text();
+        f.phaseMinutes[i] = m_phaseMinutes[i]->text();
+    }
+    f.continueAfterTime = m_continue->isChecked();
+    f.tolerance = m_tolerance->text();
+    return f;
+}
+
+void TimeSettingsTab::on_time_preset(const QString &preset)
+{
+    TimeControlFields f = fields();
+    if (!TimeControlForm::apply_preset(preset, &f))
+        return;
+    _setFields(f);
+}
+
+void TimeSettingsTab::on_control_type_changed(bool phases)
+{
+    m_simpleRow->setStyleSheet(phases ? QString() : QStringLiteral("QFrame#simpleRow { background:#222238; }"));
+    m_phaseFrame->setStyleSheet(QStringLiteral("QFrame#phaseFrame { background:%1; }")
+                                    .arg(phases ? QStringLiteral("#141426") : QStringLiteral("#0f0f1b")));
+}
+
+bool TimeSettingsTab::apply_time()
+{
+    return m_apply && m_apply(fields());
+}
