@@ -314,12 +314,59 @@ bool Position::legal(Move m, Bitboard pinned) const {
     return !(pinned & square_bb(from)) || aligned(from, to_sq(m), ksq);
 }
 
+// Castling, promotions and en passant are tested for full legality, exactly as the
+// legal move list would contain them: the search never tests a castling move's
+// path again, and these moves are rare enough that one test serves both purposes.
+bool Position::special_move_legal(Move m) const {
+    const Color us = sideToMove, them = ~us;
+    const Square from = from_sq(m), to = to_sq(m);
+    const Square ksq = king_square(us);
+    const Bitboard checkersBB = checkers();
+
+    if (kind_of(m) == CASTLING) {
+        // Only out of check, the king onto a rook that still has its right.
+        if (checkersBB || promotion_type(m) != KNIGHT || from != ksq) return false;
+        const bool kingSide = to > from;
+        const int cr = us == WHITE ? (kingSide ? WHITE_OO : WHITE_OOO) : (kingSide ? BLACK_OO : BLACK_OOO);
+        if (!can_castle(cr) || castlingRookSquare[cr] != to || castling_impeded(cr)) return false;
+
+        const Square kto = relative_square(us, kingSide ? SQ_G1 : SQ_C1);
+        const int step = kto > from ? -1 : 1;
+        for (Square s = kto; s != from; s += step)
+            if (attackers_to(s) & pieces(them)) return false;
+        // With the rook lifted, a Chess960 king may stand on a line it previously shielded.
+        return !chess960 || !(rook_attacks(kto, pieces() ^ square_bb(to)) & pieces(them, ROOK, QUEEN));
+    }
+
+    if (piece_on(from) != make_piece(us, PAWN)) return false;
+    const Bitboard toBB = square_bb(to);
+    // Under a single check only captures of the checker and interpositions help.
+    const Bitboard target = !checkersBB ? ~Bitboard(0)
+                            : more_than_one(checkersBB) ? Bitboard(0)
+                                                       : BetweenBB[lsb(checkersBB)][ksq] | checkersBB;
+
+    if (kind_of(m) == PROMOTION) {
+        if (relative_rank_of(us, from) != 6) return false;
+        const bool push = to == from + pawn_push(us) && empty(to);
+        const bool capture = pawn_attacks(us, from) & pieces(them) & toBB;
+        if ((!push && !capture) || !(target & toBB)) return false;
+        return legal(m, pinned_pieces(us));
+    }
+
+    // En passant: onto the en passant square; in check only when it takes the checker.
+    const Square capsq = to - pawn_push(us);
+    if (promotion_type(m) != KNIGHT || to != ep_square() || !(pawn_attacks(us, from) & toBB) ||
+        !(target & square_bb(capsq)))
+        return false;
+    return legal(m, pinned_pieces(us));
+}
+
 bool Position::pseudo_legal(Move m) const {
     const Color us = sideToMove;
     const Square from = from_sq(m), to = to_sq(m);
     const Piece pc = moved_piece(m);
 
-    if (kind_of(m) != NORMAL) return MoveList<LEGAL>(*this).contains(m);
+    if (kind_of(m) != NORMAL) return special_move_legal(m);
     if (promotion_type(m) != KNIGHT) return false;  // promotion bits must be zero
     if (pc == NO_PIECE || color_of(pc) != us) return false;
     if (pieces(us) & square_bb(to)) return false;

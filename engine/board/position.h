@@ -169,6 +169,8 @@ public:
     bool pos_is_ok(std::string* failure = nullptr) const;
 
 private:
+    // Full legality of a castling, promotion or en passant move.
+    bool special_move_legal(Move m) const;
     void set_castling_right(Color c, Square rfrom);
     void set_state(PositionState* si) const;
     void put_piece(Color c, PieceType pt, Square s);

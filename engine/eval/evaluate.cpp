@@ -98,11 +98,6 @@ struct EvalAttackInfo {
 
 constexpr int ALL = 0;
 
-struct Weights {
-    double e;  // strength factor
-    double pawnStructure, space, mobility, initiative, hangingFear;
-};
-
 template <Color Us>
 constexpr Direction up() {
     return Us == WHITE ? NORTH : SOUTH;
@@ -382,24 +377,6 @@ int scale_factor(const Position& pos, const MaterialHashEntry& me, const PawnHas
     return sf;
 }
 
-int current_elo() {
-    static const std::string name = "ZEL Tavrel Elo";
-    const EngineOption& option = Options[name];
-    // Without an option table (tests, tools) the engine plays at full strength.
-    return option.type_name().empty() ? 2900 : option.as_int();
-}
-
-Weights current_weights(int elo) {
-    Weights w{strength_factor(elo), 1.0, 1.0, 1.0, 1.0, 1.0};
-    if (g_personalityApplied) {
-        w.pawnStructure = g_personality.ZEL_PawnStructureWeight;
-        w.space = g_personality.ZEL_SpaceWeight;
-        w.mobility = g_personality.ZEL_MobilityWeight;
-        w.initiative = g_personality.ZEL_InitiativeWeight;
-        w.hangingFear = g_personality.ZEL_HangingFear;
-    }
-    return w;
-}
 
 EvalTables& fallback_tables() {
     thread_local std::unique_ptr<EvalTables> tables;
@@ -410,6 +387,26 @@ EvalTables& fallback_tables() {
 void prefetch(const void* addr) { _mm_prefetch(static_cast<const char*>(addr), _MM_HINT_T0); }
 
 }  // namespace
+
+EvalSettings eval_settings(int elo) {
+    EvalSettings w;
+    w.elo = elo;
+    w.e = strength_factor(elo);
+    if (g_personalityApplied) {
+        w.pawnStructure = g_personality.ZEL_PawnStructureWeight;
+        w.space = g_personality.ZEL_SpaceWeight;
+        w.mobility = g_personality.ZEL_MobilityWeight;
+        w.initiative = g_personality.ZEL_InitiativeWeight;
+        w.hangingFear = g_personality.ZEL_HangingFear;
+    }
+    return w;
+}
+
+EvalSettings current_eval_settings() {
+    const EngineOption* option = Options.find("ZEL Tavrel Elo");
+    // Without an option table (tests, tools) the engine plays at full strength.
+    return eval_settings(option ? option->as_int() : 2900);
+}
 
 void init_eval() {
     kpk_init();
@@ -454,10 +451,14 @@ Value strength_noise(ZobristKey key, int elo) {
 
 Value evaluate(const Position& pos, EvalTrace* trace) {
     SearchThread* th = pos.this_thread();
-    return evaluate(pos, th ? static_cast<EvalTables&>(*th) : fallback_tables(), trace);
+    return evaluate(pos, th ? static_cast<EvalTables&>(*th) : fallback_tables(), current_eval_settings(), trace);
 }
 
 Value evaluate(const Position& pos, EvalTables& tables, EvalTrace* trace) {
+    return evaluate(pos, tables, current_eval_settings(), trace);
+}
+
+Value evaluate(const Position& pos, EvalTables& tables, const EvalSettings& w, EvalTrace* trace) {
     EvalAttackInfo ei{};
 
     // 1. Material; a specialised endgame evaluation answers alone.
@@ -471,10 +472,7 @@ Value evaluate(const Position& pos, EvalTables& tables, EvalTrace* trace) {
         return v;
     }
 
-    // 2-3. Strength and personality.
-    const int elo = current_elo();
-    const Weights w = current_weights(elo);
-
+    // 2-3. Strength and personality come with the settings.
     // 4. Piece-square sum, imbalance and the pawn structure.
     ei.pe = pawn_probe(pos, tables);
     const PawnHashEntry& pe = *ei.pe;
@@ -562,7 +560,7 @@ Value evaluate(const Position& pos, EvalTables& tables, EvalTrace* trace) {
     Value v = (mg_value(score) * phase + eg_value(score) * (128 - phase) * sf / 64) / 128;
 
     // 15. Weaker settings add the same noise every time they see the same position.
-    const Value noise = strength_noise(pos.key(), elo);
+    const Value noise = strength_noise(pos.key(), w.elo);
     v += noise;
 
     // 16. Side to move and tempo.

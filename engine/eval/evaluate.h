@@ -34,12 +34,30 @@ struct EvalTrace {
     Value result = 0;
 };
 
+// What the evaluation takes from the option table and the active personality: the
+// "ZEL Tavrel Elo" value with its strength factor, and the personality's weights.
+// Both change only between searches, so a search reads them once when it starts.
+struct EvalSettings {
+    int elo = 2900;
+    double e = 1.0;  // strength_factor(elo)
+    double pawnStructure = 1.0, space = 1.0, mobility = 1.0, initiative = 1.0, hangingFear = 1.0;
+};
+
+// The settings of a strength level with the active personality's weights.
+EvalSettings eval_settings(int elo);
+// The settings in force now ("ZEL Tavrel Elo" as set; 2900 without an option table).
+EvalSettings current_eval_settings();
+
 // Uses the tables of the position's owning thread (a thread-local set when the
-// position has no owner). Fills `trace` when given.
+// position has no owner) and the settings in force now. Fills `trace` when given.
 Value evaluate(const Position& pos, EvalTrace* trace = nullptr);
 
 // The same with an explicit set of tables.
 Value evaluate(const Position& pos, EvalTables& tables, EvalTrace* trace = nullptr);
+
+// The same with explicit tables and settings: what the search calls, with the
+// settings it read when it started.
+Value evaluate(const Position& pos, EvalTables& tables, const EvalSettings& settings, EvalTrace* trace = nullptr);
 
 // The strength factor of a "ZEL Tavrel Elo" value: 1.0 at 2900 and above, 0.1 at
 // 500 and below, growing quadratically in between.

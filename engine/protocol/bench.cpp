@@ -1,6 +1,5 @@
 #include "bench.h"
 
-#include <chrono>
 #include <fstream>
 #include <vector>
 
@@ -8,6 +7,7 @@
 #include "board/notation.h"
 #include "options.h"
 #include "output.h"
+#include "search/search.h"
 #include "uci.h"
 
 namespace zel {
@@ -22,11 +22,6 @@ const char* const Defaults[] = {
     "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/5N2/PPPP1PPP/RNBQ1RK1 b kq - 0 1",
     "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 1",
 };
-
-int64_t now_ms() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 int to_int(const std::string& text) { return leading_int(text).value_or(0); }
 
@@ -85,9 +80,7 @@ void bench(UciState& s, std::istream& is) {
                     write_line(move_to_uci(m, chess960) + ": " + std::to_string(n));
                 });
         } else if (s.hooks.startThinking) {
-            limits.startTime = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   std::chrono::system_clock::now().time_since_epoch())
-                                   .count();
+            limits.startTime = now_ms();
             StateStackPtr none;
             s.hooks.startThinking(pos, none, limits);
             if (s.hooks.waitForSearchFinished) s.hooks.waitForSearchFinished();

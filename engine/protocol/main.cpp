@@ -92,8 +92,11 @@ int main(int argc, char* argv[]) {
     };
     hooks.stop = [] { Threads.main()->request_stop(); };
     hooks.ponderhit = [] { Threads.main()->ponderhit(); };
+    hooks.finishSearch = [] { Threads.finish_and_wait(); };
+    // A search limited by depth or nodes answers before the new game clears its tables.
     hooks.newGame = [] {
-        clear_search_state();
+        Threads.finish_and_wait();
+        Search::clear();
         Time.availableNodes = 0;
     };
     hooks.waitForSearchFinished = [] { Threads.main()->wait_for_search_finished(); };

@@ -1,6 +1,5 @@
 #include "uci.h"
 
-#include <chrono>
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -10,6 +9,7 @@
 #include "bench.h"
 #include "board/notation.h"
 #include "options.h"
+#include "search/search.h"
 #include "output.h"
 #include "talk.h"
 
@@ -20,11 +20,6 @@
 namespace zel {
 
 namespace {
-
-int64_t now_ms() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
 
 // Reads the next word as an integer clamped to [lo, hi]. A word that is not a
 // number leaves the field unchanged (and is consumed, like any go word).
@@ -149,9 +144,15 @@ bool uci_execute(UciState& s, const std::string& line) {
     std::string token;
     is >> std::skipws >> token;
 
-    if (token == "quit" || token == "stop") {
+    if (token == "stop") {
         if (s.hooks.stop) s.hooks.stop();
-        return token != "quit";
+        return true;
+    }
+    if (token == "quit") {
+        // A depth- or node-limited search still answers before the program ends.
+        if (s.hooks.finishSearch) s.hooks.finishSearch();
+        else if (s.hooks.stop) s.hooks.stop();
+        return false;
     }
     if (token == "ponderhit") {
         if (s.hooks.ponderhit) s.hooks.ponderhit();

@@ -20,7 +20,7 @@ struct SearchLimits {
     int32_t infinite = 0;
     int32_t ponder = 0;
     int64_t nodes = 0;
-    int64_t startTime = 0;  // wall clock, milliseconds
+    int64_t startTime = 0;  // now_ms() when the go command arrived (monotonic milliseconds)
 
     // A clock or a move time is set: the search must watch the time.
     bool use_time_management() const { return !(mate | moveTime | depth | nodes | infinite); }

@@ -35,17 +35,6 @@ void insertion_sort(ScoredMove* begin, ScoredMove* end) {
     }
 }
 
-// Moves scoring above 0 to the front; both parts keep their generation order.
-ScoredMove* stable_partition_positive(ScoredMove* begin, ScoredMove* end) {
-    ScoredMove rest[MAX_MOVES];
-    ScoredMove* good = begin;
-    int n = 0;
-    for (ScoredMove* p = begin; p < end; ++p)
-        if (p->value > 0) *good++ = *p;
-        else rest[n++] = *p;
-    std::copy(rest, rest + n, good);
-    return good;
-}
 
 }  // namespace
 
@@ -113,6 +102,32 @@ void MoveOrderer::score_evasions() {
     }
 }
 
+// Quiet moves scoring above 0 to the front of the list, the others into the free
+// space between the list and the losing captures kept at the array's end; both
+// groups keep their generation order. When that space is short (never in practice)
+// the others stay in place behind the good ones.
+void MoveOrderer::partition_quiets() {
+    ScoredMove* good = moves;
+    if (endBadCaptures + 1 - endMoves >= endMoves - moves) {
+        ScoredMove* bad = endMoves;
+        for (ScoredMove* p = moves; p < endMoves; ++p)
+            if (p->value > 0) *good++ = *p;
+            else *bad++ = *p;
+        beginBadQuiets = endMoves;
+        endBadQuiets = bad;
+    } else {
+        for (ScoredMove* p = moves; p < endMoves; ++p)
+            if (p->value > 0) {
+                const ScoredMove tmp = *p;
+                std::move_backward(good, p, p + 1);
+                *good++ = tmp;
+            }
+        beginBadQuiets = good;
+        endBadQuiets = endMoves;
+    }
+    endGoodQuiets = good;
+}
+
 Move MoveOrderer::pick_best(ScoredMove* begin, ScoredMove* end) {
     ScoredMove* best = begin;
     for (ScoredMove* p = begin + 1; p < end; ++p)
@@ -165,7 +180,7 @@ Move MoveOrderer::next_move() {
             cur = moves;
             endMoves = generate<QUIETS>(pos, moves);
             score_quiets();
-            endGoodQuiets = stable_partition_positive(cur, endMoves);
+            partition_quiets();
             insertion_sort(cur, endGoodQuiets);
             [[fallthrough]];
 
@@ -175,7 +190,8 @@ Move MoveOrderer::next_move() {
                 if (!is_quiet_skip(move)) return move;
             }
             ++stage;
-            cur = endGoodQuiets;
+            cur = beginBadQuiets;
+            endMoves = endBadQuiets;
             if (depth >= 3) insertion_sort(cur, endMoves);
             [[fallthrough]];
 

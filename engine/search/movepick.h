@@ -78,6 +78,7 @@ private:
     void score_captures();
     void score_quiets();
     void score_evasions();
+    void partition_quiets();
     Move pick_best(ScoredMove* begin, ScoredMove* end);
     bool is_quiet_skip(Move m) const {
         return m == ttMove || m == killers[0] || m == killers[1] || m == counterMove;
@@ -97,6 +98,8 @@ private:
     Value threshold = 0;
     int stage = 0;
     ScoredMove* endGoodQuiets = nullptr;
+    ScoredMove* beginBadQuiets = nullptr;
+    ScoredMove* endBadQuiets = nullptr;
     ScoredMove* endBadCaptures = nullptr;
     ScoredMove* cur = nullptr;
     ScoredMove* endMoves = nullptr;

@@ -26,7 +26,7 @@ TablebaseConfig TB;
 Value DrawValue[COLOR_NB];
 
 int64_t now_ms() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -38,7 +38,6 @@ constexpr Value Tempo = 20;
 constexpr Value FutilityMarginPerPly = 170;
 constexpr Value KnownWin = 3500;
 constexpr Value RazorMargin[4] = {350, 430, 485, 325};
-constexpr int TimeCheckInterval = 4096;
 constexpr int64_t ProgressDelay = 3000;  // ms before root progress lines appear
 
 // Reductions[pv][improving][depth][moveNumber], FutilityMoveCounts[improving][depth].
@@ -58,6 +57,9 @@ bool gives_check(const Position& pos, Move m, const CheckHints& ci) {
                ? bool(ci.checkSquares[type_of(pos.moved_piece(m))] & square_bb(to_sq(m)))
                : pos.gives_check(m, ci);
 }
+
+// The evaluation with the thread's own tables and the settings read when the search started.
+Value static_eval(const Position& pos, SearchThread* th) { return evaluate(pos, *th, th->evalSettings); }
 
 void do_move(Position& pos, Move m, PositionState& st, bool givesCheck) {
     pos.do_move(m, st, givesCheck);
@@ -103,12 +105,13 @@ void update_stats(const Position& pos, Stack* ss, Move move, Depth depth, const 
     }
 }
 
-// Counts node visits and, every 4096 of them, lets one thread look at the clock.
+// Counts node visits and, every few thousand of them (a few hundred on the clock),
+// lets one thread look at the clock.
 void time_check_hook(SearchThread* th) {
     if (th->resetCalls.load(std::memory_order_relaxed)) {
         th->resetCalls.store(false, std::memory_order_relaxed);
         th->callsCount = 1;
-    } else if (++th->callsCount > TimeCheckInterval) {
+    } else if (++th->callsCount > Time.checkInterval) {
         for (SearchThread* t : Threads.all()) t->resetCalls.store(true, std::memory_order_relaxed);
 
         if (Threads.ponder.load(std::memory_order_relaxed)) return;
@@ -152,7 +155,7 @@ Value search(Position& pos, Stack* ss, Value alpha, Value beta, Depth depth, boo
     if (!rootNode) {
         // Step 2. Aborted search, draw, or maximum ply.
         if (Signals.stop.load(std::memory_order_relaxed) || pos.is_draw() || ss->ply >= MAX_PLY)
-            return ss->ply >= MAX_PLY && !inCheck ? evaluate(pos) : DrawValue[us];
+            return ss->ply >= MAX_PLY && !inCheck ? static_eval(pos, th) : DrawValue[us];
 
         // Step 3. Mate distance pruning: no line here can beat a shorter mate found already.
         alpha = std::max(mated_in(ss->ply), alpha);
@@ -201,12 +204,12 @@ Value search(Position& pos, Stack* ss, Value alpha, Value beta, Depth depth, boo
         ss->staticEval = eval = VALUE_NONE;
         goto moves_loop;
     } else if (ttHit) {
-        if ((ss->staticEval = eval = tte->eval()) == VALUE_NONE) eval = ss->staticEval = evaluate(pos);
+        if ((ss->staticEval = eval = tte->eval()) == VALUE_NONE) eval = ss->staticEval = static_eval(pos, th);
         // The table's score is a better estimate when its bound points the right way.
         if (ttValue != VALUE_NONE && (tte->bound() & (ttValue > eval ? BOUND_LOWER : BOUND_UPPER))) eval = ttValue;
     } else {
         eval = ss->staticEval =
-            (ss - 1)->currentMove != MOVE_NULL ? evaluate(pos) : -(ss - 1)->staticEval + 2 * Tempo;
+            (ss - 1)->currentMove != MOVE_NULL ? static_eval(pos, th) : -(ss - 1)->staticEval + 2 * Tempo;
         tte->save(posKey, VALUE_NONE, BOUND_NONE, DEPTH_NONE, MOVE_NONE, ss->staticEval, TT.generation());
     }
 
@@ -257,11 +260,11 @@ Value search(Position& pos, Stack* ss, Value alpha, Value beta, Depth depth, boo
             const Value rbeta = std::min(beta + 200, VALUE_INFINITE);
             const Depth rdepth = depth - 4;
             MoveOrderer mp(pos, ttMove, th->history, PieceValue[MG][pos.captured_piece_type()]);
-            const Bitboard pinned = pos.pinned_pieces(us);
             const CheckHints ci(pos);
             while ((move = mp.next_move()) != MOVE_NONE)
-                if (pos.legal(move, pinned)) {
+                if (pos.legal(move, ci.pinned)) {
                     ss->currentMove = move;
+                    prefetch_tt(pos.key_after(move));
                     do_move(pos, move, st, gives_check(pos, move, ci));
                     value = -search<NonPV>(pos, ss + 1, -rbeta, -rbeta + 1, rdepth, !cutNode);
                     pos.undo_move(move);
@@ -290,7 +293,7 @@ moves_loop:  // Step 13. Singular-extension candidate, then the moves.
 
         MoveOrderer mp(pos, ttMove, depth, th->history, cmh, counterMove, ss);
         const CheckHints ci(pos);
-        const Bitboard pinned = pos.pinned_pieces(us);
+        const Bitboard pinned = ci.pinned;
         value = bestValue;
         improving = ss->staticEval >= (ss - 2)->staticEval || ss->staticEval == VALUE_NONE ||
                     (ss - 2)->staticEval == VALUE_NONE;
@@ -487,15 +490,15 @@ Value qsearch(Position& pos, Stack* ss, Value alpha, Value beta, Depth depth) {
     ss->currentMove = bestMove = MOVE_NONE;
     ss->ply = (ss - 1)->ply + 1;
     const Color us = pos.side_to_move();
+    SearchThread* const th = pos.this_thread();
 
     // Step 1. Draw or maximum ply.
-    if (pos.is_draw() || ss->ply >= MAX_PLY) return ss->ply >= MAX_PLY && !InCheck ? evaluate(pos) : DrawValue[us];
+    if (pos.is_draw() || ss->ply >= MAX_PLY) return ss->ply >= MAX_PLY && !InCheck ? static_eval(pos, th) : DrawValue[us];
 
     // Step 2. Table look-up: checks are only searched at the first quiescence ply.
     const Depth ttDepth = InCheck || depth >= 0 ? 0 : -1;
     const ZobristKey posKey = pos.key();
     HashEntry* tte = TT.probe(posKey, ttHit);
-    SearchThread* const th = pos.this_thread();
     ++th->ttProbes;
     th->ttHits += ttHit;
     const Move ttMove = ttHit ? tte->move() : MOVE_NONE;
@@ -514,12 +517,12 @@ Value qsearch(Position& pos, Stack* ss, Value alpha, Value beta, Depth depth) {
     } else {
         if (ttHit) {
             if ((ss->staticEval = bestValue = tte->eval()) == VALUE_NONE)
-                ss->staticEval = bestValue = evaluate(pos);
+                ss->staticEval = bestValue = static_eval(pos, th);
             if (ttValue != VALUE_NONE && (tte->bound() & (ttValue > bestValue ? BOUND_LOWER : BOUND_UPPER)))
                 bestValue = ttValue;
         } else
             ss->staticEval = bestValue =
-                (ss - 1)->currentMove != MOVE_NULL ? evaluate(pos) : -(ss - 1)->staticEval + 2 * Tempo;
+                (ss - 1)->currentMove != MOVE_NULL ? static_eval(pos, th) : -(ss - 1)->staticEval + 2 * Tempo;
 
         if (bestValue >= beta) {
             if (!ttHit)
@@ -535,7 +538,7 @@ Value qsearch(Position& pos, Stack* ss, Value alpha, Value beta, Depth depth) {
     // Step 4. Captures (and at first quiet checks), or evasions when in check.
     MoveOrderer mp(pos, ttMove, depth, th->history, to_sq((ss - 1)->currentMove));
     const CheckHints ci(pos);
-    const Bitboard pinned = pos.pinned_pieces(us);
+    const Bitboard pinned = ci.pinned;
 
     // Step 5. Loop through the moves until none is left or one fails high.
     while ((move = mp.next_move()) != MOVE_NONE) {
@@ -599,7 +602,11 @@ Value qsearch(Position& pos, Stack* ss, Value alpha, Value beta, Depth depth) {
 // Waits, at a reduced strength level, a human-looking share of the budget before
 // answering, so weak levels do not move instantly.
 void reflection_wait() {
-    static Xorshift64Star rng(uint64_t(now_ms()) | 1);
+    // Seeded from the date: a different pause pattern in every session.
+    static Xorshift64Star rng(
+        uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+                     .count()) |
+        1);
     const int64_t p = 60 + int64_t(uint32_t(rng.next())) % 36;
 
     int64_t base = int64_t(double(Time.optimum()) * Time.unstablePvFactor * 1.016);
@@ -773,6 +780,8 @@ void SearchThread::search() {
 
     std::memset(static_cast<void*>(stack), 0, sizeof(stack));
     completedDepth = 0;
+    // Options and the personality change only between searches: read them once.
+    evalSettings = eval_settings(SearchOpts.elo);
 
     if (mainThread) {
         mainThread->failedLow = false;
@@ -845,10 +854,14 @@ void SearchThread::search() {
                              [](const RootMove& a, const RootMove& b) { return a.score > b.score; });
 
             if (mainThread) {
-                if (Signals.stop)
+                if (Signals.stop) {
+                    // A stop the search raised itself (a proved mate, the strength stop, the
+                    // clock, a node limit) still shows the line its answer comes from; a stop
+                    // from the protocol ends with the totals alone.
+                    if (!Signals.stopRequested) write_line(Search::pv_text(*this, rootDepth, alpha, beta));
                     write_line("info nodes " + std::to_string(Threads.nodes_searched()) + " time " +
                                std::to_string(Time.elapsed()));
-                else if (pvIdx + 1 == multiPV || Time.elapsed() > ProgressDelay)
+                } else if (pvIdx + 1 == multiPV || Time.elapsed() > ProgressDelay)
                     write_line(Search::pv_text(*this, rootDepth, alpha, beta));
             }
         }

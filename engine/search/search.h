@@ -94,7 +94,8 @@ Value value_from_tt(Value v, int ply);
 
 }  // namespace Search
 
-// Milliseconds of wall-clock time.
+// Milliseconds of a monotonic clock: for durations only (a step of the date, as a
+// time synchronisation makes, never moves it).
 int64_t now_ms();
 
 }  // namespace zel

@@ -260,6 +260,12 @@ void SearchThreadPool::stop_and_wait() {
     main()->wait_for_search_finished();
 }
 
+void SearchThreadPool::finish_and_wait() {
+    if (threads.empty()) return;
+    if (main()->is_searching() && (Limits.infinite || ponder)) main()->request_stop();
+    main()->wait_for_search_finished();
+}
+
 uint64_t SearchThreadPool::nodes_searched() const {
     uint64_t n = 0;
     for (const SearchThread* th : threads) n += th->nodes();

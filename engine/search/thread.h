@@ -13,6 +13,7 @@
 
 #include "board/position.h"
 #include "eval/eval_tables.h"
+#include "eval/evaluate.h"
 #include "limits.h"
 #include "movepick.h"
 #include "root_move.h"
@@ -63,6 +64,8 @@ public:
 
     HistoryStats history;
     CounterMoveStats counterMoves;
+    // The evaluation's settings for this search, read when it starts.
+    EvalSettings evalSettings;
 
     // Table look-ups of this search and how many found their position (owner only;
     // read by others once the search has finished).
@@ -124,6 +127,9 @@ public:
                         const std::string& gameMoveRecord, bool bookAllowed = true);
     // Stops a running search and waits for its "bestmove" (before option changes).
     void stop_and_wait();
+    // Lets a running search that ends by itself finish (its "bestmove" included);
+    // stops one that would wait for the protocol (infinite or ponder). Then waits.
+    void finish_and_wait();
     uint64_t nodes_searched() const;
     uint64_t tb_hits() const;
 

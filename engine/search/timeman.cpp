@@ -68,6 +68,18 @@ void TimeBudget::init(SearchLimits& limits, Color us, int ply, const SearchOptio
         maximumTime = std::min<int64_t>(maximumTime, 3000);
     } else if (ply <= 11)
         optimumTime = std::min<int64_t>(optimumTime, 5000);
+
+    // The minimum thinking time is added on top of every share, so the sums above
+    // can pass the clock: never plan beyond the time left less the overhead of
+    // sending the move, and never aim beyond that maximum.
+    const int64_t overhead = npmsec ? moveOverhead * npmsec : moveOverhead;
+    maximumTime = std::max<int64_t>(std::min<int64_t>(maximumTime, int64_t(limits.time[us]) - overhead), 0);
+    optimumTime = std::min(optimumTime, maximumTime);
+
+    // A search on the clock looks at it often: at a few hundred milliseconds a move,
+    // a check every 4096 calls can come tens of milliseconds late, more when the
+    // processor is shared.
+    checkInterval = limits.use_time_management() || limits.moveTime ? TimedCheckInterval : DefaultCheckInterval;
 }
 
 int64_t TimeBudget::elapsed() const {

@@ -19,12 +19,17 @@ struct TimeBudget {
     int64_t optimum() const { return optimumTime; }
     int64_t maximum() const { return maximumTime; }
 
+    // Calls of the search between two looks at the clock and the node limit.
+    static constexpr int DefaultCheckInterval = 4096;
+    static constexpr int TimedCheckInterval = 512;
+
     int64_t availableNodes = 0;  // nodes-as-time mode; kept across the searches of one game
     int64_t startTime = 0;
     int64_t optimumTime = 0;
     int64_t maximumTime = 0;
     double unstablePvFactor = 1;
     int npmsec = 0;
+    int checkInterval = DefaultCheckInterval;
 };
 
 extern TimeBudget Time;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/large_memory.h"
 #include "protocol/output.h"
 
 namespace zel {
@@ -27,25 +28,18 @@ void HashEntry::save(ZobristKey k, Value v, Bound b, int d, Move m, Value ev, ui
     }
 }
 
-TranspositionTable::~TranspositionTable() { std::free(mem); }
-
 void TranspositionTable::resize(size_t mb) {
     size_t wanted = 1;
     while (wanted < mb * 1048576 / sizeof(HashCluster)) wanted <<= 1;
     if (wanted == clusterCount) return;
 
-    std::free(mem);
-    mem = nullptr;
     table = nullptr;
     clusterCount = 0;
-
-    const size_t bytes = wanted * sizeof(HashCluster) + 63;
-    mem = std::calloc(bytes, 1);
-    if (!mem) {
+    if (!memory.allocate(wanted * sizeof(HashCluster))) {
         write_error_line("Failed to allocate " + std::to_string(mb) + "MB for transposition table.");
         std::exit(1);
     }
-    table = reinterpret_cast<HashCluster*>((uintptr_t(mem) + 63) & ~uintptr_t(63));
+    table = static_cast<HashCluster*>(memory.data());
     clusterCount = wanted;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "board/types.h"
+#include "platform/large_memory.h"
 #include "relaxed.h"
 
 namespace zel {
@@ -58,7 +59,6 @@ public:
     TranspositionTable() = default;
     TranspositionTable(const TranspositionTable&) = delete;
     TranspositionTable& operator=(const TranspositionTable&) = delete;
-    ~TranspositionTable();
 
     // Sets the size to the power of two of clusters not below mb MB; a new size
     // empties the table. On allocation failure prints the fatal message and exits 1.
@@ -82,7 +82,7 @@ public:
 private:
     size_t clusterCount = 0;
     HashCluster* table = nullptr;
-    void* mem = nullptr;
+    platform::LargeMemory memory;
     std::atomic<uint8_t> generation8{0};
 };
 

@@ -36,6 +36,15 @@ public:
                           std::optional<int> movestogo = std::nullopt) = 0;
     // Queues an endless analysis of fen; returns the job number.
     virtual int update_analysis_position(const QString &fen) = 0;
+    // Queues a search of fen limited to nodes ("go nodes"), answered through the GUI
+    // callback like a move search, with the completed snapshot. Used where results must be
+    // reproducible (one thread, cleared hash). Returns the job number, 0 when unsupported.
+    virtual int analyse_nodes(const QString &fen, qint64 nodes)
+    {
+        Q_UNUSED(fen);
+        Q_UNUSED(nodes);
+        return 0;
+    }
     virtual void stop_analysis() = 0;
     // Forgets the waiting job and stops the running one; neither will answer.
     virtual void cancel_pending() = 0;
@@ -80,4 +89,10 @@ signals:
     // The engine ended on its own (exit or crash) while it was ours. Any job it had is
     // dropped: it will never answer. Emitted on the GUI thread.
     void processEnded(const QString &exitCode);
+    // The engine said something about the game besides its move (WinBoard engines):
+    // kind "resign" (its search ends without a move), "offer_draw", "result" (detail is
+    // the line, e.g. "1-0 {White mates}"), "refused" (it called one of our moves illegal;
+    // detail is that move) or "bad_move" (its move could not be read; detail is the text).
+    // Emitted on the GUI thread.
+    void engineClaim(const QString &kind, const QString &detail);
 };

@@ -407,6 +407,12 @@ int EngineManager::update_analysis_position(const QString &fen)
     return _queueJob(Job::Analysis, {QStringLiteral("position fen ") + fen, QStringLiteral("go infinite")});
 }
 
+int EngineManager::analyse_nodes(const QString &fen, qint64 nodes)
+{
+    return _queueJob(Job::Move, {QStringLiteral("position fen ") + fen,
+                                 QStringLiteral("go nodes ") + QString::number(std::max<qint64>(1, nodes))});
+}
+
 int EngineManager::_queueJob(Job::Kind kind, QStringList commands)
 {
     std::lock_guard lock(m_lock);

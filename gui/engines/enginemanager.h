@@ -51,6 +51,8 @@ public:
                   std::optional<int> movestogo = std::nullopt) override;
     // Queues "go infinite" on fen; returns the job number.
     int update_analysis_position(const QString &fen) override;
+    // Queues "go nodes" on fen; its "bestmove" answers through the GUI callback.
+    int analyse_nodes(const QString &fen, qint64 nodes) override;
     void cancel_pending() override;
     void stop_analysis() override;
     using EngineClient::set_option;

@@ -57,6 +57,24 @@ int ScriptedEngineClient::make_move(const QStringList &moves, qint64 wtime, qint
     return r.job;
 }
 
+int ScriptedEngineClient::analyse_nodes(const QString &fen, qint64 nodes)
+{
+    if (Request *running = _find(m_current))
+        running->cancelled = true;
+    Request r;
+    r.job = ++m_next;
+    r.kind = Request::Move;
+    r.fen = fen;
+    r.nodes = nodes;
+    m_requests.push_back(r);
+    m_current = r.job;
+    if (m_running && m_responder) {
+        if (auto reply = m_responder(r))
+            _deliver(r.job, std::move(*reply));
+    }
+    return r.job;
+}
+
 int ScriptedEngineClient::update_analysis_position(const QString &fen)
 {
     if (Request *running = _find(m_current))

@@ -24,6 +24,7 @@ public:
         QString fen;        // analysis: the position; move searches: the Chess960 start, if any
         qint64 wtime = 0, btime = 0, winc = 0, binc = 0;
         std::optional<int> movestogo;
+        qint64 nodes = 0;   // node-limited searches (analyse_nodes): the limit; fen holds the position
         bool cancelled = false;
     };
     struct Reply {
@@ -67,6 +68,7 @@ public:
     int make_move(const QStringList &moves, qint64 wtime, qint64 btime, qint64 winc = 0, qint64 binc = 0,
                   std::optional<int> movestogo = std::nullopt) override;
     int update_analysis_position(const QString &fen) override;
+    int analyse_nodes(const QString &fen, qint64 nodes) override;
     void stop_analysis() override;
     void cancel_pending() override;
     using EngineClient::set_option;

@@ -94,7 +94,9 @@ QStringList splitCommandLineParameters(const QString &text, QString *error)
         } else {
             word += c;
             inWord = true;
-            if (c == QLatin1Char('"') || c == QLatin1Char('\''))
+            // Only the double quote groups, as on the Windows command line: an apostrophe is
+            // an ordinary character (a name such as O'Brien or a path like "Kasparov's book").
+            if (c == QLatin1Char('"'))
                 quote = c;
         }
     }

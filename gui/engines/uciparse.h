@@ -29,8 +29,8 @@ AnalysisInfo parseInfoLine(const QString &line);
 // Parses an option declaration; nullopt when the line does not match.
 std::optional<UciOption> parseOptionDeclaration(const QString &line);
 
-// Splits engine parameters on blanks; quotes group words and are kept in them, and no
-// escapes are processed. An unbalanced quote sets *error and returns nothing.
+// Splits engine parameters on blanks; double quotes group words and are kept in them, an
+// apostrophe is an ordinary character, and no escapes are processed. An unbalanced quote sets *error and returns nothing.
 QStringList splitCommandLineParameters(const QString &text, QString *error);
 
 // The lines of a timed move search.

@@ -91,6 +91,13 @@ QList<BoardThemeInfo> themes(const QString &assetsDir)
     return all;
 }
 
+QStringList themeNames(const QString &assetsDir)
+{
+    QStringList names;
+    for (const BoardThemeInfo &t : themes(assetsDir)) names << t.name;
+    return names;
+}
+
 BoardThemeInfo findTheme(const QList<BoardThemeInfo> &themes, const QString &name)
 {
     for (const BoardThemeInfo &t : themes) {

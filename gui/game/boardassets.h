@@ -28,6 +28,9 @@ inline constexpr const char *kFontPieceSet = "Clip";
 // "ZEL" come first, the rest sorted by name ignoring case.
 QList<BoardThemeInfo> themes(const QString &assetsDir);
 
+// The display names of themes(assetsDir), in the same order.
+QStringList themeNames(const QString &assetsDir);
+
 // The theme of that display name (case-insensitive); a record with an empty name when
 // there is none.
 BoardThemeInfo findTheme(const QList<BoardThemeInfo> &themes, const QString &name);

@@ -5,6 +5,7 @@
 // nothing (and the controller behaves as if that part were switched off).
 
 #include "engines/uciparse.h"
+#include "rules/chessboard.h"
 
 #include <QJsonObject>
 #include <QMap>
@@ -48,6 +49,9 @@ struct GameHooks {
     // "game-start", "win", "end", "tenseconds", ...) and spoken texts.
     std::function<void(const QString &)> play_sound;
     std::function<void(const QString &)> speak;
+    // The spoken form of a move, given the position before it (only the words: the
+    // controller plays the move's sounds itself).
+    std::function<void(const ChessBoard &before, ChessMove move)> speak_move;
     // Live analysis (Part of analysis): called when a new context starts and after each move.
     std::function<void()> stop_analysis_for_new_context;
     std::function<void()> position_changed;

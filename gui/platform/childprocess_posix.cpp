@@ -4,12 +4,15 @@
 #include <QFile>
 
 #include <cerrno>
+#include <condition_variable>
+#include <functional>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -45,13 +48,83 @@ ChildProcess::~ChildProcess()
         closeFd(fd);
 }
 
+namespace {
+
+// PR_SET_PDEATHSIG fires when the thread that forked the child ends, not when the GUI
+// ends. So every child is forked on one launcher thread that lives as long as the
+// program: an engine started from a short-lived worker (a probe) keeps running, and
+// still dies with the GUI however the GUI ends. The launcher is never destroyed, so it
+// cannot race the program's static destructors.
+class Launcher {
+public:
+    static Launcher &instance()
+    {
+        static Launcher *launcher = new Launcher;
+        return *launcher;
+    }
+    // Runs fn on the launcher thread and waits for it.
+    void run(const std::function<void()> &fn)
+    {
+        std::unique_lock lock(m_mutex);
+        m_idle.wait(lock, [this] { return !m_job; });
+        m_job = &fn;
+        m_done = false;
+        m_wake.notify_all();
+        m_finished.wait(lock, [this] { return m_done; });
+        m_job = nullptr;
+        m_idle.notify_all();
+    }
+
+private:
+    Launcher()
+    {
+        std::thread([this] {
+            std::unique_lock lock(m_mutex);
+            for (;;) {
+                m_wake.wait(lock, [this] { return m_job && !m_done; });
+                (*m_job)();
+                m_done = true;
+                m_finished.notify_all();
+            }
+        }).detach();
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_wake, m_finished, m_idle;
+    const std::function<void()> *m_job = nullptr;
+    bool m_done = false;
+};
+
+// Why program cannot be started, or empty when it looks startable.
+QString checkExecutable(const QString &program)
+{
+    const QByteArray path = QFile::encodeName(program);
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0)
+        return QStringLiteral("engine file not found: %1 (%2)").arg(program, QString::fromLocal8Bit(std::strerror(errno)));
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("engine path is a folder, not a program: %1").arg(program);
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("engine path is not a regular file: %1").arg(program);
+    if (::access(path.constData(), X_OK) != 0)
+        return QStringLiteral("engine file is not executable (%1): %2")
+            .arg(QString::fromLocal8Bit(std::strerror(errno)), program);
+    return {};
+}
+
+}  // namespace
+
 bool ChildProcess::start(const QString &program, const QStringList &arguments, const QString &workingDir,
                          bool /*hiddenConsole*/, QString *error)
 {
     ignoreSigpipeOnce();
-    int in[2], out[2], err[2];
+    if (const QString why = checkExecutable(program); !why.isEmpty()) {
+        if (error)
+            *error = why;
+        return false;
+    }
+    int in[2], out[2], err[2], execErr[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0
-        || ::pipe2(m_wake, O_CLOEXEC) != 0) {
+        || ::pipe2(m_wake, O_CLOEXEC) != 0 || ::pipe2(execErr, O_CLOEXEC) != 0) {
         if (error)
             *error = QString::fromLocal8Bit(std::strerror(errno));
         return false;
@@ -67,10 +140,20 @@ bool ChildProcess::start(const QString &program, const QStringList &arguments, c
     argv.push_back(nullptr);
     const pid_t parent = ::getpid();
 
-    const pid_t pid = ::fork();
-    if (pid == 0) {
+    pid_t pid = -1;
+    int forkErrno = 0;
+    Launcher::instance().run([&] {
+        pid = ::fork();
+        forkErrno = errno;
+        if (pid != 0)
+            return;
         // Child: only async-signal-safe calls from here on. The engine dies with the
         // GUI even when the GUI is killed, so no engine is ever left behind.
+        const auto fail = [&](int stage) {
+            const int e[2] = {stage, errno};
+            [[maybe_unused]] const ssize_t n = ::write(execErr[1], e, sizeof e);
+            ::_exit(127);
+        };
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent)
             ::_exit(127);
@@ -79,16 +162,40 @@ bool ChildProcess::start(const QString &program, const QStringList &arguments, c
         ::dup2(err[1], 2);
         std::signal(SIGPIPE, SIG_DFL);
         if (!dir.isEmpty() && ::chdir(dir.constData()) != 0)
-            ::_exit(127);
+            fail(1);
         ::execv(prog.constData(), argv.data());
-        ::_exit(127);
-    }
+        fail(2);
+    });
     ::close(in[0]);
     ::close(out[1]);
     ::close(err[1]);
+    ::close(execErr[1]);
     if (pid < 0) {
         if (error)
-            *error = QString::fromLocal8Bit(std::strerror(errno));
+            *error = QString::fromLocal8Bit(std::strerror(forkErrno));
+        ::close(in[1]);
+        ::close(out[0]);
+        ::close(err[0]);
+        ::close(execErr[0]);
+        return false;
+    }
+    // The error pipe closes on a successful exec; otherwise it carries the stage and errno.
+    int report[2] = {0, 0};
+    ssize_t got;
+    do {
+        got = ::read(execErr[0], report, sizeof report);
+    } while (got < 0 && errno == EINTR);
+    ::close(execErr[0]);
+    if (got == ssize_t(sizeof report)) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        if (error) {
+            const QString reason = QString::fromLocal8Bit(std::strerror(report[1]));
+            *error = report[0] == 1 ? QStringLiteral("cannot enter the engine's folder %1: %2").arg(workingDir, reason)
+                     : report[1] == ENOEXEC
+                         ? QStringLiteral("cannot run %1: %2 (not a program for this system)").arg(program, reason)
+                         : QStringLiteral("cannot run %1: %2").arg(program, reason);
+        }
         ::close(in[1]);
         ::close(out[0]);
         ::close(err[0]);

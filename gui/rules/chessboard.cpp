@@ -6,6 +6,7 @@
 
 #include <QRegularExpression>
 
+#include <cstring>
 #include <mutex>
 
 using namespace zel;
@@ -52,6 +53,11 @@ ChessBoard &ChessBoard::operator=(const ChessBoard &other)
         push(m);
     return *this;
 }
+
+// Moving keeps the position's state records where they are (they live in the stack's
+// own storage), so the moved board stays valid without replaying its moves.
+ChessBoard::ChessBoard(ChessBoard &&other) noexcept = default;
+ChessBoard &ChessBoard::operator=(ChessBoard &&other) noexcept = default;
 
 ChessBoard::~ChessBoard() = default;
 
@@ -166,11 +172,16 @@ bool ChessBoard::push(ChessMove m)
 {
     if (!isLegal(m))
         return false;
+    doMove(m);
+    return true;
+}
+
+void ChessBoard::doMove(ChessMove m)
+{
     m_states->emplace_back();
     m_pos->do_move(m, m_states->back());
     m_moves.push_back(m);
     m_keys.push_back(m_pos->key());
-    return true;
 }
 
 bool ChessBoard::pop()
@@ -284,39 +295,113 @@ QString ChessBoard::san(ChessMove m) const
 
 std::optional<ChessMove> ChessBoard::parseSan(const QString &text) const
 {
-    QString t = text.trimmed();
-    static const QRegularExpression suffix(QStringLiteral("[+#!?]+$"));
-    t.remove(suffix);
-    t.replace(QLatin1Char('0'), QLatin1Char('O'));
-    if (t.isEmpty())
+    const QByteArray latin = text.trimmed().toLatin1();
+    return parseSanText(latin);
+}
+
+std::optional<ChessMove> ChessBoard::parseSanText(QByteArrayView text) const
+{
+    // Collections of thousands of games go through here: the move is read once and only
+    // the pieces that can reach its target square are tried, each checked with the board
+    // core's own legality test. Accepted beyond strict SAN: check and annotation suffixes
+    // that disagree with the position, castling with zeros, a promotion without "=" (or
+    // with a lower-case piece), extra or missing disambiguation, a missing or extra "x",
+    // and long algebraic "Ng1-f3".
+    qsizetype n = text.size();
+    while (n > 0 && (text[n - 1] == '+' || text[n - 1] == '#' || text[n - 1] == '!' || text[n - 1] == '?'))
+        --n;
+    if (n == 0 || n > 12)
         return std::nullopt;
-    const std::vector<ChessMove> legal = legalMoves();
-    for (ChessMove m : legal)
-        if (sanWithoutSuffix(m) == t)
-            return m;
-    // Lenient forms: a promotion without "=", extra disambiguation, a missing "x".
-    static const QRegularExpression re(QStringLiteral("^([NBRQK])?([a-h])?([1-8])?x?([a-h][1-8])=?([NBRQnbrq])?$"));
-    const auto match = re.match(t);
-    if (!match.hasMatch())
+    const char *t = text.data();
+    const Position &pos = *m_pos;
+    const Color us = pos.side_to_move();
+    if (t[0] == 'O' || t[0] == '0') {
+        char norm[12];
+        for (qsizetype i = 0; i < n; ++i)
+            norm[i] = t[i] == '0' ? 'O' : t[i];
+        const QByteArrayView v(norm, n);
+        const bool kingSide = v == "O-O";
+        if (!kingSide && v != "O-O-O")
+            return std::nullopt;
+        for (const ScoredMove &sm : MoveList<LEGAL>(pos)) {
+            const Move m = Move(sm);
+            if (kind_of(m) == CASTLING && (to_sq(m) > from_sq(m)) == kingSide)
+                return m;
+        }
         return std::nullopt;
-    const QString piece = match.captured(1);
-    const PieceType pt = piece.isEmpty() ? PAWN : PieceType(QByteArray(kPieceLetters).indexOf(piece.toLatin1()));
-    const QString fromFile = match.captured(2), fromRank = match.captured(3), target = match.captured(4);
-    const QString promo = match.captured(5).toUpper();
+    }
+    PieceType pt = PAWN;
+    qsizetype i = 0;
+    if (t[0] && std::strchr("NBRQK", t[0])) {
+        pt = PieceType(std::strchr(kPieceLetters, t[0]) - kPieceLetters);
+        i = 1;
+    }
+    // The rest without capture and step marks: [from file][from rank] target [=][promotion].
+    char body[12];
+    int len = 0;
+    for (; i < n; ++i)
+        if (t[i] != 'x' && t[i] != ':' && t[i] != '-' && t[i] != '=' && t[i] != '(' && t[i] != ')')
+            body[len++] = t[i];
+    PieceType promo = NO_PIECE_TYPE;
+    if (pt == PAWN && len >= 3 && (body[len - 2] == '8' || body[len - 2] == '1')) {
+        if (const char *p = std::strchr("nbrqNBRQ", body[len - 1]); p && body[len - 1]) {
+            promo = PieceType(KNIGHT + (p - "nbrqNBRQ") % 4);
+            --len;
+        }
+    }
+    if (len < 2 || len > 4)
+        return std::nullopt;
+    const char tf = body[len - 2], tr = body[len - 1];
+    if (tf < 'a' || tf > 'h' || tr < '1' || tr > '8')
+        return std::nullopt;
+    const Square target = make_square(tf - 'a', tr - '1');
+    int fromFile = -1, fromRank = -1;
+    for (int k = 0; k < len - 2; ++k) {
+        const char c = body[k];
+        if (c >= 'a' && c <= 'h' && fromFile < 0)
+            fromFile = c - 'a';
+        else if (c >= '1' && c <= '8' && fromRank < 0)
+            fromRank = c - '1';
+        else
+            return std::nullopt;
+    }
+    // Squares from which a piece of the kind can reach the target.
+    Bitboard from = 0;
+    if (pt != PAWN) {
+        from = attacks_bb(pt, target, pos.pieces()) & pos.pieces(us, pt);
+    } else {
+        from = pawn_attacks(~us, target) & pos.pieces(us, PAWN);
+        const Square one = target - pawn_push(us);
+        if (one >= 0 && one < 64) {
+            if (pos.piece_on(one) == make_piece(us, PAWN))
+                from |= square_bb(one);
+            else if (pos.empty(one)) {
+                const Square two = one - pawn_push(us);
+                if (two >= 0 && two < 64 && rank_of(two) == (us == WHITE ? 1 : 6) && pos.piece_on(two) == make_piece(us, PAWN))
+                    from |= square_bb(two);
+            }
+        }
+    }
+    const bool lastRank = rank_of(target) == (us == WHITE ? 7 : 0);
+    const Bitboard pinned = pos.pinned_pieces(us);
     std::optional<ChessMove> found;
-    for (ChessMove m : legal) {
-        if (kind_of(m) == CASTLING || type_of(m_pos->piece_on(from_sq(m))) != pt)
+    while (from) {
+        const Square sq = pop_lsb(from);
+        if ((fromFile >= 0 && file_of(sq) != fromFile) || (fromRank >= 0 && rank_of(sq) != fromRank))
             continue;
-        if (QString::fromStdString(square_text(to_sq(m))) != target)
+        Move m;
+        if (pt == PAWN && lastRank) {
+            if (promo == NO_PIECE_TYPE)
+                continue;
+            m = make_move(PROMOTION, sq, target, promo);
+        } else if (promo != NO_PIECE_TYPE) {
             continue;
-        if (!fromFile.isEmpty() && QChar('a' + file_of(from_sq(m))) != fromFile[0])
-            continue;
-        if (!fromRank.isEmpty() && QChar('1' + rank_of(from_sq(m))) != fromRank[0])
-            continue;
-        const bool isPromo = kind_of(m) == PROMOTION;
-        if (isPromo != !promo.isEmpty())
-            continue;
-        if (isPromo && QLatin1Char(kPieceLetters[promotion_type(m)]) != promo[0])
+        } else if (pt == PAWN && target == pos.ep_square() && file_of(sq) != file_of(target)) {
+            m = make_move(EN_PASSANT, sq, target);
+        } else {
+            m = make_move(sq, target);
+        }
+        if (!pos.pseudo_legal(m) || !pos.legal(m, pinned))
             continue;
         if (found)
             return std::nullopt;  // still ambiguous
@@ -328,13 +413,29 @@ std::optional<ChessMove> ChessBoard::parseSan(const QString &text) const
 bool ChessBoard::pushSan(const QString &text)
 {
     const auto m = parseSan(text);
-    return m && push(*m);
+    if (!m)
+        return false;
+    doMove(*m);  // parseSan only returns legal moves
+    return true;
+}
+
+std::optional<ChessMove> ChessBoard::playMoveText(QByteArrayView text)
+{
+    auto m = parseSanText(text);
+    if (!m)
+        m = parseUci(QString::fromLatin1(text));
+    if (m)
+        doMove(*m);
+    return m;
 }
 
 bool ChessBoard::pushUci(const QString &text)
 {
     const auto m = parseUci(text);
-    return m && push(*m);
+    if (!m)
+        return false;
+    doMove(*m);
+    return true;
 }
 
 bool ChessBoard::isCheckmate() const

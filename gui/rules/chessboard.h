@@ -29,6 +29,8 @@ public:
     ChessBoard();  // the standard start position
     ChessBoard(const ChessBoard &other);
     ChessBoard &operator=(const ChessBoard &other);
+    ChessBoard(ChessBoard &&other) noexcept;
+    ChessBoard &operator=(ChessBoard &&other) noexcept;
     ~ChessBoard();
 
     // A board from a FEN; nullopt with *error when the FEN is not a valid position.
@@ -59,11 +61,15 @@ public:
 
     QString san(ChessMove m) const;              // e.g. "Nbd7", "exd6", "O-O", "e8=Q+"
     std::optional<ChessMove> parseSan(const QString &text) const;
+    std::optional<ChessMove> parseSanText(QByteArrayView latin1Text) const;
     QString uci(ChessMove m) const;              // king-takes-rook castling on Chess960 boards
     std::optional<ChessMove> parseUci(const QString &text) const;
     // Plays a SAN or UCI move text; false when it is not a legal move here.
     bool pushSan(const QString &text);
     bool pushUci(const QString &text);
+    // Plays a SAN move, or failing that a UCI one; returns the move, or nothing when the
+    // text is neither (one legal-move generation for SAN: collections go through here).
+    std::optional<ChessMove> playMoveText(QByteArrayView text);
 
     Outcome outcome() const;
     bool isCheckmate() const;
@@ -78,6 +84,7 @@ public:
 
 private:
     void reset(const QString &fen, bool chess960);
+    void doMove(ChessMove m);  // m must be legal here
     QString sanWithoutSuffix(ChessMove m) const;
 
     QString m_rootFen;

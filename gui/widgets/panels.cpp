@@ -174,32 +174,46 @@ ControlsPanel buildControlsPanel(QWidget *parent)
     auto *row = new QHBoxLayout;
     cp.settingsButton = makeButton(QStringLiteral("⚙️ ") + T("settings"), w);
     row->addWidget(cp.settingsButton);
-    row->addWidget(makeButton(QStringLiteral("🔄 ") + T("flip"), w));
+    cp.flipButton = makeButton(QStringLiteral("🔄 ") + T("flip"), w);
+    row->addWidget(cp.flipButton);
     v->addLayout(row);
 
     auto *mode = new QHBoxLayout;
     mode->addWidget(makeLabel(T("game_mode"), w));
     auto *modeBox = new QComboBox(w);
-    modeBox->addItems({T("mode_human_vs_zel"), T("mode_human_vs_human"), T("mode_personality_match")});
+    modeBox->addItem(T("mode_human_vs_zel"), QStringLiteral("human_vs_zel"));
+    modeBox->addItem(T("mode_human_vs_human"), QStringLiteral("human_vs_human"));
+    modeBox->addItem(T("mode_personality_match"), QStringLiteral("personality_match"));
+    modeBox->setAccessibleName(T("game_mode"));
+    cp.modeBox = modeBox;
     mode->addWidget(modeBox, 1);
     v->addLayout(mode);
     auto *color = new QHBoxLayout;
     color->addWidget(makeLabel(T("player_color"), w));
-    color->addWidget(makeButton(T("white"), w));
-    color->addWidget(makeButton(T("black"), w));
+    cp.whiteButton = makeButton(T("white"), w);
+    cp.blackButton = makeButton(T("black"), w);
+    cp.whiteButton->setCheckable(true);
+    cp.blackButton->setCheckable(true);
+    color->addWidget(cp.whiteButton);
+    color->addWidget(cp.blackButton);
     v->addLayout(color);
     auto *c960 = new QCheckBox(QStringLiteral("Chess960"), w);
     c960->setStyleSheet(QStringLiteral("color: #ffffff;"));
+    cp.chess960 = c960;
     v->addWidget(c960);
     auto *primary = new QHBoxLayout;
-    primary->addWidget(makeButton(T("new_game"), w, QStringLiteral("#e94560"), QStringLiteral("#c0354a")), 1);
+    cp.primaryButton = makeButton(T("new_game"), w, QStringLiteral("#e94560"), QStringLiteral("#c0354a"));
+    primary->addWidget(cp.primaryButton, 1);
     auto *rated = new QCheckBox(QStringLiteral("★ ") + T("rated_label"), w);
     rated->setStyleSheet(QStringLiteral("color: #ffffff;"));
+    cp.rated = rated;
     primary->addWidget(rated);
     v->addLayout(primary);
     auto *row2 = new QHBoxLayout;
-    row2->addWidget(makeButton(QStringLiteral("📖 ") + T("study_board"), w));
-    row2->addWidget(makeButton(QStringLiteral("♛ ") + T("tournament"), w));
+    cp.studyButton = makeButton(QStringLiteral("📖 ") + T("study_board"), w);
+    cp.tournamentButton = makeButton(QStringLiteral("♛ ") + T("tournament"), w);
+    row2->addWidget(cp.studyButton);
+    row2->addWidget(cp.tournamentButton);
     v->addLayout(row2);
     v->addWidget(separator(w));
 
@@ -212,8 +226,10 @@ ControlsPanel buildControlsPanel(QWidget *parent)
         b->setFixedWidth(28);
         ah->addWidget(b);
     }
-    ah->addWidget(makeButton(T("live_short"), w));
-    ah->addWidget(makeButton(T("review_short"), w, QStringLiteral("#244d3a"), QStringLiteral("#2f6a4e")));
+    cp.liveButton = makeButton(T("live_short"), w);
+    cp.reviewButton = makeButton(T("review_short"), w, QStringLiteral("#244d3a"), QStringLiteral("#2f6a4e"));
+    ah->addWidget(cp.liveButton);
+    ah->addWidget(cp.reviewButton);
     v->addLayout(ah);
 
     auto *box = new QWidget(w);
@@ -323,20 +339,30 @@ InformationPanel buildInformationPanel(QWidget *parent, const QString &logoPath,
 
     v->addWidget(makeLabel(QStringLiteral(" ") + T("moves"), w));
     auto *pgnRow = new QHBoxLayout;
+    QPushButton **nav[] = {&ip.navFirst, &ip.navBack, &ip.navForward, &ip.navLast};
+    int navIndex = 0;
     for (const QString &t : {QStringLiteral("⏮"), QStringLiteral("⏪"), QStringLiteral("⏩"), QStringLiteral("⏭")}) {
         auto *b = makeButton(t, w);
         b->setProperty("zelSound", QStringLiteral("move-self"));
         b->setFixedWidth(32);
         pgnRow->addWidget(b);
+        *nav[navIndex++] = b;
     }
-    for (const QString &t : {QStringLiteral("💬"), QStringLiteral("🔒")}) {
-        auto *b = makeButton(t, w);
+    ip.navFirst->setAccessibleName(QStringLiteral("First move"));
+    ip.navBack->setAccessibleName(QStringLiteral("Previous move"));
+    ip.navForward->setAccessibleName(QStringLiteral("Next move"));
+    ip.navLast->setAccessibleName(QStringLiteral("Last move"));
+    ip.commentButton = makeButton(QStringLiteral("💬"), w);
+    ip.lockButton = makeButton(QStringLiteral("🔒"), w);
+    for (QPushButton *b : {ip.commentButton, ip.lockButton}) {
         b->setFixedWidth(32);
         pgnRow->addWidget(b);
     }
     pgnRow->addStretch();
     auto *load = makeButton(QStringLiteral("📂"), w);
     load->setFixedWidth(32);
+    load->setAccessibleName(T("load_pgn"));
+    ip.loadPgnButton = load;
     pgnRow->addWidget(load);
     v->addLayout(pgnRow);
     ip.moveList = new QPlainTextEdit(w);
@@ -351,15 +377,24 @@ InformationPanel buildInformationPanel(QWidget *parent, const QString &logoPath,
     v->addWidget(separator(w));
 
     auto *actions = new QHBoxLayout;
-    actions->addWidget(makeButton(QStringLiteral("♟ Edit"), w));
-    actions->addWidget(makeButton(QStringLiteral("▶"), w, QStringLiteral("#244d3a"), QStringLiteral("#2f6a4e")));
+    ip.setupButton = makeButton(QStringLiteral("♟ Edit"), w);
+    ip.setupButton->setAccessibleName(T("setup_position_title"));
+    ip.playButton = makeButton(QStringLiteral("▶"), w, QStringLiteral("#244d3a"), QStringLiteral("#2f6a4e"));
+    ip.playButton->setAccessibleName(QStringLiteral("Play through the game"));
+    actions->addWidget(ip.setupButton);
+    actions->addWidget(ip.playButton);
     actions->addStretch();
-    actions->addWidget(makeButton(QStringLiteral("💡 Hint"), w));
-    for (const QString &t : {QStringLiteral("↷"), QStringLiteral("↶"), QStringLiteral("½")}) {
-        auto *b = makeButton(t, w);
+    ip.hintButton = makeButton(QStringLiteral("💡 Hint"), w);
+    actions->addWidget(ip.hintButton);
+    ip.redoButton = makeButton(QStringLiteral("↷"), w);
+    ip.redoButton->setAccessibleName(QStringLiteral("Redo"));
+    ip.undoButton = makeButton(QStringLiteral("↶"), w);
+    ip.undoButton->setAccessibleName(QStringLiteral("Take back"));
+    ip.drawButton = makeButton(QStringLiteral("½"), w);
+    ip.drawButton->setAccessibleName(T("offer_draw"));
+    ip.drawButton->setEnabled(false);
+    for (QPushButton *b : {ip.redoButton, ip.undoButton, ip.drawButton}) {
         b->setFixedWidth(30);
-        if (t == QLatin1String("½"))
-            b->setEnabled(false);
         actions->addWidget(b);
     }
     v->addLayout(actions);
@@ -374,16 +409,26 @@ InformationPanel buildInformationPanel(QWidget *parent, const QString &logoPath,
     ip.fenField = new QLineEdit(QStringLiteral("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"), fenBox);
     ThemePainter::textBox(ip.fenField);
     fenRow->addWidget(ip.fenField, 1);
-    fenRow->addWidget(makeButton(QStringLiteral("✓"), fenBox));
-    fenRow->addWidget(makeButton(QStringLiteral("⧉"), fenBox));
+    ip.fenField->setAccessibleName(T("current_fen"));
+    ip.fenLoadButton = makeButton(QStringLiteral("✓"), fenBox);
+    ip.fenLoadButton->setAccessibleName(QStringLiteral("Load FEN"));
+    ip.fenCopyButton = makeButton(QStringLiteral("⧉"), fenBox);
+    ip.fenCopyButton->setAccessibleName(QStringLiteral("Copy FEN"));
+    fenRow->addWidget(ip.fenLoadButton);
+    fenRow->addWidget(ip.fenCopyButton);
     fv->addLayout(fenRow);
     v->addWidget(fenBox);
 
     auto *files = new QGridLayout;
-    files->addWidget(makeButton(QStringLiteral("💾 ") + T("save_pgn"), w), 0, 0);
-    files->addWidget(named("screenshotButton", makeButton(T("screenshot"), w)), 0, 1);
-    files->addWidget(makeButton(QStringLiteral("💾 ") + T("save_game_short"), w), 1, 0);
-    files->addWidget(makeButton(QStringLiteral("📂 ") + T("load_game_short"), w), 1, 1);
+    ip.savePgnButton = makeButton(QStringLiteral("💾 ") + T("save_pgn"), w);
+    ip.screenshotButton = makeButton(T("screenshot"), w);
+    ip.screenshotButton->setObjectName(QStringLiteral("screenshotButton"));
+    ip.saveGameButton = makeButton(QStringLiteral("💾 ") + T("save_game_short"), w);
+    ip.loadGameButton = makeButton(QStringLiteral("📂 ") + T("load_game_short"), w);
+    files->addWidget(ip.savePgnButton, 0, 0);
+    files->addWidget(ip.screenshotButton, 0, 1);
+    files->addWidget(ip.saveGameButton, 1, 0);
+    files->addWidget(ip.loadGameButton, 1, 1);
     v->addLayout(files);
     v->addStretch();
 

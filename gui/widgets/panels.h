@@ -45,6 +45,13 @@ struct ControlsPanel {
     QWidget *widget = nullptr;
     DockGrip *grip = nullptr;
     QPushButton *settingsButton = nullptr;
+    QPushButton *flipButton = nullptr;
+    class QComboBox *modeBox = nullptr;
+    QPushButton *whiteButton = nullptr, *blackButton = nullptr;
+    class QCheckBox *chess960 = nullptr, *rated = nullptr;
+    QPushButton *primaryButton = nullptr;
+    QPushButton *studyButton = nullptr, *tournamentButton = nullptr;
+    QPushButton *liveButton = nullptr, *reviewButton = nullptr;
     QLabel *analysisEngineName = nullptr;
     QLabel *depth = nullptr, *score = nullptr, *nodes = nullptr, *nps = nullptr, *pv = nullptr;
     QLabel *cpu = nullptr, *ram = nullptr;
@@ -58,6 +65,12 @@ struct InformationPanel {
     QPlainTextEdit *talkPanel = nullptr;
     QPlainTextEdit *moveList = nullptr;
     QLineEdit *fenField = nullptr;
+    QPushButton *navFirst = nullptr, *navBack = nullptr, *navForward = nullptr, *navLast = nullptr;
+    QPushButton *commentButton = nullptr, *lockButton = nullptr, *loadPgnButton = nullptr;
+    QPushButton *setupButton = nullptr, *playButton = nullptr, *hintButton = nullptr;
+    QPushButton *undoButton = nullptr, *redoButton = nullptr, *drawButton = nullptr;
+    QPushButton *fenLoadButton = nullptr, *fenCopyButton = nullptr;
+    QPushButton *savePgnButton = nullptr, *screenshotButton = nullptr, *saveGameButton = nullptr, *loadGameButton = nullptr;
 };
 
 ControlsPanel buildControlsPanel(QWidget *parent);

@@ -17,11 +17,11 @@ class SettingsWindow : public QDialog {
 public:
     SettingsWindow(const Settings &settings, QWidget *parent);
     QTabWidget *tabs() const { return m_tabs; }
+    // Puts a feature's page in place of the tab named by its message key ("settings_tab_time").
+    void setPage(const char *key, QWidget *page);
     EngineSettingsTab *engineTab() const { return m_engineTab; }
     // The interface tab's page; features add their sections to its layout.
     QWidget *interfaceTab() const { return m_interfaceTab; }
-    // Puts a feature's page in place of the tab named by its message key ("settings_tab_time").
-    void setPage(const char *key, QWidget *page);
 
 signals:
     void switchProfileRequested(const QString &id);

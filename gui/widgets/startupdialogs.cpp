@@ -1,13 +1,13 @@
 #include "startupdialogs.h"
 
 #include "persistence/settings.h"
+#include "shell/countries.h"
 #include "themepainter.h"
 #include "uitext.h"
 
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QComboBox>
-#include <QDir>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -33,12 +33,7 @@ QPushButton *button(const QString &text, QWidget *parent)
 
 QString countryDisplayName(const QString &fileStem)
 {
-    QString s = fileStem;
-    s.replace(QLatin1Char('_'), QLatin1Char(' ')).replace(QLatin1Char('-'), QLatin1Char(' '));
-    QStringList words = s.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    for (QString &w : words)
-        w = w.left(1).toUpper() + w.mid(1);
-    return words.join(QLatin1Char(' '));
+    return Countries::displayName(fileStem);
 }
 
 WelcomeDialog::WelcomeDialog(const QString &logosDir, QWidget *parent) : QDialog(parent)
@@ -126,23 +121,16 @@ PlayerNameDialog::PlayerNameDialog(const QString &flagsDir, const QString &curre
     setMinimumSize(470, 550);
     setModal(true);
     ThemePainter::panel(this, QStringLiteral("#1a1a2e"));
-    for (const QFileInfo &f : QDir(flagsDir).entryInfoList({"*.png", "*.gif", "*.jpg"}, QDir::Files, QDir::Name))
-        if (f.completeBaseName().compare(QLatin1String("pawn"), Qt::CaseInsensitive) != 0)
-            m_countries << f.completeBaseName();
-    if (m_countries.isEmpty())
-        m_countries << QStringLiteral("Italy");
-    m_country = m_countries.first();
-    if (m_countries.contains(currentCountry)) {
-        m_country = currentCountry;
+    // Every listed country with its flag (the "pawn" flag when a file is missing).
+    for (const CountryInfo &c : Countries::all()) {
+        m_countries << c.name;
+        const QPixmap flag(Countries::flagFile(flagsDir, c.name));
+        m_flags.insert(c.name, flag.isNull() ? QPixmap() : flag.scaled(22, 14, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    }
+    if (const CountryInfo *known = Countries::find(currentCountry)) {
+        m_country = known->name;
     } else {
-        for (const QString &c : {QStringLiteral("Italy"), QStringLiteral("Italia"), QStringLiteral("italy"), QStringLiteral("italia")}) {
-            auto it = std::find_if(m_countries.begin(), m_countries.end(),
-                                   [&](const QString &x) { return x.toLower() == c.toLower(); });
-            if (it != m_countries.end()) {
-                m_country = *it;
-                break;
-            }
-        }
+        m_country = Countries::find(QStringLiteral("Italy")) ? QStringLiteral("Italy") : m_countries.value(0, QStringLiteral("Italy"));
     }
     auto *v = new QVBoxLayout(this);
     v->addWidget(label(QStringLiteral("♟"), this, QStringLiteral("#e94560"), 30));
@@ -157,22 +145,35 @@ PlayerNameDialog::PlayerNameDialog(const QString &flagsDir, const QString &curre
     m_search->setPlaceholderText(T("search_country"));
     ThemePainter::textBox(m_search);
     v->addWidget(m_search);
-    m_chosen = label(QStringLiteral("⚐ ") + countryDisplayName(m_country), this, QStringLiteral("#e94560"), 12, true);
-    v->addWidget(m_chosen);
+    auto *chosenRow = new QHBoxLayout;
+    chosenRow->addStretch(1);
+    m_chosenFlag = new QLabel(this);
+    chosenRow->addWidget(m_chosenFlag);
+    m_chosen = label(QString(), this, QStringLiteral("#e94560"), 12, true);
+    chosenRow->addWidget(m_chosen);
+    chosenRow->addStretch(1);
+    v->addLayout(chosenRow);
     m_list = new QListWidget(this);
+    m_list->setObjectName(QStringLiteral("countryList"));
+    m_list->setAccessibleName(T("country"));
+    m_list->setIconSize(QSize(22, 14));
     ThemePainter::textBox(m_list);
     v->addWidget(m_list, 1);
     auto *ok = button(T("ok"), this);
     v->addWidget(ok);
+    showChosen();
     refill({});
     connect(m_search, &QLineEdit::textChanged, this, &PlayerNameDialog::refill);
-    connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
-        const QString c = item->data(Qt::UserRole).toString();
+    auto pick = [this](QListWidgetItem *item) {
+        const QString c = item ? item->data(Qt::UserRole).toString() : QString();
         if (c.isEmpty())
             return;
         m_country = c;
-        m_chosen->setText(QStringLiteral("⚐ ") + countryDisplayName(c));
-    });
+        showChosen();
+        refill(m_search->text());
+    };
+    connect(m_list, &QListWidget::itemClicked, this, pick);
+    connect(m_list, &QListWidget::itemActivated, this, pick);  // Enter or double click from the keyboard
     auto confirm = [this] {
         if (!name().isEmpty())
             accept();
@@ -187,6 +188,18 @@ QString PlayerNameDialog::name() const
     return m_name->text().trimmed();
 }
 
+void PlayerNameDialog::showChosen()
+{
+    const QPixmap flag = m_flags.value(m_country);
+    if (flag.isNull()) {
+        m_chosenFlag->setPixmap(QPixmap());
+        m_chosenFlag->setText(QStringLiteral("⚐"));  // no picture: a white flag
+    } else {
+        m_chosenFlag->setPixmap(flag);
+    }
+    m_chosen->setText(countryDisplayName(m_country));
+}
+
 void PlayerNameDialog::refill(const QString &filter)
 {
     m_list->clear();
@@ -195,6 +208,13 @@ void PlayerNameDialog::refill(const QString &filter)
             continue;
         auto *item = new QListWidgetItem(countryDisplayName(c), m_list);
         item->setData(Qt::UserRole, c);
+        const QPixmap flag = m_flags.value(c);
+        if (!flag.isNull())
+            item->setIcon(QIcon(flag));
+        if (c == m_country) {
+            item->setForeground(QColor(QStringLiteral("#e94560")));
+            m_list->setCurrentItem(item);
+        }
     }
     if (m_list->count() == 0)
         new QListWidgetItem(QStringLiteral("-"), m_list);

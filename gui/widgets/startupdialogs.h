@@ -2,6 +2,8 @@
 // The first-launch welcome dialog, the start-up profile selector and the player-name dialog.
 
 #include <QDialog>
+#include <QHash>
+#include <QPixmap>
 
 class QComboBox;
 class QLineEdit;
@@ -41,12 +43,15 @@ public:
 
 private:
     void refill(const QString &filter);
+    void showChosen();
     QLineEdit *m_name, *m_search;
     QListWidget *m_list;
-    QLabel *m_chosen;
-    QStringList m_countries;
+    QLabel *m_chosen, *m_chosenFlag;
+    QStringList m_countries;       // English names (the stored values)
+    QHash<QString, QPixmap> m_flags;  // name -> flag, 22 x 14; null when none
     QString m_country;
 };
 
-// "united_states" -> "United States".
+// The listed English name of a stored country ("united_states" -> "United States"),
+// else the text with underscores as blanks and words capitalised.
 QString countryDisplayName(const QString &fileStem);

@@ -2,12 +2,16 @@
 
 #include "persistence/languagecatalog.h"
 #include "engines/enginediagnosticlog.h"
+#include "game/boardassets.h"
 #include "platform/memoryinfo.h"
 #include "settingswindow.h"
 #include "shell/columnorder.h"
 #include "shell/interfacethemes.h"
 #include "splashscreen.h"
 #include "startupdialogs.h"
+#include "timesettingstab.h"
+#include "visualsettingstab.h"
+#include "boardwidget.h"
 #include "themepainter.h"
 #include "uitext.h"
 
@@ -139,6 +143,8 @@ void ZELChessGUI::startUp()
 
     // 9. Settings and profiles; program log rotation.
     SettingsContext ctx;
+    ctx.boardThemes = BoardAssets::themeNames(m_paths.assetsDir());  // what is installed, so a saved choice
+    ctx.pieceSets = BoardAssets::pieceSets(m_paths.assetsDir());     // survives while its files exist
     ctx.languageExists = [](const QString &c) { return LanguageCatalog::instance().language_exists(c); };
     m_session->load(ctx);
     UiText::setLanguage(m_session->settings().language);
@@ -184,7 +190,7 @@ void ZELChessGUI::startUp()
         });
         m_memoryTimer.start();
     }
-    QTimer::singleShot(250, this, &ZELChessGUI::restoreGeometry);
+    restoreGeometry();
     qApp->installEventFilter(this);
 
     // 14. When idle: "Ready.", then the profile flow two seconds later.
@@ -310,7 +316,15 @@ void ZELChessGUI::openPlayerNameDialog(bool creationMode, const std::function<vo
 
 void ZELChessGUI::showMainWindow()
 {
+    _fit_to_screen();
     show();
+    // A saved maximised window is maximised once it is on screen (before that the
+    // request is lost on some window managers).
+    if (m_session->settings().window_zoomed)
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible())
+                showMaximized();
+        });
     raise();
     activateWindow();
     log(QStringLiteral(" [Startup] main window shown (profile %1)").arg(m_session->settings().active_profile_id));
@@ -353,11 +367,36 @@ void ZELChessGUI::create_widgets()
     m_columns->setContentsMargins(6, 6, 6, 6);
     m_columns->setSpacing(6);
     m_controls = buildControlsPanel(m_central);
-    m_boardColumn = buildBoardColumn(m_central);
+    // The game: controller over the session, the board model and its gestures, the column.
+    m_view = std::make_unique<GameWindowView>(this);
+    m_game = std::make_unique<GameController>(*m_session, m_boardModel, *m_view, m_paths.personalityDir());
+    m_boardInput = std::make_unique<BoardInput>(&m_boardModel, m_game.get());
+    m_game->setBoardInput(m_boardInput.get());
+    if (m_services)
+        m_services->installInto(m_game->hooks);
+    else
+        m_game->hooks.play_sound = [this](const QString &name) { playSound(name); };
+    GameColumnPaths columnPaths{m_paths.assetsDir(), m_paths.flagsDir(), m_paths.personalityDir()};
+    m_gameColumn = new GameColumn(*m_game, m_boardModel, *m_boardInput, m_clockSource, columnPaths, m_central);
+    m_gameColumn->onTitle = [this](const QString &title) { setWindowTitle(title); };
+    m_gameColumn->board()->setLogger([this](const QString &l) { log(l); });
+    m_gameColumn->apply_look(m_session->settings());
+    m_boardColumn = m_gameColumn;
     m_info = buildInformationPanel(m_central, m_paths.logosDir() + QStringLiteral("/ZEL_Chess.png"),
                                    m_session->settings().pgn_fixed_format);
     if (!m_engineNotice.isEmpty())
         m_info.talkPanel->setPlainText(m_engineNotice);
+    m_view->attach(m_gameColumn, m_info.talkPanel, m_info.talkIndicator);
+    m_gameColumn->bind(m_controls, m_info);
+    m_view->prepareDialog = [this](QWidget *dialog) {
+        apply_interface_theme(dialog, false);
+        center_dialog(dialog);
+    };
+    m_view->offerRestart = [this] {
+        if (m_game && m_engine)
+            m_game->restart_engine(m_engine);
+    };
+    m_gameColumn->refresh();
     m_controls.analysisEngineName->setText(m_analysisEngine->engine_id_name().isEmpty()
                                                ? m_engineIdentity
                                                : m_analysisEngine->engine_id_name());
@@ -485,11 +524,27 @@ void ZELChessGUI::restoreGeometry()
         if (m.hasMatch())
             setGeometry(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(), m.captured(2).toInt());
     }
-    if (m_session->settings().window_zoomed)
-        QTimer::singleShot(80, this, [this] {
-            if (isVisible())
-                showMaximized();
-        });
+    _fit_to_screen();
+}
+
+void ZELChessGUI::_fit_to_screen()
+{
+    // The window never starts larger than the screen's free area, nor outside it.
+    QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect avail = screen->availableGeometry();
+    const QRect frame = frameGeometry();
+    const QRect inner = geometry();
+    const int extraW = std::max(0, frame.width() - inner.width());
+    const int extraH = std::max(0, frame.height() - inner.height());
+    setMinimumSize(std::min(1000, avail.width() - extraW), std::min(600, avail.height() - extraH));
+    const int w = std::min(inner.width(), avail.width() - extraW);
+    const int h = std::min(inner.height(), avail.height() - extraH);
+    int x = std::clamp(frame.x(), avail.left(), std::max(avail.left(), avail.right() + 1 - (w + extraW)));
+    int y = std::clamp(frame.y(), avail.top(), std::max(avail.top(), avail.bottom() + 1 - (h + extraH)));
+    resize(w, h);
+    move(x, y);
 }
 
 // ---------------------------------------------------------------- engines
@@ -603,6 +658,20 @@ void ZELChessGUI::open_settings()
     m_services->attachSettingsWindow(w);
     apply_interface_theme(w, false);
     connect(w, &SettingsWindow::switchProfileRequested, this, &ZELChessGUI::request_profile_switch);
+    if (m_game) {
+        w->setPage("settings_tab_time",
+                   new TimeSettingsTab(TimeControlForm::from_clock(m_game->clock(), m_game->continue_after_time),
+                                       [this](const TimeControlFields &f) { return m_game->apply_time_control(f); }));
+        auto *visuals = new VisualSettingsTab(m_session->settings());
+        visuals->setThreatsAllowed(!m_game->rated_game && !m_game->tournament_controls_locked);
+        auto applyLook = [this] {
+            m_gameColumn->apply_look(m_session->settings());
+            save_settings();
+        };
+        connect(visuals, &VisualSettingsTab::visualsApplied, this, applyLook);
+        connect(visuals, &VisualSettingsTab::borderApplied, this, applyLook);
+        w->setPage("settings_tab_visuals", visuals);
+    }
     connect(w, &SettingsWindow::createProfileRequested, this, [this] { openPlayerNameDialog(true, {}); });
     connect(w, &SettingsWindow::deleteProfileRequested, this, [this, w] {
         QString errorKey;
@@ -662,13 +731,7 @@ void ZELChessGUI::install_sound_and_speech()
     ctx.paths = m_paths;
     ctx.programLog = m_programLog.get();
     ctx.save = [this] { save_settings(); };
-    ctx.engines = [this] {
-        QList<EngineClient *> out;
-        for (EngineClient *c : {m_session->playing(), m_session->analysis(), m_session->second()})
-            if (c)
-                out << c;
-        return out;
-    };
+    ctx.engines = [this] { return QList<EngineClient *>{m_engine, m_analysisEngine}; };
     ctx.log = [this](const QString &l) { log(l); };
     ctx.showTalk = [this](const QString &t) {
         if (m_info.talkPanel)

@@ -7,6 +7,10 @@
 #include "engines/enginemanager.h"
 #include "game/clocksource.h"
 #include "game/gamesession.h"
+#include "game/boardinput.h"
+#include "game/boardmodel.h"
+#include "game/gamecontroller.h"
+#include "gamecolumn.h"
 #include "persistence/languagecatalog.h"
 #include "persistence/profiles.h"
 #include "persistence/programlog.h"
@@ -62,7 +66,9 @@ public:
     const Settings &settings() const { return m_session->settings(); }
     QStringList columnOrder() const { return m_session->settings().panel_layout_order; }
     GameSession *session() const { return m_session.get(); }
-    ShellServices *services() const { return m_services.get(); }
+    GameController *game() const { return m_game.get(); }
+    GameColumn *gameColumn() const { return m_gameColumn; }
+    BoardModel *boardModel() { return &m_boardModel; }
 
 protected:
     void closeEvent(QCloseEvent *e) override;
@@ -88,9 +94,9 @@ private:
     void on_analysis_update(const AnalysisInfo &info);
     void log(const QString &line);
     void shutdown();
+    void _store_window_geometry(Settings &s);
     // Sounds, speech, the log view and the periphery (about, help, monitor, update, screenshots).
     void install_sound_and_speech();
-    void _store_window_geometry(Settings &s);
 
     LaunchOptions m_options;
     QElapsedTimer m_launchClock;
@@ -110,6 +116,12 @@ private:
     ControlsPanel m_controls;
     InformationPanel m_info;
     QWidget *m_boardColumn = nullptr;
+    BoardModel m_boardModel;
+    std::unique_ptr<GameWindowView> m_view;
+    std::unique_ptr<GameController> m_game;
+    std::unique_ptr<BoardInput> m_boardInput;
+    GameColumn *m_gameColumn = nullptr;
+    void _fit_to_screen();
     QTimer m_memoryTimer, m_statusTimer, m_talkFlash;
     int m_talkFlashStep = 0;
     bool m_memoryDiagnostics = false;

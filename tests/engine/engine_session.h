@@ -19,9 +19,10 @@ namespace zel::test {
 
 class EngineProcess {
 public:
-    // With `mergeErrors` the program's standard error is read as part of its output.
+    // With `mergeErrors` the program's standard error is read as part of its output;
+    // `environment` holds extra "NAME=value" settings for the program.
     explicit EngineProcess(const std::string& program, const std::vector<std::string>& args = {},
-                           bool mergeErrors = false) {
+                           bool mergeErrors = false, const std::vector<std::string>& environment = {}) {
         int in[2], out[2];
         if (pipe(in) || pipe(out)) throw std::runtime_error("pipe");
         pid = fork();
@@ -32,6 +33,7 @@ public:
             if (mergeErrors) dup2(out[1], 2);
             close(in[1]);
             close(out[0]);
+            for (const std::string& e : environment) putenv(const_cast<char*>(e.c_str()));
             std::vector<char*> argv{const_cast<char*>(program.c_str())};
             for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);

@@ -156,6 +156,66 @@ TEST(Position, PseudoLegalMatchesGeneration) {
     EXPECT_FALSE(tp.pos.pseudo_legal(MOVE_NULL));
 }
 
+// Castling, promotions and en passant are tested directly rather than looked up in
+// the legal move list; the answer must still be exactly "the list holds the move",
+// whatever the origin, destination and promotion bits, in every kind of position.
+void expect_special_moves_match_the_list(const Position& pos, bool everyOrigin) {
+    const MoveList<LEGAL> legal(pos);
+    const Color us = pos.side_to_move();
+    const Bitboard origins = everyOrigin ? ~Bitboard(0) : pos.pieces(us, PAWN) | pos.pieces(us, KING);
+    for (Bitboard o = origins; o;) {
+        const Square from = pop_lsb(o);
+        for (Square to = 0; to < 64; ++to)
+            for (const MoveKind kind : {PROMOTION, EN_PASSANT, CASTLING})
+                for (int promo = KNIGHT; promo <= QUEEN; ++promo) {
+                    const Move m = make_move(kind, from, to, PieceType(promo));
+                    ASSERT_EQ(pos.pseudo_legal(m), legal.contains(m))
+                        << pos.fen() << " kind " << (kind >> 14) << " " << move_to_uci(m, pos.is_chess960());
+                }
+    }
+}
+
+TEST(Position, SpecialMovesArePseudoLegalExactlyWhenLegal) {
+    struct Case {
+        const char* fen;
+        bool chess960;
+    };
+    const Case fixtures[] = {
+        {"4k3/8/8/K1pP3r/8/8/8/8 w - c6 0 2", false},          // en passant would uncover the king
+        {"8/8/8/2k5/3Pp3/8/8/4K3 b - d3 0 1", false},          // en passant takes the checking pawn
+        {"4k3/8/8/1b1pP3/8/8/8/K7 w - d6 0 1", false},         // pawn pinned on a diagonal
+        {"5b1k/8/8/2KpP3/8/8/8/8 w - d6 0 2", false},          // en passant may not block a check
+        {"k1b5/8/8/3pP3/8/7K/8/8 w - d6 0 2", false},           // ... nor leave one in place
+        {"r3k2r/1P6/8/8/8/8/6p1/R3K2R w KQkq - 0 1", false},   // promotions by capture and push
+        {"4k3/1P6/8/8/8/8/8/r3K3 w - - 0 1", false},           // promotion while in check
+        {"3rk3/1P6/8/8/8/8/8/R3K2R w KQ - 0 1", false},        // castling through an attacked square
+        {"2nr3k/3P4/8/8/8/8/8/3K4 w - - 0 1", false},          // a pawn pinned on its file may not promote
+        {"n1b4k/1P6/K7/8/8/8/8/8 w - - 0 1", false},           // ... on a diagonal only by taking the pinner
+        {"1r2k3/8/8/8/8/8/8/RK6 w A - 0 1", true},             // the rook shields the king in Chess960
+        {"4k3/8/8/8/8/8/6p1/4K2R w K - 0 1", false},           // the path is attacked by a pawn
+    };
+    for (const Case& c : fixtures) {
+        TestPosition tp(c.fen, c.chess960);
+        ASSERT_FALSE(validate_fen(c.fen, c.chess960)) << c.fen;
+        expect_special_moves_match_the_list(tp.pos, true);
+    }
+
+    // The suites' positions with every origin, and one move deeper (checks, fresh
+    // en passant squares) for the standard ones.
+    for (const auto& [file, chess960] : {std::pair{"standard.epd", false}, std::pair{"chess960.epd", true}})
+        for (const auto& c : test::read_perft_file(std::string(ZEL_TEST_DATA) + "/perft/" + file)) {
+            TestPosition tp(c.fen, chess960);
+            expect_special_moves_match_the_list(tp.pos, true);
+            if (chess960) continue;
+            PositionState st;
+            for (const ScoredMove& m : MoveList<LEGAL>(tp.pos)) {
+                tp.pos.do_move(m, st);
+                expect_special_moves_match_the_list(tp.pos, false);
+                tp.pos.undo_move(m);
+            }
+        }
+}
+
 TEST(Position, FenValidationRefusesWhatTheBoardCannotHold) {
     const char* bad[] = {
         "",

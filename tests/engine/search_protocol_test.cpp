@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <set>
 
@@ -58,6 +59,15 @@ protected:
 constexpr const char* MateInOne = "position fen 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1";
 constexpr const char* OneLegalMove = "position fen 8/8/8/8/8/2k5/8/K6r w - - 0 1";
 constexpr const char* TwoLegalMoves = "position fen 7k/8/8/8/8/8/r7/K7 w - - 0 1";
+// A quiet middlegame outside any book, where the first generated move is no answer.
+constexpr const char* Middlegame = "position fen r1bq1rk1/ppp2ppp/2np1n2/2b1p3/2B1P3/2NP1N2/PPP2PPP/R1BQ1RK1 w - - 0 1";
+
+// The last line before "bestmove" that reports a time.
+long long last_time(const Lines& lines) {
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+        if (info_field(*it, "time") >= 0) return info_field(*it, "time");
+    return -1;
+}
 
 TEST_F(EngineSearch, DepthOneWritesExactlyOnePvLine) {
     const Lines lines = go("position startpos", "go depth 1");
@@ -73,6 +83,8 @@ TEST_F(EngineSearch, MoveTimeStopsOnceTheTimeIsUsed) {
     const std::string& last = lines[lines.size() - 2];
     ASSERT_TRUE(starts_with(last, "info nodes ")) << last;
     EXPECT_GE(info_field(last, "time"), 300);
+    // The stop came from the search itself: the line of the answer comes first.
+    EXPECT_TRUE(is_pv_line(lines[lines.size() - 3])) << lines[lines.size() - 3];
 }
 
 TEST_F(EngineSearch, NodeLimitStopsOnceReached) {
@@ -131,6 +143,81 @@ TEST_F(EngineSearch, SingleLegalMoveUnderAClockStopsAfterDepthOne) {
     ASSERT_EQ(pv.size(), 1u);
     EXPECT_TRUE(starts_with(pv[0], "info depth 1 "));
     EXPECT_EQ(lines.back(), "bestmove a1a2");
+}
+
+TEST_F(EngineSearch, AProvedMateShowsItsScoreBeforeTheTotals) {
+    for (const char* level : {"2900", "1500 Strong Club"}) {
+        engine.send(std::string("setoption name ZEL Tavrel Elo value ") + level);
+        const Lines lines = go(MateInOne, "go depth 6");
+        ASSERT_GE(lines.size(), 3u) << level;
+        EXPECT_EQ(lines.back(), "bestmove d1d8") << level;
+        EXPECT_TRUE(starts_with(lines[lines.size() - 2], "info nodes ")) << level;
+        const std::string& pv = lines[lines.size() - 3];
+        EXPECT_TRUE(is_pv_line(pv)) << pv;
+        EXPECT_NE(pv.find(" score mate 1 "), std::string::npos) << pv;
+        EXPECT_NE(pv.find(" pv d1d8"), std::string::npos) << pv;
+    }
+}
+
+TEST_F(EngineSearch, NewGameAndQuitLetALimitedSearchFinish) {
+    // "ucinewgame" right behind "go depth 5": the answer comes from the full search.
+    engine.send(Middlegame);
+    engine.send("go depth 5");
+    engine.send("ucinewgame");
+    const Lines lines = engine.read_until_prefix("bestmove");
+    const Lines pv = pv_lines(lines);
+    ASSERT_FALSE(pv.empty());
+    EXPECT_EQ(info_field(pv.back(), "depth"), 5) << pv.back();
+    const std::string pvMove = pv.back().substr(pv.back().find(" pv ") + 4, 4);
+    EXPECT_TRUE(starts_with(lines.back(), "bestmove " + pvMove)) << lines.back();
+
+    // An analysis is still stopped by it.
+    engine.send("go infinite");
+    engine.read_until_prefix("info depth 3 ");
+    engine.send("ucinewgame");
+    EXPECT_TRUE(starts_with(engine.read_until_prefix("bestmove").back(), "bestmove "));
+
+    // "quit" behind a node-limited search: the search reaches its limit, then the program ends.
+    engine.send(Middlegame);
+    engine.send("go nodes 30000");
+    engine.send("quit");
+    const Lines last = engine.read_until_prefix("bestmove");
+    EXPECT_TRUE(starts_with(last[last.size() - 2], "info nodes ")) << last[last.size() - 2];
+    EXPECT_GE(info_field(last[last.size() - 2], "nodes"), 30000);
+    EXPECT_EQ(engine.close_and_wait(), 0);
+}
+
+TEST_F(EngineSearch, MinimumThinkingTimeNeverOverrunsTheClock) {
+    // A character that thinks at least a second, with 300 ms on its clock.
+    const std::string file = testing::TempDir() + "zel_slow_thinker.epr";
+    std::ofstream(file) << "[INFO]\nName = \"Slow thinker\"\nElo = 2900\n[TIME]\nMinimumReflection = 1000\n"
+                           "[BOOK]\nBookEnabled = false\n";
+    engine.send("setoption name Personality File value " + file);
+    const Lines lines = go(Middlegame, "go wtime 300 btime 300");
+    const long long used = last_time(lines);
+    EXPECT_GE(used, 0);
+    // The budget is at most 300 - 30 (Move Overhead) ms; a margin for a busy machine.
+    EXPECT_LT(used, 450);
+}
+
+TEST(EngineClock, AStepOfTheDateDoesNotMoveTheSearchClock) {
+#ifndef ZEL_CLOCK_STEP_SHIM
+    GTEST_SKIP() << "needs the clock-step library (plain builds only)";
+#else
+    const std::string stepFile = testing::TempDir() + "zel_clock_step";
+    std::remove(stepFile.c_str());
+    EngineProcess engine(ZEL_ENGINE_PROGRAM, {}, false,
+                         {std::string("LD_PRELOAD=") + ZEL_CLOCK_STEP_SHIM, "ZEL_CLOCK_STEP_FILE=" + stepFile});
+    engine.send(Middlegame);
+    engine.send("go movetime 1000");
+    engine.read_until_prefix("info depth 2 ");
+    std::ofstream(stepFile) << "now";  // the date jumps an hour ahead mid-search
+    const Lines lines = engine.read_until_prefix("bestmove");
+    std::remove(stepFile.c_str());
+    const long long used = last_time(lines);
+    EXPECT_GE(used, 1000);
+    EXPECT_LT(used, 60000) << "the search measured the date's step";
+#endif
 }
 
 TEST_F(EngineSearch, ProvedMateStopsTheSearchWithTimeLeft) {

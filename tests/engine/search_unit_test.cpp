@@ -306,6 +306,52 @@ TEST(TimeBudget, MoreTimeLeftNeverGivesLessAndPonderAddsAQuarter) {
     EXPECT_EQ(ponder.optimum(), plain.optimum() + plain.optimum() / 4);
 }
 
+TEST(TimeBudget, TheMinimumThinkingTimeNeverPassesTheClock) {
+    struct Case {
+        int timeLeft, minimum, ply;
+    };
+    for (const Case c : {Case{300, 300, 40}, Case{300, 1000, 0}, Case{2000, 5000, 60}, Case{20, 0, 80}}) {
+        SearchLimits limits;
+        limits.time[WHITE] = c.timeLeft;
+        SearchOptions opts;
+        opts.minThinkingTime = c.minimum;
+        opts.moveOverhead = 30;
+        opts.ponder = true;  // the ponder bonus must not lift the optimum past the maximum either
+        TimeBudget tb;
+        tb.init(limits, WHITE, c.ply, opts);
+        EXPECT_LE(tb.maximum(), std::max(c.timeLeft - 30, 0)) << c.timeLeft << " " << c.minimum;
+        EXPECT_GE(tb.maximum(), 0);
+        EXPECT_LE(tb.optimum(), tb.maximum()) << c.timeLeft << " " << c.minimum;
+    }
+    // With room on the clock the minimum still counts in full.
+    SearchLimits limits;
+    limits.time[WHITE] = 60000;
+    SearchOptions opts;
+    TimeBudget plain, reflective;
+    plain.init(limits, WHITE, 60, opts);
+    opts.minThinkingTime = 800;
+    SearchLimits limits2 = limits;
+    reflective.init(limits2, WHITE, 60, opts);
+    EXPECT_EQ(reflective.optimum(), plain.optimum() + 800);
+}
+
+TEST(TimeBudget, ASearchOnTheClockLooksAtItMoreOften) {
+    SearchOptions opts;
+    SearchLimits clock, moveTime, depth, nodes;
+    clock.time[WHITE] = 1000;
+    moveTime.moveTime = 500;
+    depth.depth = 10;
+    nodes.nodes = 10000;
+    for (auto [limits, interval] : {std::pair{clock, TimeBudget::TimedCheckInterval},
+                                    std::pair{moveTime, TimeBudget::TimedCheckInterval},
+                                    std::pair{depth, TimeBudget::DefaultCheckInterval},
+                                    std::pair{nodes, TimeBudget::DefaultCheckInterval}}) {
+        TimeBudget tb;
+        tb.init(limits, WHITE, 20, opts);
+        EXPECT_EQ(tb.checkInterval, interval);
+    }
+}
+
 TEST(TimeBudget, NodesAsTimeStartsFromTheClock) {
     SearchLimits limits;
     limits.time[WHITE] = 1000;

@@ -110,6 +110,7 @@ int main(int argc, char **argv)
                 report("eof " + where);
                 return 3;
             }
+            lastCommand = line;
         } else if (op == "send") {
             say(arg);
         } else if (op == "stderr") {

@@ -1,0 +1,174 @@
+#include "headlessenginegame.h"
+
+#include "engines/enginemanager.h"
+
+#include <QFileInfo>
+
+HeadlessEngineGamePlayer::HeadlessEngineGamePlayer(Options options, const ParticipantCatalogue &catalogue,
+                                                   EngineHost *host, BoundedLogQueue *logQueue,
+                                                   TournamentDebugLog *transcript, QObject *parent)
+    : QObject(parent), m_options(std::move(options)), m_catalogue(catalogue), m_host(host), m_logQueue(logQueue),
+      m_transcript(transcript)
+{
+    m_watchdog.setSingleShot(true);
+    connect(&m_watchdog, &QTimer::timeout, this, [this] {
+        if (!m_active)
+            return;
+        const bool white = m_board.turn() == zel::WHITE;
+        _finish(white ? QStringLiteral("0-1") : QStringLiteral("1-0"), QStringLiteral("time forfeit"));
+    });
+}
+
+HeadlessEngineGamePlayer::~HeadlessEngineGamePlayer()
+{
+    _teardown();
+}
+
+std::unique_ptr<EngineManager> HeadlessEngineGamePlayer::_makeEngine(const QString &id, const QString &label)
+{
+    QString path = m_options.enginePath, params;
+    bool external = false;
+    if (id.startsWith(EXTERNAL_PARTICIPANT_PREFIX)) {
+        const QJsonObject e = m_catalogue.externalEntry(id);
+        const QString protocol = e.value("protocol").toString().toUpper();
+        if (e.isEmpty() || protocol.startsWith(QLatin1String("WB")))
+            return nullptr;  // WinBoard engines are played on the main board only
+        path = e.value("path").toString().trimmed();
+        params = e.value("command_line_parameters").toString();
+        external = true;
+    }
+    if (!QFileInfo(path).isFile())
+        return nullptr;
+    const bool white = label == QLatin1String("White");
+    auto mgr = std::make_unique<EngineManager>(
+        path, m_catalogue.personalityFolder(), m_host,
+        [this, white](int job, std::optional<QString> move, AnalysisInfo) { _onMove(white, job, move); }, m_logQueue,
+        EngineManager::AnalysisCallback(),
+        m_transcript ? EngineManager::DebugCallback([t = m_transcript](const QString &l, const QString &d, const QString &line) {
+            t->_write_tournament_debug(l, d, line);
+        })
+                     : EngineManager::DebugCallback(),
+        label, params, external);
+    if (!mgr->start())
+        return nullptr;
+    mgr->set_option("Threads", "1");
+    mgr->set_option("Hash", QString::number(m_options.hashMb));
+    mgr->set_option("Ponder", false);
+    if (!external) {
+        mgr->set_option("Talk", false);
+        mgr->set_option("Personality", id);
+    }
+    mgr->send_command(QStringLiteral("ucinewgame"));
+    return mgr;
+}
+
+void HeadlessEngineGamePlayer::play(const TournamentState &state, PairingRef ref, Done done)
+{
+    _teardown();
+    const TournamentPairing &p = state.rounds[ref.round][ref.index];
+    m_done = std::move(done);
+    m_active = true;
+    m_moves.clear();
+    m_board = state.chess960 && !state.chess960_fen.isEmpty()
+                  ? ChessBoard::fromFen(state.chess960_fen, true).value_or(ChessBoard())
+                  : ChessBoard();
+    if (m_transcript)
+        m_transcript->_begin_tournament_debug(false);
+    m_white = _makeEngine(p.white, QStringLiteral("White"));
+    if (!m_white)
+        return _finish(QStringLiteral("0-1"), QStringLiteral("engine failure"));
+    m_black = _makeEngine(p.black.value_or(QString()), QStringLiteral("Black"));
+    if (!m_black)
+        return _finish(QStringLiteral("1-0"), QStringLiteral("engine failure"));
+    for (EngineManager *m : {m_white.get(), m_black.get()}) {
+        const bool white = m == m_white.get();
+        if (state.chess960)
+            m->set_chess960_position(true, state.chess960_fen);
+        connect(m, &EngineClient::processEnded, this, [this, white](const QString &) {
+            if (m_active)
+                _finish(white ? QStringLiteral("0-1") : QStringLiteral("1-0"), QStringLiteral("engine failure"));
+        });
+    }
+    m_remaining[0] = m_remaining[1] = m_options.baseMs;
+    m_elapsed.start();
+    _requestMove();
+}
+
+void HeadlessEngineGamePlayer::_requestMove()
+{
+    const bool white = m_board.turn() == zel::WHITE;
+    EngineManager *m = white ? m_white.get() : m_black.get();
+    m_moveStart = m_elapsed.elapsed();
+    m_job = m->make_move(m_moves, m_remaining[0], m_remaining[1], m_options.incrementMs, m_options.incrementMs);
+    m_watchdog.start(int(std::min<qint64>(m_remaining[white ? 0 : 1] + m_options.graceMs, 1 << 30)));
+}
+
+void HeadlessEngineGamePlayer::_onMove(bool white, int job, std::optional<QString> move)
+{
+    if (!m_active || job != m_job || white != (m_board.turn() == zel::WHITE))
+        return;
+    m_watchdog.stop();
+    const int side = white ? 0 : 1;
+    const QString loss = white ? QStringLiteral("0-1") : QStringLiteral("1-0");
+    m_remaining[side] -= m_elapsed.elapsed() - m_moveStart;
+    if (m_remaining[side] < -m_options.graceMs)
+        return _finish(loss, QStringLiteral("time forfeit"));
+    m_remaining[side] = std::max<qint64>(m_remaining[side], 0) + m_options.incrementMs;
+    if (!move || !m_board.pushUci(*move))
+        return _finish(loss, QStringLiteral("engine failure"));
+    m_moves << *move;
+    const Outcome outcome = m_board.outcome();
+    if (outcome.termination != Termination::None) {
+        static const QMap<Termination, QString> words{
+            {Termination::Checkmate, QStringLiteral("checkmate")},
+            {Termination::Stalemate, QStringLiteral("stalemate")},
+            {Termination::InsufficientMaterial, QStringLiteral("insufficient material")},
+            {Termination::SeventyFiveMoves, QStringLiteral("seventyfive moves")},
+            {Termination::FivefoldRepetition, QStringLiteral("fivefold repetition")},
+        };
+        return _finish(outcome.result(), words.value(outcome.termination));
+    }
+    if (m_board.canClaimThreefoldRepetition())
+        return _finish(QStringLiteral("1/2-1/2"), QStringLiteral("threefold repetition"));
+    if (m_board.canClaimFiftyMoves())
+        return _finish(QStringLiteral("1/2-1/2"), QStringLiteral("fifty moves"));
+    if (m_moves.size() >= m_options.maxPlies)
+        return _finish(QStringLiteral("1/2-1/2"), QStringLiteral("adjudication"));
+    _requestMove();
+}
+
+void HeadlessEngineGamePlayer::_finish(const QString &result, const QString &termination)
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    m_watchdog.stop();
+    Done done = std::move(m_done);
+    m_done = nullptr;
+    // Engines end after the result is known; the callback runs on the next turn so that
+    // nothing of this game runs inside the tournament's bookkeeping.
+    QTimer::singleShot(0, this, [this, done, result, termination] {
+        _teardown();
+        if (done)
+            done(result, termination);
+    });
+}
+
+void HeadlessEngineGamePlayer::abort()
+{
+    m_active = false;
+    m_done = nullptr;
+    _teardown();
+}
+
+void HeadlessEngineGamePlayer::_teardown()
+{
+    m_watchdog.stop();
+    for (auto *m : {&m_white, &m_black})
+        if (*m) {
+            (*m)->disconnect(this);
+            (*m)->cancel_pending();
+            (*m)->stop();
+            m->reset();
+        }
+}

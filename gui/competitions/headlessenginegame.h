@@ -1,0 +1,69 @@
+#pragma once
+// A tournament game between two engines without the main board: a small game loop over
+// ChessBoard and two engine clients (the own engine with a personality, or a registered
+// UCI engine), with Fischer clocks measured on the wall clock, time forfeits, engine
+// failures, the usual draw rules and a ply cap. Lines to and from both engines go to the
+// tournament transcript. GUI thread only; answers arrive through the EngineHost queues.
+
+#include "participants.h"
+#include "tournamentdebug.h"
+#include "tournamentflow.h"
+
+#include "rules/chessboard.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+
+class BoundedLogQueue;
+class EngineClient;
+class EngineHost;
+class EngineManager;
+
+class HeadlessEngineGamePlayer : public QObject, public TournamentGamePlayer {
+    Q_OBJECT
+public:
+    struct Options {
+        QString enginePath;  // the own engine
+        qint64 baseMs = 10000, incrementMs = 100;
+        int hashMb = 16;
+        int maxPlies = 300;  // then the game is adjudicated a draw
+        qint64 graceMs = 1000;  // late answers within this margin do not lose on time
+    };
+    HeadlessEngineGamePlayer(Options options, const ParticipantCatalogue &catalogue, EngineHost *host,
+                             BoundedLogQueue *logQueue = nullptr, TournamentDebugLog *transcript = nullptr,
+                             QObject *parent = nullptr);
+    ~HeadlessEngineGamePlayer() override;
+
+    void play(const TournamentState &state, PairingRef ref, Done done) override;
+    void abort() override;
+
+    // The moves of the last game (UCI text), for tests.
+    QStringList lastMoves() const { return m_moves; }
+
+private:
+    std::unique_ptr<EngineManager> _makeEngine(const QString &participantId, const QString &label);
+    void _requestMove();
+    void _onMove(bool white, int job, std::optional<QString> move);
+    void _finish(const QString &result, const QString &termination);
+    void _teardown();
+
+    Options m_options;
+    const ParticipantCatalogue &m_catalogue;
+    EngineHost *m_host;
+    BoundedLogQueue *m_logQueue;
+    TournamentDebugLog *m_transcript;
+    std::unique_ptr<EngineManager> m_white, m_black;
+    ChessBoard m_board;
+    QStringList m_moves;
+    Done m_done;
+    qint64 m_remaining[2] = {0, 0};
+    QElapsedTimer m_elapsed;
+    qint64 m_moveStart = 0;
+    int m_job = 0;
+    bool m_active = false;
+    QTimer m_watchdog;
+};

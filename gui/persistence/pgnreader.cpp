@@ -1,0 +1,501 @@
+#include "pgnreader.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+#include <algorithm>
+
+namespace {
+
+// Deeper nesting of variations than this is read as text to skip, not as a tree.
+constexpr int kMaxVariationDepth = 64;
+
+const QString kRosterTags[] = {QStringLiteral("Event"), QStringLiteral("Site"), QStringLiteral("Date"),
+                               QStringLiteral("Round"), QStringLiteral("White"), QStringLiteral("Black"),
+                               QStringLiteral("Result")};
+
+int suffixNag(QByteArrayView s)
+{
+    if (s.isEmpty() || s.size() > 2 || (s.front() != '!' && s.front() != '?'))
+        return 0;
+    if (s == "!") return 1;
+    if (s == "?") return 2;
+    if (s == "!!") return 3;
+    if (s == "??") return 4;
+    if (s == "!?") return 5;
+    if (s == "?!") return 6;
+    return 0;
+}
+
+bool isSymbolChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '+'
+        || c == '#' || c == '=' || c == ':' || c == '-' || c == '/' || c == '!' || c == '?' || c == '.';
+}
+
+QString collapseWhitespace(const QString &text)
+{
+    return text.simplified();
+}
+
+// One pass over the bytes of a collection, one game at a time.
+class Parser {
+public:
+    explicit Parser(const QByteArray &data) : m_data(data)
+    {
+        if (m_data.startsWith("\xEF\xBB\xBF"))
+            m_pos = 3;
+    }
+
+    // Reads the next game into game; false when only white space, escape lines or stray
+    // text remained. *error is set when the game had to be cut.
+    bool next(PgnGame &game, PgnReadError &error, bool &damaged);
+
+private:
+    struct Frame {
+        PgnNode *mainNode;  // the move the variation replaces
+        int pushed = 0;     // moves played on the board inside the variation
+    };
+
+    bool atEnd() const { return m_pos >= m_data.size(); }
+    char peek() const { return m_data.at(m_pos); }
+    bool atLineStart() const
+    {
+        return m_pos == 0 || m_data.at(m_pos - 1) == '\n' || m_data.at(m_pos - 1) == '\r'
+            || (m_pos == 3 && m_data.startsWith("\xEF\xBB\xBF"));
+    }
+    void skipLine()
+    {
+        while (!atEnd() && peek() != '\n' && peek() != '\r')
+            ++m_pos;
+    }
+    // Skips blanks and "%" escape lines; returns false at the end.
+    bool skipSpace()
+    {
+        while (!atEnd()) {
+            const char c = peek();
+            if (c == '%' && atLineStart())
+                skipLine();
+            else if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v')
+                ++m_pos;
+            else
+                return true;
+        }
+        return false;
+    }
+    void readTag(PgnGame &game);
+    QString readBraceComment();
+    QString readLineComment();
+    void skipVariationText();
+    void playSymbol(QByteArrayView token);
+    void addComment(const QString &text);
+    void closeVariation();
+    void fail(const QString &reason, const QString &moveText);
+
+    const QByteArray &m_data;
+    qsizetype m_pos = 0;
+
+    // State of the game being read.
+    PgnGame *m_game = nullptr;
+    ChessBoard m_board;
+    PgnNode *m_node = nullptr;
+    std::vector<Frame> m_frames;
+    QString m_pendingStartComment;
+    bool m_variationStart = false;
+    bool m_skipping = false;  // after a damaged move: read to the end of the game
+    int m_gameNumber = 0;
+    PgnReadError *m_error = nullptr;
+    bool *m_damaged = nullptr;
+};
+
+void Parser::readTag(PgnGame &game)
+{
+    ++m_pos;  // '['
+    while (!atEnd() && (peek() == ' ' || peek() == '\t'))
+        ++m_pos;
+    const qsizetype nameStart = m_pos;
+    while (!atEnd() && (isSymbolChar(peek()) && peek() != '"'))
+        ++m_pos;
+    const QByteArray name = m_data.mid(nameStart, m_pos - nameStart);
+    while (!atEnd() && (peek() == ' ' || peek() == '\t'))
+        ++m_pos;
+    QByteArray value;
+    bool quoted = false;
+    if (!atEnd() && peek() == '"') {
+        quoted = true;
+        ++m_pos;
+        while (!atEnd() && peek() != '\n' && peek() != '\r') {
+            const char c = peek();
+            if (c == '\\' && m_pos + 1 < m_data.size() && (m_data.at(m_pos + 1) == '"' || m_data.at(m_pos + 1) == '\\')) {
+                value += m_data.at(m_pos + 1);
+                m_pos += 2;
+                continue;
+            }
+            ++m_pos;
+            if (c == '"') {
+                // A quote followed by the closing bracket ends the value; any other
+                // quote is taken as part of it (unescaped quotes occur in real files).
+                qsizetype look = m_pos;
+                while (look < m_data.size() && (m_data.at(look) == ' ' || m_data.at(look) == '\t'))
+                    ++look;
+                if (look >= m_data.size() || m_data.at(look) == ']' || m_data.at(look) == '\n' || m_data.at(look) == '\r')
+                    break;
+                value += c;
+                continue;
+            }
+            value += c;
+        }
+    }
+    // The rest of the tag up to its bracket (on the same line).
+    while (!atEnd() && peek() != ']' && peek() != '\n' && peek() != '\r')
+        ++m_pos;
+    if (!atEnd() && peek() == ']')
+        ++m_pos;
+    if (!name.isEmpty() && quoted)
+        game.setHeader(QString::fromLatin1(name), pgn::decodeText(value.constData(), value.size()).trimmed());
+}
+
+QString Parser::readBraceComment()
+{
+    ++m_pos;  // '{'
+    const qsizetype start = m_pos;
+    // Braces inside a comment are not standard, but files nest them; count them, and
+    // when the count never returns to zero fall back to the first closing brace.
+    int depth = 1;
+    qsizetype at = m_pos;
+    for (; at < m_data.size(); ++at) {
+        const char c = m_data.at(at);
+        if (c == '{')
+            ++depth;
+        else if (c == '}' && --depth == 0)
+            break;
+    }
+    if (at >= m_data.size()) {
+        at = m_data.indexOf('}', start);
+        if (at < 0)
+            at = m_data.size();
+    }
+    m_pos = at < m_data.size() ? at + 1 : at;
+    return collapseWhitespace(pgn::decodeText(m_data.constData() + start, at - start));
+}
+
+QString Parser::readLineComment()
+{
+    ++m_pos;  // ';'
+    const qsizetype start = m_pos;
+    skipLine();
+    return collapseWhitespace(pgn::decodeText(m_data.constData() + start, m_pos - start));
+}
+
+void Parser::skipVariationText()
+{
+    // Variations nested too deeply: skip the text up to the matching parenthesis.
+    int depth = 1;
+    while (!atEnd() && depth > 0) {
+        const char c = peek();
+        if (c == '{') {
+            readBraceComment();
+            continue;
+        }
+        if (c == '(')
+            ++depth;
+        else if (c == ')')
+            --depth;
+        ++m_pos;
+    }
+}
+
+void Parser::addComment(const QString &text)
+{
+    if (text.isEmpty() || m_skipping)
+        return;
+    if (m_variationStart) {
+        m_pendingStartComment = m_pendingStartComment.isEmpty() ? text : m_pendingStartComment + QLatin1Char(' ') + text;
+        return;
+    }
+    QString &c = m_node->comment;
+    c = c.isEmpty() ? text : c + QLatin1Char(' ') + text;
+}
+
+void Parser::fail(const QString &reason, const QString &moveText)
+{
+    m_skipping = true;
+    *m_damaged = true;
+    m_error->game = m_gameNumber;
+    m_error->white = m_game->header(QStringLiteral("White"), QStringLiteral("?"));
+    m_error->black = m_game->header(QStringLiteral("Black"), QStringLiteral("?"));
+    m_error->reason = reason;
+    m_error->moveText = moveText;
+    if (!moveText.isEmpty())
+        m_error->moveNumber = QString::number(m_board.fullmoveNumber())
+                            + (m_board.turn() == zel::WHITE ? QStringLiteral(".") : QStringLiteral("..."));
+}
+
+void Parser::playSymbol(QByteArrayView token)
+{
+    // Move numbers: "12", "12.", "12...", and "1." glued to a move was split earlier.
+    qsizetype digits = 0;
+    while (digits < token.size() && token.at(digits) >= '0' && token.at(digits) <= '9')
+        ++digits;
+    const auto countOf = [&](char c, qsizetype from) { return qsizetype(std::count(token.begin() + from, token.end(), c)); };
+    if (digits > 0 && (digits == token.size() || countOf('.', digits) == token.size() - digits))
+        return;
+    if (countOf('.', 0) == token.size())
+        return;  // stray dots
+    if (countOf('+', 0) + countOf('#', 0) == token.size() || token == "e.p." || token == "ep")
+        return;  // a check mark or "e.p." standing apart from its move
+    if (const int nag = suffixNag(token)) {
+        if (!m_node->isRoot() && !m_skipping)
+            m_node->nags.append(nag);
+        return;
+    }
+    if (m_skipping)
+        return;
+    // Annotation marks glued to the move.
+    qsizetype cut = token.size();
+    while (cut > 0 && (token.at(cut - 1) == '!' || token.at(cut - 1) == '?'))
+        --cut;
+    const int nag = suffixNag(token.sliced(cut));
+    const QByteArrayView move = token.first(cut);
+    const auto played = m_board.playMoveText(move);
+    if (!played) {
+        const bool null = move == "--" || move == "Z0" || move == "0000" || move == "null" || move == "@@@@";
+        fail(null ? QStringLiteral("null move") : QStringLiteral("illegal or unreadable move"),
+             pgn::decodeText(move.data(), move.size()));
+        return;
+    }
+    m_node = m_node->addVariation(*played);
+    if (nag)
+        m_node->nags.append(nag);
+    if (m_variationStart) {
+        m_node->startingComment = m_pendingStartComment;
+        m_pendingStartComment.clear();
+        m_variationStart = false;
+    }
+    if (!m_frames.empty())
+        ++m_frames.back().pushed;
+}
+
+void Parser::closeVariation()
+{
+    Frame f = m_frames.back();
+    m_frames.pop_back();
+    for (int i = 0; i < f.pushed; ++i)
+        m_board.pop();
+    m_board.push(f.mainNode->move);
+    m_node = f.mainNode;
+    m_variationStart = false;
+    m_pendingStartComment.clear();
+}
+
+bool Parser::next(PgnGame &game, PgnReadError &error, bool &damaged)
+{
+    game = PgnGame();
+    error = PgnReadError();
+    damaged = false;
+    m_game = &game;
+    m_error = &error;
+    m_damaged = &damaged;
+    m_node = game.root();
+    m_frames.clear();
+    m_pendingStartComment.clear();
+    m_variationStart = false;
+    m_skipping = false;
+    ++m_gameNumber;
+
+    bool anything = false;      // tags, comments or moves seen
+    bool movetext = false;      // past the tag section
+    bool boardReady = false;
+
+    auto prepareBoard = [&] {
+        if (boardReady)
+            return;
+        boardReady = true;
+        const QString fen = game.header(QStringLiteral("FEN")).trimmed();
+        const bool chess960 = game.isChess960();
+        if (!fen.isEmpty()) {
+            QString why;
+            auto b = ChessBoard::fromFen(fen, chess960, &why);
+            if (!b && !chess960) {
+                // Shredder or X-FEN castling of a Chess960 game without a Variant tag.
+                b = ChessBoard::fromFen(fen, true);
+                if (b)
+                    game.setHeader(QStringLiteral("Variant"), QStringLiteral("Chess960"));
+            }
+            if (!b) {
+                m_board = ChessBoard();
+                fail(QStringLiteral("invalid FEN: ") + why, QString());
+                return;
+            }
+            m_board = *b;
+        } else {
+            m_board = chess960 ? ChessBoard::fromFen(ChessBoard::StartFen, true).value_or(ChessBoard()) : ChessBoard();
+        }
+    };
+
+    while (skipSpace()) {
+        const char c = peek();
+        if (c == '[') {
+            if (movetext)
+                break;  // the next game's tags
+            readTag(game);
+            anything = true;
+            continue;
+        }
+        if (c == '{' || c == ';') {
+            const QString text = c == '{' ? readBraceComment() : readLineComment();
+            anything = true;
+            prepareBoard();
+            addComment(text);
+            continue;
+        }
+        anything = true;
+        movetext = true;
+        prepareBoard();
+        if (c == '(') {
+            ++m_pos;
+            if (m_skipping || m_node->isRoot() || int(m_frames.size()) >= kMaxVariationDepth) {
+                skipVariationText();
+                continue;
+            }
+            m_frames.push_back({m_node, 0});
+            m_board.pop();
+            m_node = m_node->parent();
+            m_variationStart = true;
+            continue;
+        }
+        if (c == ')') {
+            ++m_pos;
+            if (!m_frames.empty() && !m_skipping)
+                closeVariation();
+            continue;
+        }
+        if (c == '$') {
+            ++m_pos;
+            int nag = 0;
+            bool any = false;
+            while (!atEnd() && peek() >= '0' && peek() <= '9') {
+                nag = std::min(nag * 10 + (peek() - '0'), 100000);
+                any = true;
+                ++m_pos;
+            }
+            if (any && !m_node->isRoot() && !m_skipping && !m_variationStart)
+                m_node->nags.append(nag);
+            continue;
+        }
+        if (c == '*') {
+            ++m_pos;
+            game.setTerminationMarker(QStringLiteral("*"));
+            break;
+        }
+        if (!isSymbolChar(c)) {
+            ++m_pos;  // stray character (non-ASCII bytes outside comments included)
+            continue;
+        }
+        const qsizetype start = m_pos;
+        while (!atEnd() && isSymbolChar(peek()))
+            ++m_pos;
+        QByteArrayView token = QByteArrayView(m_data).sliced(start, m_pos - start);
+        if (token == "1-0" || token == "0-1" || token == "1/2-1/2") {
+            game.setTerminationMarker(QString::fromLatin1(token.data(), token.size()));
+            break;
+        }
+        // "1.e4" / "12...Nf6": split the move number from the move.
+        qsizetype digits = 0;
+        while (digits < token.size() && token.at(digits) >= '0' && token.at(digits) <= '9')
+            ++digits;
+        if (digits > 0 && digits < token.size() && token.at(digits) == '.') {
+            qsizetype dots = digits;
+            while (dots < token.size() && token.at(dots) == '.')
+                ++dots;
+            token = token.sliced(dots);
+            if (token.isEmpty())
+                continue;
+        }
+        playSymbol(token);
+    }
+    while (!m_frames.empty() && !m_skipping)
+        closeVariation();
+    if (!anything)
+        return false;
+    if (!movetext && !boardReady)
+        prepareBoard();  // a game of tags only still checks its FEN
+    return true;
+}
+
+}  // namespace
+
+QString PgnReadError::message() const
+{
+    QString text = QStringLiteral("Game %1 (%2 - %3): %4").arg(game).arg(white, black, reason);
+    if (!moveText.isEmpty())
+        text += QStringLiteral(" \"%1\" at %2").arg(moveText, moveNumber);
+    text += QStringLiteral(" (kept up to the last legal move)");
+    return text;
+}
+
+namespace pgn {
+
+QString decodeText(const char *data, qsizetype size)
+{
+    bool ascii = true;
+    for (qsizetype i = 0; i < size && ascii; ++i)
+        ascii = (static_cast<unsigned char>(data[i]) < 0x80);
+    if (ascii)
+        return QString::fromLatin1(data, size);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(QByteArrayView(data, size));
+    if (!utf8.hasError())
+        return text;
+    return QString::fromLatin1(data, size);
+}
+
+PgnReadResult readCollection(const QByteArray &data)
+{
+    PgnReadResult result;
+    Parser parser(data);
+    int number = 0;
+    for (;;) {
+        PgnGame game;
+        PgnReadError error;
+        bool damaged = false;
+        if (!parser.next(game, error, damaged))
+            break;
+        ++number;
+        // Text with no recognisable game in it (no move and none of the seven usual tags)
+        // is reported but not offered as a game.
+        bool roster = false;
+        for (const QString &tag : kRosterTags)
+            roster |= game.hasHeader(tag);
+        // A game whose FEN cannot be set up has no position to keep.
+        const bool badStart = damaged && error.moveText.isEmpty();
+        const bool keep = !badStart && (!damaged || game.root()->mainContinuation() || roster);
+        if (damaged) {
+            error.game = keep ? int(result.games.size()) + 1 : number;
+            result.errors.push_back(error);
+        }
+        if (keep)
+            result.games.push_back(std::move(game));
+    }
+    return result;
+}
+
+bool readFile(const QString &path, PgnReadResult *out, QString *ioError)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (ioError)
+            *ioError = file.errorString();
+        return false;
+    }
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        if (ioError)
+            *ioError = file.errorString();
+        return false;
+    }
+    *out = readCollection(data);
+    return true;
+}
+
+}  // namespace pgn

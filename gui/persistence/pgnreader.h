@@ -1,0 +1,39 @@
+#pragma once
+// Reading PGN collections as real files hold them: byte-order marks, CRLF or CR line
+// ends, Latin-1 bytes, "%" escape lines, nested variations, nested comments, missing or
+// odd tag sections, games without a result, castling with zeros, annotation and check
+// suffixes that disagree with the position, long algebraic moves, FEN/SetUp/Variant tags.
+// A game with a move that cannot be played is kept up to its last legal move and
+// reported once; the games around it are not affected. Pure functions, any thread.
+
+#include "pgngame.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <vector>
+
+struct PgnReadError {
+    int game = 0;           // 1-based number of the game in the collection
+    QString white, black;   // its players ("?" when unknown)
+    QString moveNumber;     // "12." or "12..." of the move, or empty
+    QString moveText;       // the text that could not be played, or empty
+    QString reason;         // "illegal or unreadable move", "invalid FEN: ...", ...
+    // English text naming the game and the move, e.g.
+    // Game 3 (Anand - Kramnik): illegal or unreadable move "Nf9" at 12. (kept up to the last legal move)
+    QString message() const;
+};
+
+struct PgnReadResult {
+    std::vector<PgnGame> games;
+    std::vector<PgnReadError> errors;  // at most one per game
+};
+
+namespace pgn {
+// Reads every game of a PGN text (bytes as stored: UTF-8 or Latin-1).
+PgnReadResult readCollection(const QByteArray &data);
+// Reads a file; false with *ioError when it cannot be read.
+bool readFile(const QString &path, PgnReadResult *out, QString *ioError);
+// Decodes PGN bytes: UTF-8 when they are valid UTF-8, Latin-1 otherwise.
+QString decodeText(const char *data, qsizetype size);
+}  // namespace pgn

@@ -1,0 +1,380 @@
+#include "gamecolumn.h"
+
+#include "boardwidget.h"
+#include "clockwidget.h"
+#include "gameresultdialog.h"
+#include "game/boardassets.h"
+#include "promotiondialog.h"
+#include "setuppositiondialog.h"
+#include "uitext.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+
+GameColumn::GameColumn(GameController &game, BoardModel &model, BoardInput &input, ClockSource &clock,
+                       const GameColumnPaths &paths, QWidget *parent)
+    : QWidget(parent), m_game(game), m_model(model), m_input(input), m_clock(clock), m_paths(paths)
+{
+    setObjectName(QStringLiteral("boardColumn"));
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(8, 6, 8, 6);
+    v->setSpacing(4);
+
+    m_plates[0] = new ClockWidget(QStringLiteral("#ffffff"), QStringLiteral("Giocatore"), this);
+    m_plates[1] = new ClockWidget(QStringLiteral("#e94560"), QStringLiteral("ZEL (2900 WE)"), this);
+    m_plateLayout = new QVBoxLayout;
+    m_plateLayout->setSpacing(4);
+    v->addLayout(m_plateLayout);
+
+    m_board = new BoardWidget(&m_model, &m_input, &m_clock, this);
+    m_board->setAccessibleName(QStringLiteral("Chess board"));
+    m_bar = new EvaluationBar(&m_model, this);
+    m_area = new BoardArea(m_board, m_bar, &m_clock, this);
+    connect(m_board, &BoardWidget::frameClicked, this, [this] { m_model.clearManualAnnotations(); });
+    _layout_plates();
+    v->insertWidget(1, m_area, 1);
+
+    GameClock &gc = m_game.clock();
+    connect(&gc, &GameClock::timeChanged, this, [this](Side s, qint64 ms) { m_plates[int(s)]->set_time(ms); });
+    connect(&m_model, &BoardModel::changed, this, [this] {
+        m_plates[0]->set_captured_pieces(m_model.capturedBy(zel::WHITE));
+        m_plates[1]->set_captured_pieces(m_model.capturedBy(zel::BLACK));
+    });
+    connect(&m_model, &BoardModel::positionChanged, this, [this] {
+        if (m_i.fenField && !m_i.fenField->hasFocus())
+            m_i.fenField->setText(m_model.board().fen());
+    });
+    for (Side s : {Side::White, Side::Black})
+        m_plates[int(s)]->set_time(gc.time_ms(s));
+    onOpponentPlateClicked = [this] { choose_personality(); };
+}
+
+void GameColumn::bind(const ControlsPanel &controls, const InformationPanel &info)
+{
+    m_c = controls;
+    m_i = info;
+    m_bound = true;
+    connect(m_i.fenField, &QLineEdit::returnPressed, this, [this] { m_game.load_fen_from_entry(m_i.fenField->text()); });
+    connect(m_i.fenLoadButton, &QPushButton::clicked, this, [this] { m_game.load_fen_from_entry(m_i.fenField->text()); });
+    connect(m_i.fenCopyButton, &QPushButton::clicked, this, &GameColumn::copy_current_fen);
+    connect(m_c.primaryButton, &QPushButton::clicked, this, [this] { m_game.handle_primary_action(); });
+    connect(m_i.undoButton, &QPushButton::clicked, this, [this] { m_game.takeback_move(); });
+    connect(m_i.redoButton, &QPushButton::clicked, this, [this] { m_game.redo_move(); });
+    connect(m_i.drawButton, &QPushButton::clicked, this, [this] { m_game.offer_draw(); });
+    connect(m_i.setupButton, &QPushButton::clicked, this, &GameColumn::open_setup_position);
+    connect(m_c.flipButton, &QPushButton::clicked, this, [this] {
+        m_flippedByHand = !m_flippedByHand;
+        m_model.setFlipped(!m_model.flipped());
+        _layout_plates();
+    });
+    m_i.undoButton->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    m_i.redoButton->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
+    m_c.flipButton->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    m_c.primaryButton->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    connect(m_c.modeBox, &QComboBox::activated, this, [this](int i) {
+        if (!m_updating)
+            m_game.on_mode_changed(m_c.modeBox->itemData(i).toString());
+        refresh();
+    });
+    for (QPushButton *b : {m_c.whiteButton, m_c.blackButton})
+        connect(b, &QPushButton::clicked, this, [this, b] {
+            if (!m_updating)
+                m_game.on_color_changed(b == m_c.whiteButton ? QStringLiteral("white") : QStringLiteral("black"));
+            m_flippedByHand = false;
+            refresh();
+        });
+    connect(m_c.rated, &QCheckBox::toggled, this, [this](bool on) {
+        if (!m_updating && !m_game.on_rated_changed(on))
+            refresh();
+    });
+    connect(m_c.chess960, &QCheckBox::toggled, this, [this](bool on) {
+        if (!m_updating && !m_game.on_chess960_changed(on))
+            refresh();
+    });
+    m_i.fenField->setText(m_model.board().fen());
+    refresh();
+}
+
+void GameColumn::choose_personality()
+{
+    if (!m_game.selectors_enabled() || m_game.game_mode != QLatin1String("human_vs_zel"))
+        return;
+    QStringList labels, names;
+    for (const QFileInfo &f : QDir(m_paths.personalityDir).entryInfoList({QStringLiteral("*.epr")}, QDir::Files, QDir::Name)) {
+        const PersonalityInfo info = readPersonalityInfo(m_paths.personalityDir, f.completeBaseName());
+        labels << (info.elo.isEmpty() ? info.display : QStringLiteral("%1 (%2)").arg(info.display, info.elo));
+        names << f.completeBaseName();
+    }
+    if (names.isEmpty())
+        return;
+    bool ok = false;
+    const int current = std::max(0, int(names.indexOf(m_game.current_personality.name)));
+    const QString choice = QInputDialog::getItem(window(), T("choose_opponent"), T("choose_opponent"), labels, current,
+                                                 false, &ok);
+    if (!ok)
+        return;
+    const int index = int(labels.indexOf(choice));
+    if (index >= 0)
+        m_game.on_personality_changed(names.at(index));
+    refresh();
+}
+
+QPixmap GameColumn::_flag(const QString &country) const
+{
+    QString file;
+    for (const QString &c : {country, country.toLower(), QStringLiteral("pawn")}) {
+        for (const char *ext : {".png", ".gif"}) {
+            const QString candidate = m_paths.flagsDir + QLatin1Char('/') + c + QLatin1String(ext);
+            if (QFileInfo::exists(candidate)) {
+                file = candidate;
+                break;
+            }
+        }
+        if (!file.isEmpty())
+            break;
+    }
+    QPixmap p(file);
+    return p.isNull() ? p : p.scaled(24, 20, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+void GameColumn::_layout_plates()
+{
+    // White's plate is at the bottom unless the board is flipped.
+    const bool flipped = m_model.flipped();
+    while (m_plateLayout->count())
+        m_plateLayout->takeAt(0);
+    auto *layout = qobject_cast<QVBoxLayout *>(this->layout());
+    if (!layout)
+        return;
+    layout->removeWidget(m_plates[0]);
+    layout->removeWidget(m_plates[1]);
+    ClockWidget *top = flipped ? m_plates[0] : m_plates[1];
+    ClockWidget *bottom = flipped ? m_plates[1] : m_plates[0];
+    m_plateLayout->addWidget(top);
+    const int areaIndex = layout->indexOf(m_area);
+    layout->insertWidget(areaIndex < 0 ? 1 : areaIndex + 1, bottom);
+}
+
+void GameColumn::apply_look(const Settings &s)
+{
+    BoardLook look;
+    const auto themes = BoardAssets::themes(m_paths.assetsDir);
+    const BoardThemeInfo theme = BoardAssets::findTheme(themes, s.theme);
+    look.themeName = theme.name.isEmpty() ? QString::fromLatin1(BoardAssets::kDefaultFlatTheme) : theme.name;
+    look.themeImage = theme.file;
+    const QStringList sets = BoardAssets::pieceSets(m_paths.assetsDir);
+    look.pieceSetName = sets.contains(s.piece_set) ? s.piece_set : QString::fromLatin1(BoardAssets::kFontPieceSet);
+    if (look.pieceSetName != QLatin1String(BoardAssets::kFontPieceSet))
+        look.pieceSetDir = m_paths.assetsDir + QStringLiteral("/chessboard/pieces/") + look.pieceSetName;
+    look.clipFontFile = BoardAssets::clipFontFile(m_paths.assetsDir);
+    look.pieceScalePercent = std::clamp(s.piece_scale_percent, 50, 100);
+    look.moveSpeed = s.piece_move_speed;
+    look.borderColor = s.board_border_color;
+    look.borderWidth = std::clamp(s.board_border_width, 0, 12);
+    look.showLegalMoves = s.show_legal_moves;
+    look.colors = s.highlight_colors;
+    m_board->setLook(look);
+    m_model.setShowThreats(s.show_threats && !m_game.rated_game);
+}
+
+void GameColumn::refresh()
+{
+    if (m_bound) {
+        m_updating = true;
+        using PA = GameController::PrimaryAction;
+        QPushButton *primary = m_c.primaryButton;
+        switch (m_game.primary_action()) {
+        case PA::StopMatch:
+            primary->setText(QStringLiteral("■ ") + T("stop_match"));
+            primary->setStyleSheet(QStringLiteral("background:#2a2a4e; color:#ffffff;"));
+            break;
+        case PA::Resign:
+            primary->setText(QStringLiteral("⚑ ") + T("resign"));
+            primary->setStyleSheet(QStringLiteral("background:#555555; color:#ffffff;"));
+            break;
+        case PA::NewGame:
+            primary->setText(QStringLiteral("🔄 ") + T("new_game"));
+            primary->setStyleSheet(QStringLiteral("background:#e94560; color:#ffffff;"));
+            break;
+        }
+        primary->setAccessibleName(primary->text());
+        m_i.undoButton->setEnabled(m_game.can_undo());
+        m_i.redoButton->setEnabled(m_game.can_redo());
+        m_i.drawButton->setEnabled(m_game.draw_offer_enabled());
+        m_i.setupButton->setEnabled(m_game.setup_position_allowed());
+        m_i.fenLoadButton->setEnabled(m_game.setup_position_allowed());
+        const bool selectors = m_game.selectors_enabled();
+        m_c.modeBox->setEnabled(selectors);
+        const bool colours = selectors && m_game.game_mode != QLatin1String("human_vs_human");
+        m_c.whiteButton->setEnabled(colours);
+        m_c.blackButton->setEnabled(colours);
+        m_c.rated->setEnabled(selectors && m_game.game_mode == QLatin1String("human_vs_zel"));
+        m_c.chess960->setEnabled(selectors);
+        m_c.modeBox->setCurrentIndex(std::max(0, m_c.modeBox->findData(m_game.game_mode)));
+        m_c.whiteButton->setChecked(m_game.human_side == QLatin1String("white"));
+        m_c.blackButton->setChecked(m_game.human_side == QLatin1String("black"));
+        m_c.rated->setChecked(m_game.rated_game);
+        m_c.chess960->setChecked(m_game.chess960_enabled);
+        m_updating = false;
+    }
+
+    if (!m_flippedByHand && m_model.flipped() != m_game.board_flipped())
+        m_model.setFlipped(m_game.board_flipped());
+    _layout_plates();
+    for (Side s : {Side::White, Side::Black}) {
+        const GameController::Plate p = m_game.plate(s);
+        m_plates[int(s)]->update_name(p.name, {}, m_game.game_mode == QLatin1String("human_vs_human") ? QString() : p.rating,
+                                      p.country, _flag(p.country));
+        m_plates[int(s)]->set_time(m_game.clock().time_ms(s));
+        const bool running = m_game.game_active || m_game.informal_time_continuation;
+        m_plates[int(s)]->set_active(running && m_game.side_to_move() == s);
+    }
+    const Side opponent = other(m_game.person_side());
+    for (Side s : {Side::White, Side::Black})
+        m_plates[int(s)]->set_selection_callback(
+            m_game.game_mode == QLatin1String("human_vs_zel") && s == opponent && onOpponentPlateClicked
+                ? onOpponentPlateClicked
+                : std::function<void()>());
+    if (onTitle)
+        onTitle(m_game.window_title(QStringLiteral(ZEL_GUI_VERSION)));
+}
+
+void GameColumn::open_setup_position()
+{
+    if (!m_game.setup_position_allowed())
+        return;
+    SetupPositionContext ctx;
+    ctx.pieceImage = [this](QChar c) { return m_board->pieceImage(c); };
+    ctx.mainSquareSize = m_board->geometryInfo().square;
+    ctx.mainBoardFen = [this] { return m_model.board().fen(); };
+    ctx.activate = [this](const QString &fen) { m_game.activate_setup_position(fen); };
+    auto *dialog = new SetupPositionDialog(ctx, window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
+void GameColumn::copy_current_fen()
+{
+    const QString fen = m_model.board().fen();
+    if (m_i.fenField)
+        m_i.fenField->setText(fen);
+    QApplication::clipboard()->setText(fen);
+    if (!m_i.fenCopyButton)
+        return;
+    m_i.fenCopyButton->setText(QStringLiteral("✓"));
+    QPointer<QPushButton> b(m_i.fenCopyButton);
+    QTimer::singleShot(1200, this, [b] {
+        if (b)
+            b->setText(QStringLiteral("⧉"));
+    });
+}
+
+// ---------------------------------------------------------------- the view
+
+void GameWindowView::set_talk_text(const QString &text)
+{
+    if (m_talk)
+        m_talk->setPlainText(text);
+}
+
+void GameWindowView::blink_talk(const QString &text)
+{
+    set_talk_text(text);
+    if (!m_indicator)
+        return;
+    const int token = ++m_blinkToken;
+    QPointer<QLabel> indicator(m_indicator);
+    for (int i = 1; i <= 10; ++i) {
+        QTimer::singleShot(750 * i, m_indicator, [this, indicator, token, i] {
+            if (!indicator || token != m_blinkToken)
+                return;
+            const QString colour = (i % 2 == 1 && i < 10) ? QStringLiteral("#54f58b") : QStringLiteral("#50506f");
+            indicator->setStyleSheet(QStringLiteral("color:%1;").arg(colour));
+        });
+    }
+}
+
+bool GameWindowView::ask_yes_no(const QString &title, const QString &message)
+{
+    QMessageBox box(QMessageBox::Question, title, message, QMessageBox::Yes | QMessageBox::No, m_window);
+    if (prepareDialog)
+        prepareDialog(&box);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void GameWindowView::show_result_dialog(const GameResultView &view, std::function<void()> onClose)
+{
+    auto *dialog = new GameResultDialog(view, T("game_result"), T("ok"), m_window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->set_close_callback(std::move(onClose));
+    if (prepareDialog)
+        prepareDialog(dialog);
+    dialog->open();
+}
+
+void GameWindowView::animate_move(int from, int to, std::function<void()> done)
+{
+    if (!m_column || !m_column->board()) {
+        done();
+        return;
+    }
+    BoardWidget *board = m_column->board();
+    const ChessBoard &b = board->model()->board();
+    const zel::Piece p = b.position().piece_on(zel::Square(to));
+    static const QString letters = QStringLiteral(" PNBRQK");
+    QChar letter;
+    if (p != zel::NO_PIECE) {
+        letter = letters.at(int(zel::type_of(p)));
+        if (zel::color_of(p) == zel::BLACK)
+            letter = letter.toLower();
+    }
+    board->animate_piece_move(from, to, letter, std::move(done));
+}
+
+int GameWindowView::choose_promotion(int side)
+{
+    BoardWidget *board = m_column ? m_column->board() : nullptr;
+    PromotionDialog dialog(side == 0 ? zel::WHITE : zel::BLACK,
+                           [board](QChar c) { return board ? board->pieceImage(c) : QPixmap(); }, m_window);
+    int chosen = 5;
+    QObject::connect(&dialog, &PromotionDialog::chosen, &dialog, [&chosen](zel::PieceType piece) { chosen = int(piece); });
+    if (prepareDialog)
+        prepareDialog(&dialog);
+    dialog.exec();
+    return chosen;
+}
+
+void GameWindowView::refresh()
+{
+    if (m_column)
+        m_column->refresh();
+}
+
+void GameWindowView::engine_failed(const QString &message)
+{
+    set_talk_text(message);
+    if (!offerRestart)
+        return;
+    QMessageBox box(QMessageBox::Warning, T("engine_problem_title"), message + QStringLiteral("\n\n") + T("engine_restart_offer"),
+                    QMessageBox::Yes | QMessageBox::No, m_window);
+    if (prepareDialog)
+        prepareDialog(&box);
+    if (box.exec() == QMessageBox::Yes)
+        offerRestart();
+}
