@@ -577,12 +577,12 @@ bool GameController::execute_move(ChessMove move, bool animate)
     const bool check = m_board.givesCheck(move);
     const Side mover = side_to_move();
     const QString uci = m_board.uci(move);
-    const ChessBoard before = m_board;
+    const ChessBoard boardBefore = m_board;
     m_board.push(move);
     // 6. Sounds and speech.
     clock_paused_by_saved_game_dialog = false;
     if (hooks.speak_move)
-        hooks.speak_move(before, move);
+        hooks.speak_move(boardBefore, move);
     if (castling)
         sound(QStringLiteral("castle"));
     else if (capture)
