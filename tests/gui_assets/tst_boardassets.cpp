@@ -1,9 +1,11 @@
 // Board themes and piece sets read from the asset folders: naming, order, exclusions,
 // letter case and incomplete sets, on a temporary tree.
 #include "game/boardassets.h"
+#include "persistence/settings.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -123,6 +125,29 @@ private slots:
         QVERIFY(BoardAssets::pieceFile(a, "", 'K').isEmpty());
         QFile::remove(a + "/chessboard/pieces/cardinal/wq.png");
         QVERIFY(BoardAssets::pieceFile(a, "cardinal", 'Q').isEmpty());
+    }
+
+    void savedChoiceIsKeptWhileItsFilesExist()
+    {
+        QTemporaryDir tmp;
+        const QString a = tmp.path();
+        touch(a + "/chessboard/boards/Walnut.png");
+        makeSet(a, "alpha");
+        const QJsonObject saved{{"theme", "Walnut"}, {"piece_set", "alpha"}, {"appearance_defaults_override", 2}};
+        auto readWith = [&](const QString &assets) {
+            SettingsContext ctx;
+            ctx.boardThemes = BoardAssets::themeNames(assets);
+            ctx.pieceSets = BoardAssets::pieceSets(assets);
+            Settings s;
+            s.piece_set = "Clip";
+            QStringList errors;
+            s.read(saved, ctx, &errors);
+            return std::pair{s.theme, s.piece_set};
+        };
+        QCOMPARE(readWith(a), (std::pair<QString, QString>{"Walnut", "alpha"}));
+        QFile::remove(a + "/chessboard/boards/Walnut.png");
+        QFile::remove(a + "/chessboard/pieces/alpha/wk.png");
+        QCOMPARE(readWith(a), (std::pair<QString, QString>{"ZEL Default", "Clip"}));
     }
 
     void stemsOfEveryLetter()
