@@ -24,4 +24,4 @@ esac
 # shellcheck disable=SC2086
 clang++ $flags "fuzz/${target}_fuzzer.cpp" $srcs $qt -o "$build/${target}_fuzzer"
 "$build/${target}_fuzzer" -max_total_time="$seconds" -max_len=65536 -timeout=20 -rss_limit_mb=4096 \
-    -print_final_stats=1 "$build/corpus_$target"
+    -print_final_stats=1 -artifact_prefix="$build/${target}_" "$build/corpus_$target"

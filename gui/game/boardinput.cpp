@@ -160,7 +160,8 @@ void BoardInput::_select(int square)
 
 void BoardInput::_play_target(int from, int to, bool animate)
 {
-    const QList<ChessMove> moves = m_targetMoves.value(to);
+    // Taken from the position as it is now: the selection may be older than the last move.
+    const QList<ChessMove> moves = legal_moves_by_target(m_model->board(), from).value(to);
     clear_selection();
     if (moves.isEmpty())
         return;

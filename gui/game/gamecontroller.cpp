@@ -495,6 +495,8 @@ void GameController::start_match_game(const QString &whiteId, const QString &bla
     game_mode = QStringLiteral("personality_match");
     automatic_match_running = true;
     if (EngineClient *second = m_session.second()) {
+        if (!second->isRunning() && second->start())
+            m_session.apply_engine_settings(second);
         second->setGuiCallback([this](int job, std::optional<QString> move, AnalysisInfo snap) {
             on_match_engine_move_ready(Side::Black, job, std::move(move), snap);
         });

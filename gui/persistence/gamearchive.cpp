@@ -1,5 +1,7 @@
 #include "gamearchive.h"
 
+#include "pgnexport.h"
+#include "pgnwriter.h"
 #include "strictjson.h"
 
 #include <QDir>
@@ -131,3 +133,72 @@ QString GameArchive::listLine(const QJsonObject &record)
         .arg(record.value(QStringLiteral("date")).toString().leftJustified(19), record.value(QStringLiteral("white")).toString(),
              record.value(QStringLiteral("black")).toString(), record.value(QStringLiteral("result")).toString());
 }
+
+bool GameArchive::archiveFinishedGame(const FinishedGame &game, const QDateTime &now, QString *error) const
+{
+    if (game.moves.isEmpty())
+        return true;
+    const PgnGame pgnGame = pgn::gameFromFinished(game, now.date());
+    const QJsonObject record = makeRecord(game, pgn::writeGame(pgnGame), pgnGame.header(QStringLiteral("Termination")), now,
+                                          now.time().msec() * 1000LL);
+    return append(record, error);
+}
+
+namespace pgn {
+
+PgnGame gameFromFinished(const FinishedGame &game, const QDate &date)
+{
+    PgnGame out;
+    std::optional<ChessBoard> start;
+    if (game.chess960) {
+        const QString fen = !game.startFen.isEmpty() ? game.startFen
+                                                     : ChessBoard::chess960Fen(game.chess960Index.value_or(518));
+        start = ChessBoard::fromFen(fen, true);
+        if (start) {
+            out.setHeader(QStringLiteral("Variant"), QStringLiteral("Chess960"));
+            out.setHeader(QStringLiteral("SetUp"), QStringLiteral("1"));
+            out.setHeader(QStringLiteral("FEN"), start->fen());
+        }
+    } else if (!game.startFen.isEmpty() && game.startFen != ChessBoard::StartFen) {
+        start = ChessBoard::fromFen(game.startFen);
+        if (start) {
+            out.setHeader(QStringLiteral("SetUp"), QStringLiteral("1"));
+            out.setHeader(QStringLiteral("FEN"), start->fen());
+        }
+    }
+    ChessBoard board = start.value_or(ChessBoard());
+    PgnNode *node = out.root();
+    for (const QString &uci : game.moves) {
+        const auto m = board.parseUci(uci);
+        if (!m || !board.push(*m))
+            break;  // the moves came from the rules layer; a foreign one ends the record
+        node = node->addVariation(*m);
+    }
+    HeaderValues v;
+    v.event = casualEvent(game.whiteName, game.blackName);
+    v.round = QStringLiteral("1");
+    v.date = date;
+    v.white = game.whiteName.isEmpty() ? QStringLiteral("White") : game.whiteName;
+    v.black = game.blackName.isEmpty() ? QStringLiteral("Black") : game.blackName;
+    v.whiteElo = game.whiteRating;
+    v.blackElo = game.blackRating;
+    v.result = game.result;
+    v.termination = game.termination;
+    applyHeaders(out, v);
+    // Headers first in the roster's order, then the set-up tags after them.
+    for (const char *tag : {"Variant", "SetUp", "FEN"}) {
+        const QString name = QLatin1String(tag);
+        if (out.hasHeader(name)) {
+            const QString value = out.header(name);
+            out.removeHeader(name);
+            out.setHeader(name, value);
+        }
+    }
+    MoveMetadata meta;
+    meta.clocks = game.clocks;
+    meta.engineInfo = game.moveInfo;
+    annotateMoves(out, meta, true, false);
+    return out;
+}
+
+}  // namespace pgn

@@ -6,6 +6,7 @@
 // rewritten. GUI thread (one writer per profile).
 
 #include "game/gamehooks.h"
+#include "pgngame.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -46,6 +47,17 @@ public:
     // two blanks, result.
     static QString listLine(const QJsonObject &record);
 
+    // The archive's side of the game controller's archive hook: the game as PGN (headers,
+    // clock and engine comments) appended as one record; nothing for a game without moves.
+    // false with *error (to be logged as " Archive write error: " and the error).
+    bool archiveFinishedGame(const FinishedGame &game, const QDateTime &now, QString *error) const;
+
 private:
     QString m_path;
 };
+
+namespace pgn {
+// A finished game as a PGN game: start position (Chess960 with Variant, SetUp and FEN),
+// the moves, the headers of a casual game on date, and the clock and engine comments.
+PgnGame gameFromFinished(const FinishedGame &game, const QDate &date);
+}  // namespace pgn

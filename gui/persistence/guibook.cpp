@@ -34,6 +34,16 @@ void GuiBook::clear()
     m_path.clear();
 }
 
+GuiBook::LoadResult GuiBook::ensureLoaded(const QString &path, bool force, const std::function<void(int)> &progress)
+{
+    if (!force && !path.isEmpty() && path == m_path) {
+        LoadResult r;
+        r.ok = isLoaded();
+        return r;
+    }
+    return load(path, progress);
+}
+
 GuiBook::LoadResult GuiBook::load(const QString &path, const std::function<void(int)> &progress)
 {
     LoadResult r;
@@ -208,6 +218,23 @@ struct Walker {
 }  // namespace
 
 namespace guibook {
+
+QString settingForPath(const QString &path, const QString &programDir)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const QString relative = QDir(programDir).relativeFilePath(absolute);
+    if (relative.startsWith(QLatin1String("..")) || QDir::isAbsolutePath(relative))
+        return absolute;
+    return relative;
+}
+
+QString resolveBookPath(const QString &setting, const QString &programDir, const QString &personalityDir)
+{
+    if (!setting.trimmed().isEmpty())
+        return QDir::isAbsolutePath(setting) ? setting : QDir(programDir).filePath(setting);
+    const QString fallback = QDir(personalityDir).filePath(QStringLiteral("books/ZEL.zbk"));
+    return QFileInfo::exists(fallback) ? fallback : QString();
+}
 
 QByteArray formatBook(std::vector<QStringList> lines, const QString &sourceName, int maxDepth)
 {

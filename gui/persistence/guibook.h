@@ -32,6 +32,9 @@ public:
     // Lines from text (the file's content), for tests and the loader.
     LoadResult loadText(const QByteArray &data, const std::function<void(int)> &progress = {});
     void clear();
+    // load_gui_book: unless forced, the book last loaded from this path is not read again
+    // (ok then tells whether it has lines).
+    LoadResult ensureLoaded(const QString &path, bool force, const std::function<void(int)> &progress = {});
 
     bool isLoaded() const { return !m_lines.empty(); }
     QString loadedPath() const { return m_path; }
@@ -63,6 +66,13 @@ struct BookConversion {
 
 namespace guibook {
 constexpr int kMaxConvertedLines = 2'000'000;
+// The gui_book_file setting for a chosen path: relative to the program folder when the
+// file lies inside it, absolute otherwise.
+QString settingForPath(const QString &path, const QString &programDir);
+// The book file to load: the setting (relative ones from the program folder), or when it
+// is empty "ZEL.zbk" in the personality folder's books subfolder if that exists; empty
+// when there is none.
+QString resolveBookPath(const QString &setting, const QString &programDir, const QString &personalityDir);
 // Walks a Polyglot book from the standard start position to maxDepth half-moves (clamped
 // to 1 ... 80) and writes every line found to outputPath (folders created, written to a
 // ".tmp" file and moved over the target). cancel, when given, stops the walk early.

@@ -33,9 +33,9 @@ bool isSymbolChar(char c)
         || c == '#' || c == '=' || c == ':' || c == '-' || c == '/' || c == '!' || c == '?' || c == '.';
 }
 
-QString collapseWhitespace(const QString &text)
+QString collapseWhitespace(QString text)
 {
-    return text.simplified();
+    return std::move(text).simplified();  // in place: the decoded text is not shared
 }
 
 // One pass over the bytes of a collection, one game at a time.

@@ -1,5 +1,6 @@
 #include "boardwidget.h"
 
+#include "game/boardassets.h"
 #include "persistence/settings.h"
 #include "promotiondialog.h"
 
@@ -57,16 +58,6 @@ QChar letterOf(Piece pc)
     return color_of(pc) == WHITE ? c : c.toLower();
 }
 
-// The file of a piece in a set folder, whatever the letter case of its name.
-QString findPieceFile(const QString &dir, const QString &name)
-{
-    const QStringList entries = QDir(dir).entryList(QDir::Files);
-    for (const QString &e : entries)
-        if (e.compare(name, Qt::CaseInsensitive) == 0)
-            return QDir(dir).filePath(e);
-    return {};
-}
-
 QImage cropToContent(const QImage &src)
 {
     const QImage img = src.convertToFormat(QImage::Format_ARGB32);
@@ -92,6 +83,28 @@ double luminance(const QColor &c)
 }
 
 }  // namespace
+
+BoardLook BoardLook::fromSettings(const Settings &settings, const QString &assetsDir)
+{
+    BoardLook look;
+    look.assetsDir = assetsDir;
+    const BoardThemeInfo theme = BoardAssets::findTheme(BoardAssets::themes(assetsDir), settings.theme);
+    if (!theme.name.isEmpty()) {
+        look.themeName = theme.name;
+        look.themeImage = theme.file;
+    }
+    for (const QString &set : BoardAssets::pieceSets(assetsDir))
+        if (set.compare(settings.piece_set, Qt::CaseInsensitive) == 0)
+            look.pieceSetName = set;
+    look.clipFontFile = BoardAssets::clipFontFile(assetsDir);
+    look.pieceScalePercent = std::clamp(settings.piece_scale_percent, 50, 100);
+    look.moveSpeed = settings.piece_move_speed;
+    look.borderColor = settings.board_border_color;
+    look.borderWidth = std::clamp(settings.board_border_width, 0, 12);
+    look.showLegalMoves = settings.show_legal_moves;
+    look.colors = settings.highlight_colors;
+    return look;
+}
 
 QString BoardLook::color(const QString &key) const
 {
@@ -123,15 +136,13 @@ BoardWidget::~BoardWidget()
 
 void BoardWidget::setLook(const BoardLook &look)
 {
-    const bool rebuild = look.pieceSetName != m_look.pieceSetName || look.pieceSetDir != m_look.pieceSetDir ||
+    const bool rebuild = look.pieceSetName != m_look.pieceSetName || look.assetsDir != m_look.assetsDir ||
                          look.pieceScalePercent != m_look.pieceScalePercent || look.clipFontFile != m_look.clipFontFile ||
-                         (look.pieceSetDir.isEmpty() && look.themeName != m_look.themeName);
-    if (look.themeImage != m_look.themeImage) {
-        m_themeKey.clear();
-        m_themeSource = QImage();
-        m_themeFailed = false;
-    }
+                         (look.fontSet() && look.themeName != m_look.themeName);
+    const bool themeChanged = look.themeImage != m_look.themeImage;
     m_look = look;
+    if (themeChanged)
+        _load_theme();
     m_look.pieceScalePercent = std::clamp(m_look.pieceScalePercent, 50, 100);
     m_look.borderWidth = std::clamp(m_look.borderWidth, 0, 12);
     if (rebuild)
@@ -163,12 +174,12 @@ void BoardWidget::generate_piece_icons()
 {
     m_pieces.clear();
     const int sq = m_geo.square;
-    if (!m_look.pieceSetDir.isEmpty()) {
+    if (!m_look.fontSet()) {
         const int target = std::max(1, int(std::lround(sq * std::min(1.0, m_look.pieceScalePercent / 100.0))));
         for (QChar letter : kPieceLetters) {
             const QString name = QString(letter.isUpper() ? QLatin1Char('w') : QLatin1Char('b')) + letter.toLower() +
                                  QStringLiteral(".png");
-            const QString file = findPieceFile(m_look.pieceSetDir, name);
+            const QString file = BoardAssets::pieceFile(m_look.assetsDir, m_look.pieceSetName, letter);
             QImage img(file);
             if (file.isEmpty() || img.isNull()) {
                 if (m_log)
@@ -222,33 +233,36 @@ const QPixmap &BoardWidget::_theme_pixmap()
 {
     const int size = 8 * m_geo.square;
     const QString key = m_look.themeImage + QLatin1Char('|') + QString::number(size);
-    if (key == m_themeKey || m_themeFailed)
+    if (key == m_themeKey || m_themeSource.isNull())
         return m_themePixmap;
-    if (m_themeSource.isNull()) {
-        QImage img(m_look.themeImage);
-        if (img.isNull()) {
-            m_themeFailed = true;
-            m_themePixmap = QPixmap();
-            if (m_log)
-                m_log(QStringLiteral(" Tema scacchiera non caricato: ") + m_look.themeImage +
-                      (QFile::exists(m_look.themeImage) ? QStringLiteral(" (unreadable image)") : QStringLiteral(" (missing file)")));
-            return m_themePixmap;
-        }
-        m_themeSource = img;
-    }
     m_themeKey = key;
     m_themePixmap = QPixmap::fromImage(m_themeSource.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     return m_themePixmap;
 }
 
+void BoardWidget::_load_theme()
+{
+    m_themeKey.clear();
+    m_themePixmap = QPixmap();
+    m_themeSource = QImage();
+    m_rim = QColor(FlatDark);
+    if (m_look.themeImage.isEmpty())
+        return;
+    QImage img(m_look.themeImage);
+    if (img.isNull()) {
+        // Drawn with flat squares in the default pair from now on.
+        if (m_log)
+            m_log(QStringLiteral(" Tema scacchiera non caricato: ") + m_look.themeImage +
+                  (QFile::exists(m_look.themeImage) ? QStringLiteral(" (unreadable image)") : QStringLiteral(" (missing file)")));
+        return;
+    }
+    m_themeSource = img;
+    m_rim = img.pixelColor(img.width() / 8, img.height() / 16);
+}
+
 QColor BoardWidget::rimColour() const
 {
-    if (m_look.themeImage.isEmpty())
-        return QColor(FlatDark);
-    QImage img = m_themeSource.isNull() ? QImage(m_look.themeImage) : m_themeSource;
-    if (img.isNull() || img.width() < 1 || img.height() < 1)
-        return QColor(FlatDark);
-    return img.pixelColor(img.width() / 8, img.height() / 16);
+    return m_rim;
 }
 
 QColor BoardWidget::automaticCoordinateColour() const
@@ -718,6 +732,11 @@ void BoardWidget::openPromotionDialog(Color side, std::function<void(PieceType)>
     const QRect w = window()->frameGeometry();
     dialog->move(w.center() - QPoint(dialog->width() / 2, dialog->height() / 2));
     dialog->open();
+}
+
+PieceType BoardWidget::askPromotion(Color side)
+{
+    return PromotionDialog::ask(side, [this](QChar letter) { return pieceImage(letter); }, this);
 }
 
 // ---------------------------------------------------------------------------------------

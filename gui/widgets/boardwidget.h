@@ -19,12 +19,14 @@
 
 class EvaluationBar;
 
+struct Settings;
+
 // How the board looks: the appearance settings, with the asset files already resolved.
 struct BoardLook {
+    QString assetsDir;           // the installed assets folder (piece files are looked up there)
     QString themeName = QStringLiteral("ZEL Default");
     QString themeImage;          // image file of an image theme; empty for the flat theme
-    QString pieceSetName = QStringLiteral("Clip");
-    QString pieceSetDir;         // folder of an image piece set; empty for "Clip"
+    QString pieceSetName = QStringLiteral("Clip");  // "Clip" is the font set
     QString clipFontFile;        // the "Clip" font file (assets/fonts/Clip.ttf)
     int pieceScalePercent = 90;  // 50..100
     QString moveSpeed = QStringLiteral("Fast");
@@ -35,6 +37,10 @@ struct BoardLook {
     QString coordinateColorOverride;  // empty: the colour of "coordinates"
 
     QString color(const QString &key) const;
+    bool fontSet() const { return pieceSetName.compare(QLatin1String("Clip"), Qt::CaseInsensitive) == 0; }
+    // The look the settings ask for, with theme and set found among the installed assets:
+    // an unknown theme falls back to "ZEL Default", an unknown set to "Clip".
+    static BoardLook fromSettings(const Settings &settings, const QString &assetsDir);
 };
 
 class BoardWidget : public QWidget {
@@ -83,6 +89,8 @@ public:
     // The promotion dialog for the side to move; done receives the chosen piece type.
     // The dialog is window-modal and returns at once.
     void openPromotionDialog(zel::Color side, std::function<void(zel::PieceType)> done);
+    // The same dialog, run modally: returns the chosen piece type.
+    zel::PieceType askPromotion(zel::Color side);
 
     // Paints the whole board into an image (for screenshots and the repaint benchmark).
     QImage renderImage();
@@ -112,6 +120,7 @@ private:
 
     void _animation_tick();
     const QPixmap &_theme_pixmap();
+    void _load_theme();
     QChar _piece_letter(int square) const;
     void _draw_squares(QPainter &p, const QList<QPair<int, int>> &threats);
     void _draw_coordinates(QPainter &p);
@@ -132,8 +141,8 @@ private:
     QString m_clipFamily;
     QString m_themeKey;     // file and square size of the cached theme image
     QPixmap m_themePixmap;  // theme image scaled to the 8x8 area
-    QImage m_themeSource;   // the theme file as read (for the rim colour)
-    bool m_themeFailed = false;
+    QImage m_themeSource;   // the theme file as read; null for the flat theme or a failed one
+    QColor m_rim{0x16, 0x21, 0x3e};
     QPoint m_pressPoint, m_dragPoint;
     bool m_leftDown = false;
     Animation m_anim;

@@ -4,6 +4,7 @@
 #include "clockwidget.h"
 #include "gameresultdialog.h"
 #include "game/boardassets.h"
+#include "shell/countries.h"
 #include "promotiondialog.h"
 #include "setuppositiondialog.h"
 #include "uitext.h"
@@ -137,18 +138,7 @@ void GameColumn::choose_personality()
 
 QPixmap GameColumn::_flag(const QString &country) const
 {
-    QString file;
-    for (const QString &c : {country, country.toLower(), QStringLiteral("pawn")}) {
-        for (const char *ext : {".png", ".gif"}) {
-            const QString candidate = m_paths.flagsDir + QLatin1Char('/') + c + QLatin1String(ext);
-            if (QFileInfo::exists(candidate)) {
-                file = candidate;
-                break;
-            }
-        }
-        if (!file.isEmpty())
-            break;
-    }
+    const QString file = Countries::flagFile(m_paths.flagsDir, country);
     QPixmap p(file);
     return p.isNull() ? p : p.scaled(24, 20, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }

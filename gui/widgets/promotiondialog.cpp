@@ -63,6 +63,19 @@ QPushButton *PromotionDialog::button(PieceType piece) const
     return nullptr;
 }
 
+PieceType PromotionDialog::ask(Color side, std::function<QPixmap(QChar)> images, QWidget *parent)
+{
+    PromotionDialog dialog(side, std::move(images), parent ? parent->window() : nullptr);
+    if (parent) {
+        const QRect w = parent->window()->frameGeometry();
+        dialog.move(w.center() - QPoint(dialog.width() / 2, dialog.height() / 2));
+    }
+    PieceType chosen = QUEEN;
+    connect(&dialog, &PromotionDialog::chosen, &dialog, [&chosen](PieceType p) { chosen = p; });
+    dialog.exec();
+    return chosen;
+}
+
 void PromotionDialog::_choose(PieceType piece)
 {
     if (m_done)

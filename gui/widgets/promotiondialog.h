@@ -17,6 +17,8 @@ public:
     // images gives the piece image of a letter (null: the button shows the piece's name).
     PromotionDialog(zel::Color side, std::function<QPixmap(QChar)> images, QWidget *parent = nullptr);
     QPushButton *button(zel::PieceType piece) const;
+    // Shows the dialog modally (centred on parent's window) and returns the chosen piece.
+    static zel::PieceType ask(zel::Color side, std::function<QPixmap(QChar)> images, QWidget *parent);
 
 signals:
     void chosen(zel::PieceType piece);

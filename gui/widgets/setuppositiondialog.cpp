@@ -1,5 +1,6 @@
 #include "setuppositiondialog.h"
 
+#include "boardwidget.h"
 #include "themepainter.h"
 #include "uitext.h"
 
@@ -45,6 +46,22 @@ void drawPiece(QPainter &p, const QRect &cell, const QPixmap &img, QChar letter,
 
 }  // namespace
 
+SetupPositionContext setupContextFor(const BoardWidget *board)
+{
+    SetupPositionContext ctx;
+    ctx.pieceImage = [board](QChar c) { return board->pieceImage(c); };
+    ctx.mainSquareSize = board->geometryInfo().square;
+    if (board->look().themeImage.isEmpty()) {
+        ctx.firstColour = QColor(BoardWidget::FlatLight);
+        ctx.secondColour = QColor(BoardWidget::FlatDark);
+    }
+    ctx.coordinateColour = QColor(board->look().coordinateColorOverride.isEmpty() ? board->look().color(QStringLiteral("coordinates"))
+                                                                                  : board->look().coordinateColorOverride);
+    BoardModel *model = board->model();
+    ctx.mainBoardFen = [model] { return model->board().fen(); };
+    return ctx;
+}
+
 SetupPositionDialog::SetupPositionDialog(SetupPositionContext context, QWidget *parent)
     : QDialog(parent), m_ctx(std::move(context))
 {
@@ -53,6 +70,10 @@ SetupPositionDialog::SetupPositionDialog(SetupPositionContext context, QWidget *
     setModal(true);
     resize(1030, 830);
     setMinimumSize(860, 690);
+    if (parent) {
+        const QRect w = parent->window()->frameGeometry();
+        move(w.center() - QPoint(width() / 2, height() / 2));
+    }
     ThemePainter::panel(this, QStringLiteral("#1a1a2e"));
     m_square = SetupPosition::squareSizeFor(m_ctx.mainSquareSize);
     m_margin = SetupPosition::marginFor(m_square);
@@ -73,11 +94,19 @@ SetupPositionDialog::SetupPositionDialog(SetupPositionContext context, QWidget *
     ThemePainter::label(stmLabel, QStringLiteral("#ffffff"), 0, true);
     side->addWidget(stmLabel);
     auto *stmRow = new QHBoxLayout;
-    m_white = editorButton(T("white"), this);
-    m_black = editorButton(T("black"), this);
+    // A two-way segmented choice: the chosen side is lit in the accent colour.
+    const QString segment = QStringLiteral(
+        "QPushButton { background-color: #2a2a4e; color: #ffffff; border: none; border-radius: 6px; padding: 4px 8px; }"
+        "QPushButton:hover { background-color: #3a3a6e; }"
+        "QPushButton:checked { background-color: #e94560; }");
+    m_white = new QPushButton(T("white"), this);
+    m_black = new QPushButton(T("black"), this);
     auto *group = new QButtonGroup(this);
     for (QPushButton *b : {m_white, m_black}) {
         b->setCheckable(true);
+        b->setMinimumHeight(32);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setStyleSheet(segment);
         group->addButton(b);
         stmRow->addWidget(b);
         connect(b, &QPushButton::toggled, this, [this] { _read_controls(); });
@@ -94,7 +123,7 @@ SetupPositionDialog::SetupPositionDialog(SetupPositionContext context, QWidget *
     for (int i = 0; i < 4; ++i) {
         m_castling[i] = new QCheckBox(QString::fromLatin1(letters[i]), this);
         m_castling[i]->setObjectName(QStringLiteral("castling_") + QString::fromLatin1(letters[i]));
-        ThemePainter::label(m_castling[i], QStringLiteral("#ffffff"));
+        m_castling[i]->setStyleSheet(QStringLiteral("QCheckBox { color: #ffffff; }"));
         castleRow->addWidget(m_castling[i]);
         connect(m_castling[i], &QCheckBox::toggled, this, [this] { _read_controls(); });
     }

@@ -27,8 +27,14 @@ struct SetupPositionContext {
     std::function<void(const QString &)> activate;  // activate_setup_position
 };
 
+class BoardWidget;
 class SetupBoardCanvas;
 class SetupPalette;
+
+// The context taken from the main board: its piece images, square size, theme colours
+// (the flat pair, or the classic pair for an image theme), coordinate colour and
+// position. The caller adds `activate`.
+SetupPositionContext setupContextFor(const BoardWidget *board);
 
 class SetupPositionDialog : public QDialog {
     Q_OBJECT

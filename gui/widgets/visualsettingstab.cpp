@@ -144,7 +144,7 @@ VisualSettingsTab::VisualSettingsTab(Settings &settings, QWidget *parent) : QWid
         auto *box = new QCheckBox(T(c.key), this);
         box->setObjectName(QString::fromLatin1(c.key));
         box->setChecked(m_settings.*(c.value));
-        ThemePainter::label(box, QStringLiteral("#ffffff"));
+        box->setStyleSheet(QStringLiteral("QCheckBox { color: #ffffff; } QCheckBox:disabled { color: #8a8a9a; }"));
         m_checks.insert(QString::fromLatin1(c.key), box);
         if (QByteArray(c.key) == "show_threats") {
             // The threat colour sits beside its box.

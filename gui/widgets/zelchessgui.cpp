@@ -75,7 +75,9 @@ void ZELChessGUI::startUp()
     hide();
 
     // 2. Folders, catalogues, icon, splash.
-    m_paths = AppPaths::resolve(QCoreApplication::applicationDirPath(), m_options.baseDir);
+    m_paths = AppPaths::resolve(m_options.resourceDir.isEmpty() ? QCoreApplication::applicationDirPath()
+                                                                 : m_options.resourceDir,
+                                m_options.baseDir);
     LanguageCatalog::instance().load_external_language_catalogues(
         m_paths.languagesDir(), [this](const QString &m) { log(QStringLiteral(" [Languages] ") + m); });
     const QIcon icon(m_paths.logosDir() + QStringLiteral("/ZEL_26_7_Chess_Icon.png"));

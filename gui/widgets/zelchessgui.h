@@ -32,6 +32,7 @@ class SplashScreen;
 
 struct LaunchOptions {
     QString baseDir;        // --base-dir: where settings and profiles live
+    QString resourceDir;    // where assets/ and engines/ are (default: the program's folder)
     QString enginePath;     // --engine: the own engine (default engines/ZEL_26.7/ZEL_26.7)
     QString enginePlayerArgs; // --engine-args: parameters for that engine (testing)
     QString player;         // --player: skip the start-up dialogs, creating this profile if none

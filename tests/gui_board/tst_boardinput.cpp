@@ -67,6 +67,17 @@ private slots:
         QCOMPARE(f.model.selected(), std::optional<int>(sq("g1")));
     }
 
+    void staleSelectionPlaysNothingIllegal()
+    {
+        // The position changes under a selection (the controller replaced the board):
+        // a press on an old target must not hand over a move that is no longer legal.
+        Fixture f;
+        f.input.left_press(sq("e2"));
+        f.model.setBoard(boardFromFen("4k3/8/8/8/4p3/8/4P3/4K3 w - - 0 1"));
+        f.input.left_press(sq("e4"));
+        QVERIFY(f.host.commits.isEmpty());
+    }
+
     void pressRulesDeselectAndIgnore()
     {
         Fixture f;

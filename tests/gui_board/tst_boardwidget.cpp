@@ -4,6 +4,7 @@
 // timing on the fake clock, a resize in mid-flight, and the evaluation bar's drawing.
 #include "boardtesthost.h"
 
+#include "persistence/settings.h"
 #include "widgets/boardwidget.h"
 #include "widgets/promotiondialog.h"
 
@@ -28,6 +29,7 @@ struct Fixture {
     explicit Fixture(const QString &fen = ChessBoard::StartFen)
     {
         model.setBoard(boardFromFen(fen));
+        board.setLook(BoardLook::fromSettings(Settings{}, QStringLiteral(ZEL_SOURCE_DIR "/data/assets")));
         // The controller's part: animate clicks, ask the dialog for promotions.
         host.onCommit = [this](ChessMove m, bool animate) {
             if (animate)
@@ -148,6 +150,17 @@ private slots:
         QCOMPARE(f.host.lastUci(), QStringLiteral("a7a8n"));
         QVERIFY(f.host.commits.last().second);  // a click-click promotion animates
         QTRY_VERIFY(!dialog->isVisible() || QApplication::topLevelWidgets().indexOf(dialog) < 0);
+    }
+
+    void modalPromotionReturnsTheChoice()
+    {
+        Fixture f;
+        QTimer::singleShot(0, [] {
+            auto *dialog = qobject_cast<PromotionDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            QTest::mouseClick(dialog->button(BISHOP), Qt::LeftButton);
+        });
+        QCOMPARE(f.board.askPromotion(BLACK), BISHOP);
     }
 
     void premoveQueuedThenPlayedOrDropped_data()
@@ -331,6 +344,74 @@ private slots:
         area.resize(150, 150);  // too small: nothing changes
         clock.advance(16);
         QCOMPARE(board->geometryInfo().square, 76);
+    }
+
+    void piecesAndThemesFromTheAssets()
+    {
+        Fixture f;
+        QCOMPARE(f.board.look().themeName, QStringLiteral("ZEL Studio Pro"));
+        QCOMPARE(f.board.look().pieceSetName, QStringLiteral("cardinal"));
+        // Image pieces are cropped to their content and scaled to 90 % of the square.
+        const QPixmap king = f.board.pieceImage(QChar('K'));
+        QVERIFY(!king.isNull());
+        QCOMPARE(std::max(king.width(), king.height()), 54);
+        QStringList log;
+        f.board.setLogger([&](const QString &line) { log << line; });
+        BoardLook look = f.board.look();
+        look.pieceSetName = QStringLiteral("Clip");
+        look.pieceScalePercent = 50;
+        f.board.setLook(look);
+        QCOMPARE(f.board.pieceImage(QChar('q')).size(), QSize(60, 60));
+        QVERIFY(log.isEmpty());
+        // A missing theme image is logged and the board is drawn flat.
+        look.themeImage = QStringLiteral("/nonexistent/board.png");
+        f.board.setLook(look);
+        const QImage img = f.board.renderImage();
+        QCOMPARE(log.size(), 1);
+        QVERIFY(log.first().startsWith(QStringLiteral(" Tema scacchiera non caricato: ")));
+        const QPoint a1 = f.board.geometryInfo().topLeft(sq("a1")) + QPoint(30, 3);
+        QCOMPARE(img.pixelColor(a1), QColor(BoardWidget::FlatDark));
+    }
+
+    void threatMarkersAndDraggedPiece()
+    {
+        Fixture f("4q2k/8/8/8/8/8/8/4R1K1 w - - 0 1");
+        auto threatPixels = [&](QRect area) {
+            const QImage img = f.board.renderImage();
+            int n = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    n += img.pixelColor(x, y) == QColor("#ff2bd6");
+            return n;
+        };
+        const QRect e8(f.board.geometryInfo().topLeft(sq("e8")), QSize(60, 60));
+        QCOMPARE(threatPixels(e8), 0);
+        f.model.setShowThreats(true);  // the queen and the rook attack each other
+        QVERIFY(threatPixels(e8) > 10);
+        // While a piece is dragged its square is drawn empty.
+        const QPoint centre = f.at("e1");
+        QTest::mousePress(&f.board, Qt::LeftButton, {}, centre);
+        QTest::mouseMove(&f.board, centre + QPoint(0, -30));
+        QVERIFY(f.input.dragging());
+        f.model.setShowThreats(false);
+        f.model.setSelection(std::nullopt);  // only the piece's absence differs below
+        Fixture empty("4q2k/8/8/8/8/8/8/6K1 w - - 0 1");
+        const QImage dragged = f.board.renderImage(), without = empty.board.renderImage();
+        for (QPoint d : {QPoint(0, 0), QPoint(0, 20), QPoint(-10, 10), QPoint(10, 10)})
+            QCOMPARE(dragged.pixelColor(centre + d), without.pixelColor(centre + d));
+        QTest::mouseRelease(&f.board, Qt::LeftButton, {}, centre + QPoint(0, -30));
+    }
+
+    void lastMoveArrowFromA1()
+    {
+        // Square 0 is a square like any other: a1-a3 gets its arrow (fill "#38bdf8").
+        Fixture f("4k3/8/8/8/8/R7/8/4K3 b - - 0 1");
+        f.model.setLastMove(sq("a1"), sq("a3"));
+        const BoardGeometry &g = f.board.geometryInfo();
+        const QPoint mid = ((g.centre(sq("a1")) + g.centre(sq("a2"))) / 2).toPoint();
+        QCOMPARE(f.board.renderImage().pixelColor(mid), QColor("#38bdf8"));
+        f.model.setLastMove(std::nullopt, std::nullopt);
+        QVERIFY(f.board.renderImage().pixelColor(mid) != QColor("#38bdf8"));
     }
 
     void evaluationBar()

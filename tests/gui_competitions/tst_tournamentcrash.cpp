@@ -20,7 +20,7 @@ const QStringList ROSTER{"Ada", "Bea", "Cyd", "Dov", "Eli", "Fay", "Gus", "Hal"}
 QStringList driverArgs(const QString &root)
 {
     return {"--data", root + "/data", "--personalities", root + "/personality", "--simulate", "--delay-ms", "25",
-            "--format", "Round Robin", "--ids", ROSTER.join(','), "--seed", "4242", "--quiet"};
+            "--format", "Round Robin", "--games-per-pair", "2", "--ids", ROSTER.join(','), "--seed", "4242"};
 }
 
 void prepare(const QString &root)
@@ -75,19 +75,25 @@ void TstTournamentCrash::killedTwentyTimes()
     QCOMPARE(reference.exitCode(), 0);
     const QJsonObject expected = stateOf(clean.path());
     QCOMPARE(expected.value("active").toBool(), false);
-    QCOMPARE(gamesIn(expected), 28);
+    QCOMPARE(gamesIn(expected), 56);
 
     std::mt19937 rng(QRandomGenerator::global()->generate());
     int kills = 0, starts = 0, lastGames = 0;
     QStringList savedAtKill;
+    int midEvent = 0;
     while (true) {
         QProcess p;
         p.start(DRIVER_PATH, driverArgs(crashed.path()));
         QVERIFY(p.waitForStarted());
         ++starts;
         if (kills < 20) {
-            // A random moment: start-up, loading, a game in progress, or the middle of a save.
-            const int ms = std::uniform_int_distribution<int>(5, 70)(rng);
+            // A random moment once the event is under way (its first line, "created" or
+            // "resumed", is out): a game in progress, a result being saved, a personality
+            // file or a report being rewritten. Every fourth kill falls in the start-up.
+            if (kills % 4 != 3)
+                while (!p.canReadLine() && p.state() == QProcess::Running)
+                    p.waitForReadyRead(1000);
+            const int ms = std::uniform_int_distribution<int>(0, 150)(rng);
             if (!p.waitForFinished(ms)) {
                 p.kill();  // SIGKILL
                 p.waitForFinished();
@@ -97,10 +103,11 @@ void TstTournamentCrash::killedTwentyTimes()
                 if (!now.isEmpty()) {
                     QVERIFY(gamesIn(now) >= lastGames);
                     lastGames = gamesIn(now);
+                    midEvent += now.value("active").toBool() ? 1 : 0;
                     savedAtKill << QString::number(lastGames);
                 } else {
-                    savedAtKill << "-";
                     QCOMPARE(lastGames, 0);  // killed before the event was first saved
+                    savedAtKill << "-";
                 }
                 continue;
             }
@@ -112,6 +119,7 @@ void TstTournamentCrash::killedTwentyTimes()
         break;
     }
     QCOMPARE(kills, 20);
+    QVERIFY2(midEvent >= 10, "most kills must hit a running event");
     qInfo("%d starts, %d kills; games saved at each kill: %s", starts, kills, qPrintable(savedAtKill.join(' ')));
 
     const QJsonObject got = stateOf(crashed.path());

@@ -113,6 +113,7 @@ private slots:
     void damagedPolyglotFiles();
     void converterOnWorkerThread();
     void textBookLoading();
+    void bookPaths();
     void candidatesAndChoice();
     void bookMoveAfterDelay();
     void depthLimit();
@@ -284,6 +285,34 @@ void TestBook::textBookLoading()
     QCOMPARE(book.loadText("# nothing\nnot a move\n").errorKey, QStringLiteral("book_loading_empty"));
     QCOMPARE(int(book.lines().size()), 30002);  // a failed load keeps the old book
     QCOMPARE(book.load(QStringLiteral("/nonexistent/book.zbk")).errorKey, QStringLiteral("book_loading_error"));
+}
+
+void TestBook::bookPaths()
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("engines/ZEL_26.7/personality/books");
+    const QString program = dir.path(), personality = dir.filePath("engines/ZEL_26.7/personality");
+    QCOMPARE(guibook::resolveBookPath(QString(), program, personality), QString());
+    QFile zel(personality + "/books/ZEL.zbk");
+    QVERIFY(zel.open(QIODevice::WriteOnly));
+    zel.write("e2e4 e7e5\n");
+    zel.close();
+    QCOMPARE(guibook::resolveBookPath(QString(), program, personality), personality + "/books/ZEL.zbk");
+    QCOMPARE(guibook::settingForPath(personality + "/books/ZEL.zbk", program),
+             QStringLiteral("engines/ZEL_26.7/personality/books/ZEL.zbk"));
+    QCOMPARE(guibook::settingForPath(QStringLiteral("/elsewhere/b.zbk"), program), QStringLiteral("/elsewhere/b.zbk"));
+    QCOMPARE(guibook::resolveBookPath(QStringLiteral("engines/ZEL_26.7/personality/books/ZEL.zbk"), program, personality),
+             QDir(program).filePath("engines/ZEL_26.7/personality/books/ZEL.zbk"));
+    // The same path is read once unless forced.
+    GuiBook book;
+    QVERIFY(book.ensureLoaded(zel.fileName(), false).ok);
+    QVERIFY(zel.open(QIODevice::WriteOnly));
+    zel.write("d2d4 d7d5\nc2c4\n");
+    zel.close();
+    QVERIFY(book.ensureLoaded(zel.fileName(), false).ok);
+    QCOMPARE(int(book.lines().size()), 1);
+    QVERIFY(book.ensureLoaded(zel.fileName(), true).ok);
+    QCOMPARE(int(book.lines().size()), 2);
 }
 
 void TestBook::candidatesAndChoice()

@@ -67,6 +67,7 @@ private slots:
     void reviewClocksWhileNavigating();
     void openingNames();
     void archiveAppendAndTornLine();
+    void archivingAFinishedGame();
     void savedGameChecks_data();
     void savedGameChecks();
     void savedGameWithoutRatings();
@@ -286,6 +287,58 @@ void TestGameFiles::archiveAppendAndTornLine()
     GameArchive unwritable(QStringLiteral("/proc/zel/dbgames.zdb"));
     QVERIFY(!unwritable.append(first, &error));
     QVERIFY(!error.isEmpty());
+}
+
+void TestGameFiles::archivingAFinishedGame()
+{
+    QTemporaryDir dir;
+    GameArchive archive(dir.filePath("zeldb/dbgames.zdb"));
+    FinishedGame game;
+    game.result = QStringLiteral("1-0");
+    game.termination = QStringLiteral("checkmate");
+    game.moves = QStringList{"e2e4", "e7e5", "d1h5", "b8c6", "f1c4", "g8f6", "h5f7"};
+    game.clocks = {{1, 299000}, {2, 298500}, {7, 3725000}};
+    game.moveInfo[2] = AnalysisInfo{{"depth", "9"}, {"score_type", "cp"}, {"score_val", "20"}};
+    game.whiteName = QStringLiteral("Anna");
+    game.blackName = QStringLiteral("Pip");
+    game.blackRating = QStringLiteral("900");
+    game.timeControl = QStringLiteral("Time control: 5+0");
+    const QDateTime when(QDate(2026, 12, 14), QTime(18, 30, 1, 250));
+    QString error;
+    QVERIFY(archive.archiveFinishedGame(FinishedGame(), when, &error));  // no moves: nothing written
+    QVERIFY(archive.readAll().missing);
+    QVERIFY2(archive.archiveFinishedGame(game, when, &error), qPrintable(error));
+    const GameArchive::ReadResult r = archive.readAll();
+    QCOMPARE(r.records.size(), size_t(1));
+    const QJsonObject rec = r.records.front();
+    QCOMPARE(rec.value("id").toString(), QStringLiteral("20261214_183001_250000"));
+    QCOMPARE(rec.value("termination").toString(), QStringLiteral("Checkmate"));
+    QCOMPARE(rec.value("time_control").toString(), QStringLiteral("Time control: 5+0"));
+    const PgnReadResult back = pgn::readCollection(rec.value("pgn").toString().toUtf8());
+    QCOMPARE(back.games.size(), size_t(1));
+    const PgnGame &g = back.games.front();
+    QCOMPARE(g.mainLineUci(), game.moves);
+    QCOMPARE(g.header(QStringLiteral("Event")), QStringLiteral("Anna vs Pip"));
+    QCOMPARE(g.header(QStringLiteral("Site")), QStringLiteral("ZEL Tavrel Chess"));
+    QCOMPARE(g.header(QStringLiteral("WhiteElo")), QStringLiteral("?"));
+    QCOMPARE(g.header(QStringLiteral("BlackElo")), QStringLiteral("900"));
+    QCOMPARE(g.result(), QStringLiteral("1-0"));
+    const auto line = g.mainLine();
+    QCOMPARE(line[1]->comment, QStringLiteral("[%clk 0:04:59] [%eval -0.20,9] Depth 9"));
+    QCOMPARE(line[6]->comment, QStringLiteral("[%clk 1:02:05]"));
+
+    FinishedGame c960;
+    c960.chess960 = true;
+    c960.chess960Index = 100;
+    c960.startFen = ChessBoard::chess960Fen(100);
+    c960.result = QStringLiteral("*");
+    const ChessBoard start = *ChessBoard::fromFen(c960.startFen, true);
+    c960.moves = QStringList{start.uci(start.legalMoves().front())};
+    const PgnGame g960 = pgn::gameFromFinished(c960, QDate(2026, 12, 14));
+    QCOMPARE(g960.header(QStringLiteral("Variant")), QStringLiteral("Chess960"));
+    QCOMPARE(g960.header(QStringLiteral("FEN")), c960.startFen);
+    QCOMPARE(g960.mainLineUci(), c960.moves);
+    QCOMPARE(g960.headers().last().first, QStringLiteral("FEN"));
 }
 
 void TestGameFiles::savedGameChecks_data()

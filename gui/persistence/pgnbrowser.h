@@ -1,0 +1,76 @@
+#pragma once
+// Browsing a loaded or finished game: the shown node, navigation (start, back, forward,
+// end, a clicked move), automatic playback on a ClockSource with a sound and the spoken
+// move per step, comment editing, and the move list as text segments in both formats.
+// The main window draws; this holds the state. GUI thread only.
+
+#include "game/clocksource.h"
+#include "pgngame.h"
+
+#include <functional>
+#include <vector>
+
+struct PgnBrowserHooks {
+    // The node to show (board, highlight, clocks, move list, book study, live analysis).
+    std::function<void(const PgnNode *node)> show_node;
+    // No game runs, and a PGN game is loaded or a game has finished.
+    std::function<bool()> playback_allowed;
+    std::function<int()> playback_seconds;  // 1 ... 10
+    std::function<void(const QString &)> play_sound;
+    std::function<void(const QString &)> speak;
+    std::function<void(bool running)> playback_changed;
+};
+
+struct MoveListSegment {
+    enum Kind { Number, Move, Comment, Separator, Path, Result, Space };
+    Kind kind;
+    QString text;
+    const PgnNode *node = nullptr;  // for moves: the node a click selects
+    bool current = false;           // the shown node's move ("pgn_current")
+};
+
+class PgnBrowser {
+public:
+    PgnBrowser(ClockSource &clock, PgnBrowserHooks hooks);
+    ~PgnBrowser();
+
+    void setGame(PgnGame game);  // shows the root
+    void clear();
+    bool hasGame() const { return m_hasGame; }
+    const PgnGame &game() const { return m_game; }
+    PgnGame &game() { return m_game; }
+    const PgnNode *current() const { return m_current; }
+
+    void start();
+    void back();
+    void forward();
+    void end();
+    void select(const PgnNode *node);
+
+    bool canPlay() const;
+    bool playing() const { return m_timer != 0; }
+    void togglePlayback();
+    void stopPlayback();
+
+    // Stores the trimmed text as the shown move's comment; false without a shown move.
+    bool editComment(const QString &text);
+
+    // "castle", "capture", "move-check" or "move-self", then "promote" for a promotion.
+    static QStringList soundsFor(const ChessBoard &before, ChessMove move);
+
+    // The main line as segments; fixed format puts Black's moves on their own lines with
+    // "   ... " and a line of 24 "-" before every White move after the first. With
+    // showPath, a shown node off the main line adds "-> " and its path.
+    std::vector<MoveListSegment> moveList(bool fixedFormat, bool showPath, const QString &termination) const;
+
+private:
+    void show(const PgnNode *node, bool fromPlayback = false);
+    void step();
+
+    ClockSource &m_clock;
+    PgnBrowserHooks m_hooks;
+    PgnGame m_game;
+    bool m_hasGame = false;
+    const PgnNode *m_current = nullptr;
+    ClockSource::TimerId m_timer = 0;
+};

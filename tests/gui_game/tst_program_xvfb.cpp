@@ -1,0 +1,103 @@
+// The program as a person meets it, on a 1600x1000 X display: started with a player
+// name it shows its board at once; a drag and a click-click each play a move that the
+// real engine answers; an illegal move changes nothing; the window fits the screen.
+
+#include "widgets/boardwidget.h"
+#include "widgets/zelchessgui.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+QPoint centre(BoardWidget *board, int square)
+{
+    const BoardGeometry &g = board->geometryInfo();
+    int file = square & 7, rank = square >> 3;
+    const bool flipped = board->model()->flipped();
+    const int col = flipped ? 7 - file : file;
+    const int row = flipped ? rank : 7 - rank;
+    return QPoint(g.margin + col * g.square + g.square / 2, g.margin + row * g.square + g.square / 2);
+}
+
+int sq(const char *name)
+{
+    return (name[1] - '1') * 8 + (name[0] - 'a');
+}
+
+bool waitFor(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QTest::qWait(20);
+    return done();
+}
+}  // namespace
+
+class TestProgramXvfb : public QObject {
+    Q_OBJECT
+private slots:
+    void playsMovesAsAPersonWould()
+    {
+        QTemporaryDir base;
+        LaunchOptions options;
+        options.baseDir = base.path();
+        options.resourceDir = QString::fromUtf8(ZEL_STAGE_DIR);
+        options.player = QStringLiteral("Ada");
+        QElapsedTimer launch;
+        launch.start();
+        ZELChessGUI window(options, launch);
+        QVERIFY(waitFor([&] { return window.isVisible(); }, 15000));
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        GameController *game = window.game();
+        BoardWidget *board = window.gameColumn()->board();
+        QVERIFY(game && board);
+        QVERIFY(window.engine_mgr()->isRunning());
+        QTest::qWait(200);  // the board has been fitted to its area
+
+        // The window fits the available screen.
+        const QRect avail = window.screen()->availableGeometry();
+        QVERIFY2(avail.contains(window.frameGeometry()),
+                 qPrintable(QStringLiteral("frame %1,%2 %3x%4 in %5x%6")
+                                .arg(window.frameGeometry().x())
+                                .arg(window.frameGeometry().y())
+                                .arg(window.frameGeometry().width())
+                                .arg(window.frameGeometry().height())
+                                .arg(avail.width())
+                                .arg(avail.height())));
+
+        // An illegal move (the king two squares forward) changes nothing.
+        QTest::mouseClick(board, Qt::LeftButton, {}, centre(board, sq("e1")));
+        QTest::mouseClick(board, Qt::LeftButton, {}, centre(board, sq("e3")));
+        QTest::qWait(50);
+        QVERIFY(game->move_history.isEmpty());
+        QTest::mouseClick(board, Qt::LeftButton, {}, centre(board, sq("e1")));  // deselect
+
+        // A drag e2-e4.
+        const QPoint from = centre(board, sq("e2")), to = centre(board, sq("e4"));
+        QTest::mousePress(board, Qt::LeftButton, {}, from);
+        for (int i = 1; i <= 10; ++i)
+            QTest::mouseMove(board, from + (to - from) * i / 10, 5);
+        QTest::mouseRelease(board, Qt::LeftButton, {}, to);
+        QVERIFY(waitFor([&] { return game->move_history.size() >= 1; }, 2000));
+        QCOMPARE(game->move_history.first(), QStringLiteral("e2e4"));
+        QVERIFY2(waitFor([&] { return game->move_history.size() >= 2 && !game->move_transition_pending; }, 30000),
+                 "the engine did not answer the drag");
+
+        // A click-click d2-d4 (animated).
+        QTest::mouseClick(board, Qt::LeftButton, {}, centre(board, sq("d2")));
+        QTest::mouseClick(board, Qt::LeftButton, {}, centre(board, sq("d4")));
+        QVERIFY(waitFor([&] { return game->move_history.size() >= 3; }, 3000));
+        QCOMPARE(game->move_history.at(2), QStringLiteral("d2d4"));
+        QVERIFY2(waitFor([&] { return game->move_history.size() >= 4 && !game->move_transition_pending; }, 30000),
+                 "the engine did not answer the click-click move");
+        QVERIFY(game->game_active);
+        window.close();
+    }
+};
+
+QTEST_MAIN(TestProgramXvfb)
+#include "tst_program_xvfb.moc"

@@ -1,0 +1,152 @@
+// Browsing a loaded game: navigation, playback on the fake clock, comments, the move list.
+#include "persistence/pgnbrowser.h"
+#include "persistence/pgnreader.h"
+
+#include <QTest>
+
+namespace {
+
+PgnGame readOne(const QByteArray &text)
+{
+    PgnReadResult r = pgn::readCollection(text);
+    if (r.games.size() != 1)
+        qFatal("expected one game");
+    return std::move(r.games.front());
+}
+
+QString joined(const std::vector<MoveListSegment> &segments)
+{
+    QString s;
+    for (const auto &seg : segments)
+        s += seg.text;
+    return s;
+}
+
+}  // namespace
+
+class TestBrowser : public QObject {
+    Q_OBJECT
+private slots:
+    void navigation();
+    void playbackOnTheFakeClock();
+    void soundsOfMoves_data();
+    void soundsOfMoves();
+    void commentEditing();
+    void moveListFormats();
+};
+
+void TestBrowser::navigation()
+{
+    FakeClockSource clock;
+    QList<int> shown;
+    PgnBrowser b(clock, {[&](const PgnNode *n) { shown << n->ply(); }, {}, {}, {}, {}, {}});
+    b.setGame(readOne("1. e4 e5 (1... c5 2. Nf3) 2. Nf3 Nc6 *"));
+    b.end();
+    b.back();
+    b.back();
+    b.forward();
+    b.start();
+    b.back();  // at the start: stays
+    b.forward();
+    const PgnNode *c5 = b.game().root()->mainContinuation()->variations()[1].get();
+    b.select(c5->mainContinuation());
+    b.forward();  // end of the variation: stays
+    QCOMPARE(shown, QList<int>({0, 4, 3, 2, 3, 0, 0, 1, 3}));
+    QCOMPARE(b.current(), c5->mainContinuation());
+}
+
+void TestBrowser::playbackOnTheFakeClock()
+{
+    FakeClockSource clock;
+    QStringList sounds, spoken;
+    QList<bool> states;
+    bool allowed = true;
+    PgnBrowserHooks hooks;
+    hooks.playback_allowed = [&] { return allowed; };
+    hooks.playback_seconds = [] { return 3; };
+    hooks.play_sound = [&](const QString &s) { sounds << s; };
+    hooks.speak = [&](const QString &s) { spoken << s; };
+    hooks.playback_changed = [&](bool on) { states << on; };
+    PgnBrowser b(clock, hooks);
+    b.setGame(readOne("1. e4 d5 2. exd5 Qxd5 3. Nc3 *"));
+    b.end();
+    b.togglePlayback();  // at the end: starts from the beginning
+    QVERIFY(b.playing());
+    QCOMPARE(b.current(), b.game().root());
+    clock.advance(2999);
+    QVERIFY(spoken.isEmpty());
+    clock.advance(1);
+    QCOMPARE(spoken, QStringList({"e4"}));
+    clock.advance(6000);
+    QCOMPARE(spoken, QStringList({"e4", "d5", "exd5"}));
+    QCOMPARE(sounds, QStringList({"move-self", "move-self", "capture"}));
+    b.back();  // any navigation stops playback
+    QVERIFY(!b.playing());
+    clock.advance(10000);
+    QCOMPARE(spoken.size(), 3);
+    b.togglePlayback();
+    clock.advance(3000 * 5);
+    QCOMPARE(spoken.last(), QStringLiteral("Nc3"));
+    QVERIFY(!b.playing());  // stopped at the end
+    QCOMPARE(states, QList<bool>({true, false, true, false}));
+    allowed = false;  // a game started meanwhile
+    b.start();
+    b.togglePlayback();
+    QVERIFY(!b.playing());
+}
+
+void TestBrowser::soundsOfMoves_data()
+{
+    QTest::addColumn<QString>("fen");
+    QTest::addColumn<QString>("uci");
+    QTest::addColumn<QStringList>("sounds");
+    QTest::newRow("quiet") << ChessBoard::StartFen << "g1f3" << QStringList{"move-self"};
+    QTest::newRow("castle") << "4k3/8/8/8/8/8/8/4K2R w K - 0 1" << "e1g1" << QStringList{"castle"};
+    QTest::newRow("check") << "4k3/8/8/8/8/8/8/4K2R w - - 0 1" << "h1h8" << QStringList{"move-check"};
+    QTest::newRow("capture promotion") << "1n2k3/P7/8/8/8/8/8/4K3 w - - 0 1" << "a7b8q"
+                                       << QStringList{"capture", "promote"};
+    QTest::newRow("promotion") << "4k3/P7/8/8/8/8/8/4K3 w - - 0 1" << "a7a8n" << QStringList{"move-self", "promote"};
+}
+
+void TestBrowser::soundsOfMoves()
+{
+    QFETCH(QString, fen);
+    QFETCH(QString, uci);
+    QFETCH(QStringList, sounds);
+    const ChessBoard b = *ChessBoard::fromFen(fen);
+    QCOMPARE(PgnBrowser::soundsFor(b, *b.parseUci(uci)), sounds);
+}
+
+void TestBrowser::commentEditing()
+{
+    FakeClockSource clock;
+    PgnBrowser b(clock, {});
+    QVERIFY(!b.editComment(QStringLiteral("x")));  // no game
+    b.setGame(readOne("1. e4 e5 *"));
+    QVERIFY(!b.editComment(QStringLiteral("x")));  // the start is no move
+    b.forward();
+    QVERIFY(b.editComment(QStringLiteral("  the king's pawn  ")));
+    QCOMPARE(b.game().root()->mainContinuation()->comment, QStringLiteral("the king's pawn"));
+}
+
+void TestBrowser::moveListFormats()
+{
+    FakeClockSource clock;
+    PgnBrowser b(clock, {});
+    b.setGame(readOne("[Result \"1/2-1/2\"]\n\n1. e4 {best   by\ntest} e5 (1... c5 2. Nf3) 2. Nf3 1/2-1/2"));
+    b.forward();
+    const auto plain = b.moveList(false, true, QStringLiteral("Draw agreed"));
+    QCOMPARE(joined(plain), QStringLiteral("1. e4 {best by test} e5 2. Nf3  1/2-1/2 {Draw agreed}"));
+    const auto current = std::count_if(plain.begin(), plain.end(), [](const MoveListSegment &s) { return s.current; });
+    QCOMPARE(current, 1);
+    QCOMPARE(joined(b.moveList(true, true, QStringLiteral("Normal"))),
+             QStringLiteral("1. e4 {best by test}\n   ... e5\n------------------------\n2. Nf3\n 1/2-1/2"));
+    const PgnNode *c5 = b.game().root()->mainContinuation()->variations()[1].get();
+    b.select(c5->mainContinuation());
+    QCOMPARE(joined(b.moveList(false, true, QStringLiteral("Normal"))),
+             QStringLiteral("1. e4 {best by test} e5 2. Nf3 \n-> 1.e4 1...c5 2.Nf3 1/2-1/2"));
+    QVERIFY(!joined(b.moveList(false, false, QStringLiteral("Normal"))).contains(QStringLiteral("->")));
+}
+
+QTEST_GUILESS_MAIN(TestBrowser)
+#include "tst_browser.moc"
