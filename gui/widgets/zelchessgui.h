@@ -103,9 +103,11 @@ private:
     QElapsedTimer m_launchClock;
     AppPaths m_paths;
     SystemClockSource m_clockSource;
+    // The hub is declared before the session: the engines, which log into the hub's queues
+    // while they stop, are destroyed first.
+    EngineEventHub m_hub;
     std::unique_ptr<GameSession> m_session;  // settings, profiles and the engine clients
     bool m_firstLaunch = false;
-    EngineEventHub m_hub;
     std::unique_ptr<ProgramLog> m_programLog;
     EngineManager *m_engine = nullptr, *m_analysisEngine = nullptr;  // owned by the session
     bool m_engineStarted = false;
