@@ -85,6 +85,7 @@ private slots:
     void mateForBlackToMoveShowsWhiteMates();
     void fourNumberedArrows();
     void liveBadgeNeedsDepthAndTime();
+    void liveBadgeWaitsEighteenHundredthsOfASecond();
     void liveRecordsInComputerMatchStayInSummary();
     void moveWithoutKnownEvaluationClearsBadge();
     void infoBoxThrottle();
@@ -300,6 +301,27 @@ void TstLiveAnalysis::liveBadgeNeedsDepthAndTime()
     QCOMPARE(rig.board.badge()->text, QString("?"));
     QCOMPARE(rig.board.badge()->square, makeSquare(0, 2));
     QCOMPARE(rig.live.liveBadge()->loss, 100);
+}
+
+void TstLiveAnalysis::liveBadgeWaitsEighteenHundredthsOfASecond()
+{
+    // Outside a running game updates are not buffered, so the 0.18 s rule alone decides.
+    Rig rig;
+    rig.host.ctx.setup_position = true;
+    QVERIFY(rig.live.toggle_analysis());
+    rig.engine.emitAnalysis(cp(10, 12, "e2e4"));
+    const QString before = rig.board.board().fen();
+    rig.play("e2e4");
+    rig.live.move_played(zel::WHITE, 1, "e2e4", before);
+    rig.live.restart_for_current_position();
+    rig.clock.advance(179);
+    rig.engine.emitAnalysis(cp(-10, 5, "e7e5"));
+    QVERIFY(rig.live.hasPendingMove());
+    rig.clock.advance(1);
+    rig.engine.emitAnalysis(cp(-10, 5, "e7e5"));
+    QVERIFY(!rig.live.hasPendingMove());
+    QCOMPARE(rig.live.liveBadge()->tag, QString("review_best"));
+    QCOMPARE(rig.board.badge()->text, QString("!"));
 }
 
 void TstLiveAnalysis::liveRecordsInComputerMatchStayInSummary()
