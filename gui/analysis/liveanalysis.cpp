@@ -157,7 +157,7 @@ void LiveAnalysisController::_handle_analysis_update(const AnalysisInfo &info)
     const zel::Color turn = _shown_turn();
     const std::optional<int> score = review_score_to_white_cp(info, turn);
     if (score) {
-        m_host->resign_monitor_score(*score);
+        m_host->resign_monitor_score(*score, info.value(QStringLiteral("depth")).toInt());
         if (evaluation_bar_allowed()) {
             m_lastLiveEval = score;
             const bool mate = info.value(QStringLiteral("score_type")) == QLatin1String("mate");
@@ -423,6 +423,13 @@ void LiveAnalysisController::stop_advice()
     if (m_engine && m_engine->isRunning() && !m_analyzing)
         m_engine->stop_analysis();
     _set_arrows({});
+}
+
+void LiveAnalysisController::stop_for_review()
+{
+    if (m_analyzing)
+        toggle_analysis();
+    stop_advice();
 }
 
 // --- New context ------------------------------------------------------------------------

@@ -63,8 +63,13 @@ public:
     // Name of the participant moving, for the box caption ("" for none).
     virtual QString analysis_source_name() const { return {}; }
     // Resign monitoring of external engines: whether it runs, and each analysis score.
+    // (GameController::maybe_engine_resign_from_analysis takes the same two values.)
     virtual bool resign_monitoring_allowed() const { return false; }
-    virtual void resign_monitor_score(int whiteCp) { Q_UNUSED(whiteCp); }
+    virtual void resign_monitor_score(int whiteCp, int depth)
+    {
+        Q_UNUSED(whiteCp);
+        Q_UNUSED(depth);
+    }
     // Custom tournaments without the player keep each playing-engine update per side.
     virtual void store_match_engine_info(zel::Color side, const AnalysisInfo &info)
     {
@@ -138,6 +143,8 @@ public:
 
     // Before any new board context: stop analysis, advice and review; clear their data.
     void stop_for_new_context();
+    // Before a review starts: live analysis off, advice stopped (its arrow cleared).
+    void stop_for_review();
 
     bool engine_info_allowed() const;
     bool evaluation_bar_allowed() const;

@@ -270,6 +270,23 @@ std::optional<ReviewRecord> record_from_comment(const QString &comment, const Ch
     return r;
 }
 
+ReviewRecords restore_review_records(const ChessBoard &start, const QList<MainLineMove> &mainLine)
+{
+    ReviewRecords out;
+    ChessBoard board = start;
+    int ply = 0;
+    for (const MainLineMove &m : mainLine) {
+        ++ply;
+        const std::optional<ChessMove> move = board.parseUci(m.uci);
+        if (!move)
+            break;
+        if (auto r = record_from_comment(m.comment, board, board.uci(*move)))
+            out.insert(ply, *r);
+        board.push(*move);
+    }
+    return out;
+}
+
 QString format_pawns(int centipawns)
 {
     const double pawns = centipawns / 100.0;

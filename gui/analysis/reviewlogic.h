@@ -106,6 +106,14 @@ QString apply_best_move_note(const QString &comment, const QString &bestUci, con
 std::optional<ReviewRecord> record_from_comment(const QString &comment, const ChessBoard &before,
                                                 const QString &playedUci);
 
+// Records rebuilt from a loaded game's main line: for each move from start its UCI text
+// and its comment. Walks until the first illegal move; plies without commands get none.
+struct MainLineMove {
+    QString uci;
+    QString comment;
+};
+ReviewRecords restore_review_records(const ChessBoard &start, const QList<MainLineMove> &mainLine);
+
 // --- Display texts ------------------------------------------------------------------
 
 // Pawns with two decimals and a "+" for 0 and above ("+0.35", "-1.20").

@@ -19,7 +19,7 @@ public:
     int unrated = 0, drawOfferRefreshes = 0, advicePrepared = 0;
     QString source;
     bool resignMonitoring = false;
-    QList<int> resignScores;
+    QList<QPair<int, int>> resignScores;
     QList<QPair<int, AnalysisInfo>> stored;
 
     AnalysisContext analysis_context() const override { return ctx; }
@@ -31,7 +31,7 @@ public:
     void show_talk_message(const QString &key, const QString &prefix) override { talk << prefix + key; }
     QString analysis_source_name() const override { return source; }
     bool resign_monitoring_allowed() const override { return resignMonitoring; }
-    void resign_monitor_score(int cp) override { resignScores << cp; }
+    void resign_monitor_score(int cp, int depth) override { resignScores << qMakePair(cp, depth); }
     void store_match_engine_info(zel::Color side, const AnalysisInfo &info) override { stored << qMakePair(int(side), info); }
     void refresh_draw_offer() override { ++drawOfferRefreshes; }
     void prepare_advice_engine() override { ++advicePrepared; }
@@ -85,6 +85,7 @@ private slots:
     void mateForBlackToMoveShowsWhiteMates();
     void fourNumberedArrows();
     void liveBadgeNeedsDepthAndTime();
+    void liveBadgeWaitsEighteenHundredthsOfASecond();
     void liveRecordsInComputerMatchStayInSummary();
     void moveWithoutKnownEvaluationClearsBadge();
     void infoBoxThrottle();
@@ -187,6 +188,8 @@ void TstLiveAnalysis::updatesOutsideAGameAreHandledAtOnce()
     rig.engine.emitAnalysis(cp(42));
     QCOMPARE(rig.board.evaluation(), std::optional<int>(42));
     QVERIFY(!rig.live.bufferPending());
+    // Every analysis score also goes to the resign monitor, with its depth.
+    QCOMPARE(rig.host.resignScores, (QList<QPair<int, int>>{{42, 10}}));
 }
 
 void TstLiveAnalysis::coalescingKeepsNewestUpdate_data()
@@ -298,6 +301,27 @@ void TstLiveAnalysis::liveBadgeNeedsDepthAndTime()
     QCOMPARE(rig.board.badge()->text, QString("?"));
     QCOMPARE(rig.board.badge()->square, makeSquare(0, 2));
     QCOMPARE(rig.live.liveBadge()->loss, 100);
+}
+
+void TstLiveAnalysis::liveBadgeWaitsEighteenHundredthsOfASecond()
+{
+    // Outside a running game updates are not buffered, so the 0.18 s rule alone decides.
+    Rig rig;
+    rig.host.ctx.setup_position = true;
+    QVERIFY(rig.live.toggle_analysis());
+    rig.engine.emitAnalysis(cp(10, 12, "e2e4"));
+    const QString before = rig.board.board().fen();
+    rig.play("e2e4");
+    rig.live.move_played(zel::WHITE, 1, "e2e4", before);
+    rig.live.restart_for_current_position();
+    rig.clock.advance(179);
+    rig.engine.emitAnalysis(cp(-10, 5, "e7e5"));
+    QVERIFY(rig.live.hasPendingMove());
+    rig.clock.advance(1);
+    rig.engine.emitAnalysis(cp(-10, 5, "e7e5"));
+    QVERIFY(!rig.live.hasPendingMove());
+    QCOMPARE(rig.live.liveBadge()->tag, QString("review_best"));
+    QCOMPARE(rig.board.badge()->text, QString("!"));
 }
 
 void TstLiveAnalysis::liveRecordsInComputerMatchStayInSummary()
@@ -516,6 +540,11 @@ void TstLiveAnalysis::reviewReceivesSnapshots()
 {
     Rig rig;
     rig.host.ctx.pgn_game_shown = true;
+    QVERIFY(rig.live.toggle_analysis());
+    rig.live.request_advice();
+    rig.live.stop_for_review();
+    QVERIFY(!rig.live.isAnalyzing());
+    QVERIFY(!rig.live.isAdviceRunning());
     const auto list = build_review_positions(ChessBoard(), {"e2e4"});
     QVERIFY(rig.review.start(list));
     QVERIFY(rig.live.evaluation_bar_allowed());

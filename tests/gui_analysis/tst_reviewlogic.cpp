@@ -26,6 +26,7 @@ private slots:
     void bestMoveNoteWrittenOnce();
     void recordFromComment();
     void unknownClassCommandLoadsAsGood();
+    void restoreFromMainLine();
     void pvPreview_data();
     void pvPreview();
     void pvToSanStopsAtIllegalMove();
@@ -271,6 +272,21 @@ void TstReviewLogic::unknownClassCommandLoadsAsGood()
     QCOMPARE(r->tag, QString("review_good"));
     QCOMPARE(r->label, QString("good_move"));
     QVERIFY(!r->evaluation_cp);
+}
+
+void TstReviewLogic::restoreFromMainLine()
+{
+    const QList<MainLineMove> line = {{"e2e4", "[%eval 0.30] [%zelclass review_best] [%zelbest e2e4]"},
+                                      {"e7e5", "just a comment"},
+                                      {"g1f3", "[%zelclass review_blunder] [%zelbest d2d4]"},
+                                      {"e7e5", "[%zelclass review_best]"}};  // illegal: the walk stops
+    const ReviewRecords r = restore_review_records(ChessBoard(), line);
+    QCOMPARE(r.keys(), QList<int>({1, 3}));
+    QCOMPARE(r[1].evaluation_cp, std::optional<int>(30));
+    QCOMPARE(r[3].tag, QString("review_blunder"));
+    QCOMPARE(r[3].best_san, std::optional<QString>("d4"));
+    QCOMPARE(r[3].played_move, QString("g1f3"));
+    QVERIFY(restore_review_records(ChessBoard(), {}).isEmpty());
 }
 
 void TstReviewLogic::pvPreview_data()
