@@ -163,22 +163,7 @@ void GameColumn::_layout_plates()
 
 void GameColumn::apply_look(const Settings &s)
 {
-    BoardLook look;
-    const auto themes = BoardAssets::themes(m_paths.assetsDir);
-    const BoardThemeInfo theme = BoardAssets::findTheme(themes, s.theme);
-    look.themeName = theme.name.isEmpty() ? QString::fromLatin1(BoardAssets::kDefaultFlatTheme) : theme.name;
-    look.themeImage = theme.file;
-    const QStringList sets = BoardAssets::pieceSets(m_paths.assetsDir);
-    look.pieceSetName = sets.contains(s.piece_set) ? s.piece_set : QString::fromLatin1(BoardAssets::kFontPieceSet);
-    if (look.pieceSetName != QLatin1String(BoardAssets::kFontPieceSet))
-        look.pieceSetDir = m_paths.assetsDir + QStringLiteral("/chessboard/pieces/") + look.pieceSetName;
-    look.clipFontFile = BoardAssets::clipFontFile(m_paths.assetsDir);
-    look.pieceScalePercent = std::clamp(s.piece_scale_percent, 50, 100);
-    look.moveSpeed = s.piece_move_speed;
-    look.borderColor = s.board_border_color;
-    look.borderWidth = std::clamp(s.board_border_width, 0, 12);
-    look.showLegalMoves = s.show_legal_moves;
-    look.colors = s.highlight_colors;
+    const BoardLook look = BoardLook::fromSettings(s, m_paths.assetsDir);
     m_board->setLook(look);
     m_model.setShowThreats(s.show_threats && !m_game.rated_game);
 }

@@ -5,6 +5,7 @@
 // Usage: board_screenshots STAGE_DIR OUT_DIR
 
 #include "game/boardassets.h"
+#include "persistence/settings.h"
 #include "widgets/boardwidget.h"
 #include "widgets/clockwidget.h"
 #include "widgets/gameresultdialog.h"
@@ -85,15 +86,10 @@ int main(int argc, char **argv)
             v->addWidget(area, 1);
             v->addWidget(bottom);
             frame.resize(620, 720);
-            BoardLook look;
-            const BoardThemeInfo theme = BoardAssets::findTheme(themes, themeName);
-            look.themeName = theme.name.isEmpty() ? themeName : theme.name;
-            look.themeImage = theme.file;
-            look.pieceSetName = set;
-            if (set != QLatin1String(BoardAssets::kFontPieceSet))
-                look.pieceSetDir = assets + "/chessboard/pieces/" + set;
-            look.clipFontFile = BoardAssets::clipFontFile(assets);
-            board->setLook(look);
+            Settings settings;
+            settings.theme = themeName;
+            settings.piece_set = set;
+            board->setLook(BoardLook::fromSettings(settings, assets));
             frame.show();
             QApplication::processEvents();
             area->update_board_size();
