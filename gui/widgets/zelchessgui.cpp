@@ -764,6 +764,8 @@ void ZELChessGUI::shutdown()
     m_memoryTimer.stop();
     if (isVisible() || !m_session->settings().active_profile_id.isEmpty())
         save_settings();
+    // The window goes at once; the engines are stopped (side by side) behind it.
+    hide();
     if (m_services)
         m_services->shutdown();
     if (m_session)

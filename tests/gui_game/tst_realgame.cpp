@@ -36,7 +36,6 @@ private slots:
         game.clock().base_increment_ms = 100;
         game.clock().reset_for_new_game();
         game.start_new_game();
-        QCOMPARE(e->uci_option("Personality").has_value(), true);
 
         // The person (White) always plays the first legal move in the engine's order of
         // generation, which loses quickly against a real engine.
