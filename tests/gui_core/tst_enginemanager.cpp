@@ -99,6 +99,7 @@ private slots:
     void coalescedTelemetry();
     void talkAndFloodStayBounded();
     void crashMidSearch();
+    void stalledEngineNeverBlocksTheCaller();
     void stopKillsEngineIgnoringQuit();
     void diagnosticLogRollsOver();
     void realEngine();
@@ -305,12 +306,30 @@ void TstEngineManager::crashMidSearch()
     rig.mgr->make_move({}, 1000, 1000);
     QTRY_COMPARE(ended.size(), 1);
     QVERIFY(!rig.mgr->isRunning());
+    QCOMPARE(rig.mgr->currentJobId(), 0);  // the dead engine's search is dropped, not kept waiting
     QVERIFY(rig.log().contains("Motore terminato inaspettatamente"));
     rig.mgr->make_move({"e2e4"}, 1000, 1000);  // writing to the dead engine is skipped
     QTest::qWait(100);
     QVERIFY(rig.moves.isEmpty());
     rig.mgr->stop();
     QVERIFY(processGone(pid));
+}
+
+void TstEngineManager::stalledEngineNeverBlocksTheCaller()
+{
+    // An engine that stops reading: far more than a pipe holds is sent, and every call
+    // returns (a blocking write would hang this test until its time-out).
+    Rig rig(QString(kHandshake) + "hang\n");
+    QVERIFY(rig.mgr->start());
+    QTRY_COMPARE(rig.report(), QString("ok"));
+    const QString value(500, QLatin1Char('x'));
+    for (int i = 0; i < 2000; ++i)
+        rig.mgr->set_option(QStringLiteral("Filler"), value);
+    const int job = rig.mgr->make_move({}, 1000, 1000);
+    QVERIFY(job > 0);
+    QVERIFY(rig.mgr->pendingWrites() > 0);
+    rig.mgr->stop();
+    QVERIFY(!rig.mgr->isRunning());
 }
 
 void TstEngineManager::stopKillsEngineIgnoringQuit()
