@@ -26,6 +26,7 @@ int main(int argc, char **argv)
     ZELChessGUI window(options, launch);
 
     std::vector<qint64> gaps;
+    bool finished = false;
     QElapsedTimer beat;
     QTimer probe;
     probe.setTimerType(Qt::PreciseTimer);
@@ -50,7 +51,7 @@ int main(int argc, char **argv)
                 analysis->update_analysis_position(game->board().fen());
         };
         game->clock().set_simple_time_control(1, 0);
-        QObject::connect(game, &GameController::gameFinished, &app, [&](const QString &result, const QString &why) {
+        QObject::connect(game, &GameController::gameFinished, &app, [&, game](const QString &result, const QString &why) {
             probe.stop();
             std::sort(gaps.begin(), gaps.end());
             const qint64 worst = gaps.empty() ? 0 : gaps.back();
@@ -60,12 +61,15 @@ int main(int argc, char **argv)
             std::printf("event loop: %zu beats of 5 ms, longest stall %lld ms, 99th percentile %lld ms (goal: under 50 ms)\n",
                         gaps.size(), qlonglong(worst), qlonglong(p99));
             std::fflush(stdout);
-            QTimer::singleShot(500, &app, [&] { window.close(); app.quit(); });
+            finished = true;
+            QTimer::singleShot(500, &app, [&] { app.exit(0); });
         });
         probe.start();
         game->start_match_game(QStringLiteral("Velmar"), QStringLiteral("Viktor"));
     });
     QTimer::singleShot(200000, &app, [&] {
+        if (finished)
+            return;
         std::printf("timed out\n");
         app.exit(2);
     });
