@@ -1,5 +1,7 @@
 #include "participants.h"
 
+#include "shell/countries.h"
+
 #include "persistence/jsonfile.h"
 
 #include <QDir>
@@ -105,28 +107,7 @@ PersonalityMetadata _read_personality_metadata(const QString &path, const QStrin
 
 QString countryKey(const QString &country)
 {
-    static const QRegularExpression others(QStringLiteral("[^a-z0-9]+"));
-    QString key = country.trimmed().toCaseFolded();
-    key.replace(others, QStringLiteral("_"));
-    while (key.startsWith(QLatin1Char('_')))
-        key.remove(0, 1);
-    while (key.endsWith(QLatin1Char('_')))
-        key.chop(1);
-    static const QMap<QString, QString> aliases{
-        {QStringLiteral("italian"), QStringLiteral("italy")},
-        {QStringLiteral("italia"), QStringLiteral("italy")},
-        {QStringLiteral("romanian"), QStringLiteral("romania")},
-        {QStringLiteral("russian"), QStringLiteral("russia")},
-        {QStringLiteral("united_states"), QStringLiteral("usa")},
-        {QStringLiteral("united_states_of_america"), QStringLiteral("usa")},
-        {QStringLiteral("us"), QStringLiteral("usa")},
-        {QStringLiteral("korea"), QStringLiteral("south_korea")},
-        {QStringLiteral("colombia"), QStringLiteral("columbia")},
-        {QStringLiteral("czech_republic"), QStringLiteral("czech")},
-        {QStringLiteral("united_kingdom"), QStringLiteral("england")},
-        {QStringLiteral("great_britain"), QStringLiteral("england")},
-    };
-    return aliases.value(key, key);
+    return Countries::countryKey(country);
 }
 
 QString _personality_country(const QString &identifier, const PersonalityMetadata &meta)

@@ -129,8 +129,6 @@ GameController::GameController(GameSession &session, BoardModel &board, GameView
     current_personality = readPersonalityInfo(m_personalityDir, s.current_personality);
     if (current_personality.elo.isEmpty())
         current_personality.elo = s.current_personality_elo;
-    player_name = s.player_name.isEmpty() ? QStringLiteral("Giocatore") : s.player_name;
-    player_rating = QString::number(s.player_elo);
 
     m_clock.clock_turn_tolerance_ms = std::clamp(s.clock_turn_tolerance_ms, 0, 10000);
     if (s.time_control_mode == QLatin1String("phases")) {
@@ -255,6 +253,12 @@ bool GameController::_own_personality_side(Side s) const
     if (game_mode == QLatin1String("human_vs_zel"))
         return person_side() != s && active_external_engine_id.isEmpty();
     return false;
+}
+
+QString GameController::_player_name() const
+{
+    const QString name = m_session.settings().player_name.trimmed();
+    return name.isEmpty() ? QStringLiteral("Giocatore") : name;
 }
 
 bool GameController::board_flipped() const
@@ -835,7 +839,7 @@ void GameController::show_game_result(const QString &resultIn, const QString &te
     } else if (personPlayed && !rated_game) {
         v.ratingLine = QStringLiteral("★ ") + msg("unrated");
     } else if (personPlayed) {
-        v.ratingLine = msg("csr_unchanged", {{QStringLiteral("points"), player_rating}});
+        v.ratingLine = msg("csr_unchanged", {{QStringLiteral("points"), QString::number(m_session.settings().player_elo)}});
     }
     m_lastResult = v;
 
@@ -1591,8 +1595,8 @@ GameController::Plate GameController::plate(Side side) const
     if (game_mode == QLatin1String("personality_match")) {
         const QString id = match_personalities[int(side)];
         if (id == kHuman) {
-            p.name = player_name;
-            p.rating = player_rating;
+            p.name = _player_name();
+            p.rating = QString::number(m_session.settings().player_elo);
             p.country = m_session.settings().player_country;
             return p;
         }
@@ -1609,8 +1613,8 @@ GameController::Plate GameController::plate(Side side) const
         return p;
     }
     if (person_side() == side) {
-        p.name = player_name;
-        p.rating = player_rating;
+        p.name = _player_name();
+        p.rating = QString::number(m_session.settings().player_elo);
         p.country = m_session.settings().player_country;
         return p;
     }

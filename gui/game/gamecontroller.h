@@ -113,8 +113,6 @@ public:
     bool pgn_game_shown = false;            // a loaded PGN game is on the board
     bool automatic_match_running = false;
     bool clock_paused_by_saved_game_dialog = false;
-    QString player_name = QStringLiteral("Giocatore");
-    QString player_rating;
 
     // ---- operations
     void start_new_game();
@@ -211,6 +209,7 @@ private:
     void refresh();
     int randint(int lo, int hi);
 
+    QString _player_name() const;
     bool _person_is(Side s) const;
     bool _engine_side_is(Side s) const;
     EngineClient *_engine_for(Side s) const;

@@ -52,7 +52,11 @@ GameColumn::GameColumn(GameController &game, BoardModel &model, BoardInput &inpu
     v->insertWidget(1, m_area, 1);
 
     GameClock &gc = m_game.clock();
-    connect(&gc, &GameClock::timeChanged, this, [this](Side s, qint64 ms) { m_plates[int(s)]->set_time(ms); });
+    connect(&gc, &GameClock::timeChanged, this, [this](Side s, qint64 ms) {
+        m_plates[int(s)]->set_time(ms);
+        if (QLabel *summary = m_c.clockTimes[int(s)])
+            summary->setText(m_plates[int(s)]->time_text());
+    });
     connect(&m_model, &BoardModel::changed, this, [this] {
         m_plates[0]->set_captured_pieces(m_model.capturedBy(zel::WHITE));
         m_plates[1]->set_captured_pieces(m_model.capturedBy(zel::BLACK));
@@ -217,6 +221,8 @@ void GameColumn::refresh()
         m_plates[int(s)]->update_name(p.name, {}, m_game.game_mode == QLatin1String("human_vs_human") ? QString() : p.rating,
                                       p.country, _flag(p.country));
         m_plates[int(s)]->set_time(m_game.clock().time_ms(s));
+        if (QLabel *summary = m_c.clockTimes[int(s)])
+            summary->setText(m_plates[int(s)]->time_text());
         const bool running = m_game.game_active || m_game.informal_time_continuation;
         m_plates[int(s)]->set_active(running && m_game.side_to_move() == s);
     }

@@ -257,10 +257,12 @@ ControlsPanel buildControlsPanel(QWidget *parent)
     rated2->setFixedSize(250, 72);
     auto *rv = new QVBoxLayout(rated2);
     rv->setContentsMargins(8, 4, 8, 4);
+    int side = 0;
     for (const auto &[fg, name] : {std::pair{"#f3f3f3", "White"}, std::pair{"#e94560", "Black"}}) {
         auto *line = new QHBoxLayout;
         line->addWidget(makeLabel(QStringLiteral("▸ ") + QString::fromLatin1(name), rated2, QString::fromLatin1(fg)), 1);
-        line->addWidget(makeLabel(QStringLiteral("00:00"), rated2, QString::fromLatin1(fg)));
+        cp.clockTimes[side] = makeLabel(QStringLiteral("00:00"), rated2, QString::fromLatin1(fg));
+        line->addWidget(cp.clockTimes[side++]);
         rv->addLayout(line);
     }
     v->addWidget(rated2, 0, Qt::AlignHCenter);

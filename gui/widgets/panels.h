@@ -52,6 +52,7 @@ struct ControlsPanel {
     QPushButton *primaryButton = nullptr;
     QPushButton *studyButton = nullptr, *tournamentButton = nullptr;
     QPushButton *liveButton = nullptr, *reviewButton = nullptr;
+    QLabel *clockTimes[2] = {nullptr, nullptr};  // the clock summary: White, Black
     QLabel *analysisEngineName = nullptr;
     QLabel *depth = nullptr, *score = nullptr, *nodes = nullptr, *nps = nullptr, *pv = nullptr;
     QLabel *cpu = nullptr, *ram = nullptr;

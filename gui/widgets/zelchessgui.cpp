@@ -318,6 +318,9 @@ void ZELChessGUI::openPlayerNameDialog(bool creationMode, const std::function<vo
 
 void ZELChessGUI::showMainWindow()
 {
+    // The profile may have been chosen or created since the widgets were built.
+    if (m_gameColumn)
+        m_gameColumn->refresh();
     _fit_to_screen();
     show();
     // A saved maximised window is maximised once it is on screen (before that the
