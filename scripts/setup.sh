@@ -8,7 +8,7 @@ packages=(build-essential cmake ninja-build git libgtest-dev libgmock-dev
           xvfb xauth fonts-dejavu-core fonts-noto-color-emoji
           python3 python3-pil python3-fonttools
           famfamfam-flag-png
-          espeak-ng sox pgn-extract pulseaudio xdg-utils
+          espeak-ng sox pgn-extract pulseaudio xdg-utils chromium
           stockfish fairymax phalanx hoichess gnuchess glaurung toga2 ethereal-chess)
 missing=()
 for p in "${packages[@]}"; do
