@@ -1587,6 +1587,8 @@ bool GameController::load_fen_from_entry(const QString &text)
 GameController::Plate GameController::plate(Side side) const
 {
     Plate p;
+    if (pgn_game_shown && pgn_plates)
+        return (*pgn_plates)[int(side)];
     if (game_mode == QLatin1String("human_vs_human")) {
         p.name = side == Side::White ? QStringLiteral("ChessPlayer 1") : QStringLiteral("ChessPlayer 2");
         p.country = QStringLiteral("pawn");

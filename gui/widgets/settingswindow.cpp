@@ -146,6 +146,7 @@ QWidget *SettingsWindow::buildProfileTab(const Settings &settings)
     auto *actions = new QHBoxLayout;
     for (const char *key : {"reset_statistics", "game_archive", "career_progress", "career_restart"}) {
         auto *b = button(T(key), page);
+        b->setObjectName(QString::fromLatin1(key) + QStringLiteral("Button"));
         b->setEnabled(false);  // provided by the statistics, archive and career features
         actions->addWidget(b);
     }

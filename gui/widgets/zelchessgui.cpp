@@ -341,6 +341,8 @@ void ZELChessGUI::showMainWindow()
             close();
         });
     }
+    if (!m_options.pgnFile.isEmpty() && m_files)
+        QTimer::singleShot(0, this, [this] { m_files->load_pgn_path(m_options.pgnFile); });
     if (m_options.quitAfterMs >= 0)
         QTimer::singleShot(m_options.quitAfterMs, this, &QWidget::close);
 }
@@ -414,6 +416,28 @@ void ZELChessGUI::create_widgets()
         m_session->settings().panel_layout_order = ColumnOrder::defaultOrder();
     applyColumnOrder();
     m_services->connectPanels(m_central);
+    {
+        GameFilesContext files;
+        files.window = this;
+        files.game = m_game.get();
+        files.model = &m_boardModel;
+        files.clock = &m_clockSource;
+        files.column = m_gameColumn;
+        files.assetsDir = m_paths.assetsDir();
+        files.dataPaths = [this] { return m_session->profiles().paths(); };
+        files.activeProfile = [this] { return m_session->settings().active_profile_id; };
+        files.log = [this](const QString &l) { log(l); };
+        files.showTalk = [this](const QString &t) { m_info.talkPanel->setPlainText(t); };
+        files.prepareDialog = [this](QWidget *w) {
+            apply_interface_theme(w, false);
+            notify_window_opened(w);
+        };
+        files.save = [this] { save_settings(); };
+        files.refresh = [this] { m_gameColumn->refresh(); };
+        m_files = std::make_unique<GameFilesServices>(files);
+        m_files->installInto(m_game->hooks);
+        m_files->connectPanels(m_info);
+    }
     ThemePainter::assignGlyphFonts(m_central, [](const QString &m) {
         EngineDiagnosticLog::engine_diagnostic_log(QStringLiteral("Glyph diagnostic"), m);
     });
@@ -661,6 +685,8 @@ void ZELChessGUI::open_settings()
     auto *w = new SettingsWindow(m_session->settings(), this);
     w->setAttribute(Qt::WA_DeleteOnClose);
     m_services->attachSettingsWindow(w);
+    if (m_files)
+        m_files->attachSettingsWindow(w);
     apply_interface_theme(w, false);
     connect(w, &SettingsWindow::switchProfileRequested, this, &ZELChessGUI::request_profile_switch);
     if (m_game) {

@@ -18,6 +18,7 @@
 #include "shell/apppaths.h"
 #include "panels.h"
 #include "shellservices.h"
+#include "gamefilesservices.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -39,6 +40,7 @@ struct LaunchOptions {
     int quitAfterMs = -1;   // --quit-after-ms: close this long after the main window shows
     bool startupReport = false; // --startup-report: print start-up figures on standard output
     QString screenshot;     // --screenshot FILE: save the main window as PNG, then close
+    QString pgnFile;        // a PGN file named on the command line: loaded once the window shows
     QStringList restartArgs;  // arguments a restart passes on
 };
 
@@ -69,6 +71,7 @@ public:
     GameSession *session() const { return m_session.get(); }
     GameController *game() const { return m_game.get(); }
     GameColumn *gameColumn() const { return m_gameColumn; }
+    GameFilesServices *gameFiles() const { return m_files.get(); }
     BoardModel *boardModel() { return &m_boardModel; }
 
 protected:
@@ -132,4 +135,5 @@ private:
     QString m_lastNormalGeometry;
     QString m_engineNotice;
     std::unique_ptr<ShellServices> m_services;
+    std::unique_ptr<GameFilesServices> m_files;  // move list, browsing, PGN, saved games, archive
 };
