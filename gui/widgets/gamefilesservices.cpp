@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QMessageBox>
@@ -113,6 +114,11 @@ void GameFilesServices::_show_dialog(QDialog *dialog)
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     if (m_ctx.prepareDialog)
         m_ctx.prepareDialog(dialog);
+    if (m_ctx.playSound) {
+        m_ctx.playSound(QStringLiteral("notify"));
+        // Tied to this object: a window still open when the program ends plays nothing.
+        connect(dialog, &QObject::destroyed, this, [this] { m_ctx.playSound(QStringLiteral("notify")); });
+    }
     m_lastDialog = dialog;
     dialog->open();
 }
@@ -274,7 +280,9 @@ void GameFilesServices::update_moves_text()
     m_moveList->setFixedFormat(fixed);
     if (m_opening) {
         const QString title = current_eco_opening();
-        m_opening->setText(title.isEmpty() ? QStringLiteral(" ") + T("moves") : EcoTable::label(title));
+        const QString text = title.isEmpty() ? QStringLiteral(" ") + T("moves") : EcoTable::label(title);
+        const int width = m_info.moveList ? m_info.moveList->width() : 310;
+        m_opening->setText(m_opening->fontMetrics().elidedText(text, Qt::ElideRight, width));
         m_opening->setToolTip(title);
     }
     if (m_browser->hasGame()) {

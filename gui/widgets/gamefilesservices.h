@@ -37,7 +37,8 @@ struct GameFilesContext {
     std::function<QString()> activeProfile;
     std::function<void(const QString &)> log;
     std::function<void(const QString &)> showTalk;
-    std::function<void(QWidget *)> prepareDialog;  // theme, centring, "notify" sound
+    std::function<void(QWidget *)> prepareDialog;  // theme and centring
+    std::function<void(const QString &)> playSound; // "notify" when a window opens and closes
     std::function<void()> save;                    // saves the settings
     std::function<void()> refresh;                 // controls, plates and title
     SaveFileChooser chooseSaveFile;                // default: the system's save dialog

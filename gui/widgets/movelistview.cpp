@@ -67,7 +67,15 @@ void MoveListView::render(const std::vector<MoveListSegment> &segments, bool roo
             }
             m_positions.emplace_back(c.position(), s.node);
             m_nodes.push_back(s.node);
-            c.insertText(s.text, f);
+            QString moveText = s.text;
+            if (s.node) {
+                // The move's own marks ($1 ... $6 are "!", "?", "!!", "??", "!?", "?!").
+                static const char *const marks[] = {"", "!", "?", "!!", "??", "!?", "?!"};
+                for (int nag : s.node->nags)
+                    if (nag >= 1 && nag <= 6)
+                        moveText += QLatin1String(marks[nag]);
+            }
+            c.insertText(moveText, f);
             if (s.node) {
                 const auto badge = m_badges.constFind(s.node->ply());
                 if (badge != m_badges.constEnd()) {
@@ -86,6 +94,15 @@ void MoveListView::render(const std::vector<MoveListSegment> &segments, bool roo
         case MoveListSegment::Path:
             c.insertText(s.text, muted);
             break;
+        case MoveListSegment::Result: {
+            // One blank between the last move and the result.
+            QString text = s.text;
+            const QString before = m_view->document()->toPlainText();
+            if (before.endsWith(QLatin1Char(' ')) && text.startsWith(QLatin1Char(' ')))
+                text.remove(0, 1);
+            c.insertText(text, plain);
+            break;
+        }
         default:
             c.insertText(s.text, plain);
             break;

@@ -430,8 +430,9 @@ void ZELChessGUI::create_widgets()
         files.showTalk = [this](const QString &t) { m_info.talkPanel->setPlainText(t); };
         files.prepareDialog = [this](QWidget *w) {
             apply_interface_theme(w, false);
-            notify_window_opened(w);
+            center_dialog(w);
         };
+        files.playSound = [this](const QString &name) { playSound(name); };
         files.save = [this] { save_settings(); };
         files.refresh = [this] { m_gameColumn->refresh(); };
         m_files = std::make_unique<GameFilesServices>(files);
