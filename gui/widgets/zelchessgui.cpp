@@ -401,6 +401,24 @@ void ZELChessGUI::create_widgets()
         if (m_game && m_engine)
             m_game->restart_engine(m_engine);
     };
+    {
+        AnalysisServicesContext actx;
+        actx.window = this;
+        actx.game = m_game.get();
+        actx.board = &m_boardModel;
+        actx.clock = &m_clockSource;
+        actx.analysisEngine = m_analysisEngine;
+        actx.settings = &m_session->settings();
+        actx.log = [this](const QString &l) { log(l); };
+        actx.showTalk = [this](const QString &t) { m_info.talkPanel->setPlainText(t); };
+        actx.prepareWindow = [this](QWidget *w) {
+            apply_interface_theme(w, false);
+            notify_window_opened(w);
+        };
+        m_analysis = std::make_unique<AnalysisServices>(actx);
+        m_analysis->installInto(m_game->hooks);
+        m_analysis->connectPanels(m_controls, m_info);
+    }
     m_gameColumn->refresh();
     m_controls.analysisEngineName->setText(m_analysisEngine->engine_id_name().isEmpty()
                                                ? m_engineIdentity
@@ -556,6 +574,10 @@ void ZELChessGUI::_fit_to_screen()
 
 void ZELChessGUI::on_analysis_update(const AnalysisInfo &info)
 {
+    if (m_analysis) {
+        m_analysis->onPlayingEngineUpdate(info);
+        return;
+    }
     auto set = [](QLabel *l, const QString &v) { l->setText(v.isEmpty() ? QStringLiteral("-") : v); };
     set(m_controls.depth, info.value(QStringLiteral("depth")));
     QString score = info.value(QStringLiteral("score_val"));

@@ -18,6 +18,7 @@
 #include "shell/apppaths.h"
 #include "panels.h"
 #include "shellservices.h"
+#include "analysisservices.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -132,4 +133,7 @@ private:
     QString m_lastNormalGeometry;
     QString m_engineNotice;
     std::unique_ptr<ShellServices> m_services;
+    std::unique_ptr<AnalysisServices> m_analysis;  // live analysis, advice and game review
+public:
+    AnalysisServices *analysisServices() const { return m_analysis.get(); }
 };
