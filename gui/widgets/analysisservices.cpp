@@ -537,6 +537,24 @@ ReviewRecords AnalysisServices::shownRecords() const
     return m_review->records().isEmpty() ? m_live->liveSummaryResults() : m_review->records();
 }
 
+MoveListLabel AnalysisServices::moveLabel(int ply) const
+{
+    const ReviewRecords records = shownRecords();
+    if (!records.contains(ply))
+        return {};
+    return move_list_label(records.value(ply), catalog_translator(m_ctx.settings ? m_ctx.settings->language
+                                                                                 : QStringLiteral("en")));
+}
+
+QString AnalysisServices::moveTooltip(int ply) const
+{
+    const ReviewRecords records = shownRecords();
+    if (!records.contains(ply))
+        return {};
+    return move_tooltip(records.value(ply), catalog_translator(m_ctx.settings ? m_ctx.settings->language
+                                                                              : QStringLiteral("en")));
+}
+
 void AnalysisServices::openSummary()
 {
     const ReviewRecords records = shownRecords();

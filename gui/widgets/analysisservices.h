@@ -70,6 +70,11 @@ public:
 
     // The records shown for moves: the review's, else those of live analysis.
     ReviewRecords shownRecords() const;
+    // For the move list: the text after a classified move (" ? Mistake" and the best-move
+    // hint) and its tooltip (class, loss, best move, engine line, refutation); empty
+    // without a record for ply.
+    MoveListLabel moveLabel(int ply) const;
+    QString moveTooltip(int ply) const;
     // A loaded PGN game: its comments give the records back (no engine involved).
     void restoreFromPgn(const PgnGame &game);
     // The game as reviewed: comments and variations of the records made so far (nothing

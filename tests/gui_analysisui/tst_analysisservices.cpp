@@ -256,6 +256,10 @@ void TstAnalysisServices::reviewOfFinishedGame()
     QCOMPARE(records.value(4).tag, QString("review_best"));  // the mate
     QCOMPARE(rig.classified.size(), 5);                     // a clearing call, then four classes
     QCOMPARE(rig.classified[1], std::make_tuple(1, QString("?"), review_text_color("review_mistake")));
+    QCOMPARE(rig.services->moveLabel(1).text, QString(" ? Mistake"));
+    QCOMPARE(rig.services->moveLabel(1).hint, QString(" (best was e4)"));
+    QVERIFY(rig.services->moveTooltip(1).contains("e4 e5 Nf3"));
+    QVERIFY(rig.services->moveLabel(9).text.isEmpty());
     QVERIFY(rig.services->summaryWindow());
     QVERIFY(rig.services->summaryWindow()->isVisible());
     QVERIFY(rig.controls.summaryButton->isEnabled());
