@@ -319,6 +319,11 @@ void AnalysisServices::_updateButtons()
 
 void AnalysisServices::onPlayingEngineUpdate(const AnalysisInfo &info)
 {
+    if (m_ctx.game && m_ctx.game->game_mode == QLatin1String("personality_match")) {
+        // In matches the playing engine has White (the second engine Black).
+        m_live->on_match_playing_engine_update(zel::WHITE, info);
+        return;
+    }
     std::optional<zel::Color> thinking;
     if (m_ctx.game && m_ctx.game->is_engine_thinking)
         thinking = m_ctx.game->board().turn();

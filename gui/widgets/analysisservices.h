@@ -54,9 +54,10 @@ public:
     // hint button, and fills the analysis labels.
     void connectPanels(const ControlsPanel &controls, const InformationPanel &info);
 
-    // The playing engine's search information (the window's engine callback).
+    // The playing engine's search information (the window's engine callback); in a match
+    // between personalities that engine plays White.
     void onPlayingEngineUpdate(const AnalysisInfo &info);
-    // A match engine's information, with the colour it plays.
+    // A match engine's information, with the colour it plays (the second engine: Black).
     void onMatchEngineUpdate(zel::Color colour, const AnalysisInfo &info);
 
     // The review button: cancel a running review, else start one.

@@ -129,7 +129,11 @@ void ZELChessGUI::startUp()
         // The second engine of automatic matches starts when a match needs it.
         auto second = std::make_unique<EngineManager>(
             enginePath, m_paths.personalityDir(), &m_hub, EngineClient::GuiCallback(), &m_hub.logQueue(),
-            EngineClient::AnalysisCallback(), EngineManager::DebugCallback(), QStringLiteral("Match UCI"),
+            [this](AnalysisInfo info) {
+                if (m_analysis)
+                    m_analysis->onMatchEngineUpdate(zel::BLACK, info);
+            },
+            EngineManager::DebugCallback(), QStringLiteral("Match UCI"),
             m_options.enginePlayerArgs);
         m_session->setSecond(std::move(second));
     }

@@ -114,6 +114,7 @@ private slots:
     void cancelledReviewKeepsRecordsAndUnlocks();
     void newContextClearsEverything();
     void restoreFromLoadedGame();
+    void matchInformationFromTheMover();
 };
 
 void TstAnalysisServices::liveAnalysisDrawsOnBoardAndBox()
@@ -367,6 +368,24 @@ void TstAnalysisServices::restoreFromLoadedGame()
     QCOMPARE(rig.f.model.badge()->text, QString("?"));
     QCOMPARE(rig.f.model.reviewArrows().size(), 1);
     QVERIFY(rig.controls.reviewButton->isEnabled());
+}
+
+void TstAnalysisServices::matchInformationFromTheMover()
+{
+    Rig rig;
+    // White (the playing engine) searches and never answers; Black's engine ponders.
+    rig.f.engine->setResponder([](const ScriptedEngineClient::Request &) { return std::optional<ScriptedEngineClient::Reply>(); });
+    rig.f.game->start_match_game("Velmar", "Pip");
+    rig.f.clock.run_due();
+    rig.services->onPlayingEngineUpdate({{"depth", "11"}, {"score_type", "cp"}, {"score_val", "25"}, {"pv", "e2e4"}});
+    QCOMPARE(rig.controls.depth->text(), QString("(11)"));
+    QCOMPARE(rig.controls.depthCaption->text(), QString("Velmar:"));
+    rig.f.clock.advance(INFO_BOX_THROTTLE_MS);
+    rig.services->onMatchEngineUpdate(zel::BLACK, {{"depth", "30"}, {"score_type", "cp"}, {"score_val", "-5"}});
+    QCOMPARE(rig.controls.depth->text(), QString("(11)"));
+    // The box shows in a match between engines; the clock summary does not.
+    QVERIFY(!rig.controls.analysisBox->isHidden());
+    QVERIFY(rig.controls.clockSummaryBox->isHidden());
 }
 
 QTEST_MAIN(TstAnalysisServices)
