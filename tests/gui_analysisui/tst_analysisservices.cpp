@@ -111,6 +111,7 @@ private slots:
     void liveAnalysisRefusals();
     void liveClassificationThroughMoveHook();
     void reviewOfFinishedGame();
+    void cancelledReviewKeepsRecordsAndUnlocks_data();
     void cancelledReviewKeepsRecordsAndUnlocks();
     void newContextClearsEverything();
     void restoreFromLoadedGame();
@@ -288,20 +289,35 @@ void TstAnalysisServices::reviewOfFinishedGame()
     QCOMPARE(pgn::writeGame(again), text);
 }
 
+void TstAnalysisServices::cancelledReviewKeepsRecordsAndUnlocks_data()
+{
+    QTest::addColumn<bool>("crash");
+    QTest::addColumn<QString>("talk");
+    QTest::newRow("progress window closed") << false << "Review stopped. The moves reviewed so far are kept.";
+    QTest::newRow("engine died") << true
+                                 << "The analysis engine stopped; the review ended. The moves reviewed so far are kept.";
+}
+
 void TstAnalysisServices::cancelledReviewKeepsRecordsAndUnlocks()
 {
+    QFETCH(bool, crash);
+    QFETCH(QString, talk);
     Rig rig;
     rig.useNodeReview();
     rig.playFoolsMate();
     rig.controls.chess960->setEnabled(false);  // disabled before: stays disabled
     rig.services->startReview();
     rig.f.clock.advance(25);  // two positions answered (before and after the first move)
-    rig.services->progressWindow()->reject();  // closing the progress window cancels
+    if (crash)
+        rig.f.analysis->crash();
+    else
+        rig.services->progressWindow()->reject();  // closing the progress window cancels
     QVERIFY(!rig.services->review()->isActive());
+    QVERIFY(!rig.services->progressWindow());
     QCOMPARE(rig.services->review()->records().size(), 1);
     QVERIFY(rig.controls.primaryButton->isEnabled());
     QVERIFY(!rig.controls.chess960->isEnabled());
-    QCOMPARE(rig.talk.last(), QString("Review stopped. The moves reviewed so far are kept."));
+    QCOMPARE(rig.talk.last(), talk);
     QCOMPARE(rig.controls.reviewButton->text(), QString("Review"));
     QVERIFY(!rig.services->summaryWindow());
 }
