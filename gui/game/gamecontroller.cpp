@@ -615,6 +615,8 @@ bool GameController::execute_move(ChessMove move, bool animate)
         move_uci_info.insert(ply, *pending_move_uci_info);
         pending_move_uci_info.reset();
     }
+    if (hooks.move_played)
+        hooks.move_played(boardBefore.turn(), ply, uci, boardBefore.fen());
     // 8. External engine resignation watches the position after an external engine's move.
     if (engine_resign_enabled && _engine_side_is(mover) && !_own_personality_side(mover))
         engine_resign_pending_move = std::make_pair(ply, mover);

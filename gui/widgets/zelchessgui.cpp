@@ -130,7 +130,11 @@ void ZELChessGUI::startUp()
         // The second engine of automatic matches starts when a match needs it.
         auto second = std::make_unique<EngineManager>(
             enginePath, m_paths.personalityDir(), &m_hub, EngineClient::GuiCallback(), &m_hub.logQueue(),
-            EngineClient::AnalysisCallback(), EngineManager::DebugCallback(), QStringLiteral("Match UCI"),
+            [this](AnalysisInfo info) {
+                if (m_analysis)
+                    m_analysis->onMatchEngineUpdate(zel::BLACK, info);
+            },
+            EngineManager::DebugCallback(), QStringLiteral("Match UCI"),
             m_options.enginePlayerArgs);
         m_session->setSecond(std::move(second));
     }
@@ -404,6 +408,24 @@ void ZELChessGUI::create_widgets()
         if (m_game && m_engine)
             m_game->restart_engine(m_engine);
     };
+    {
+        AnalysisServicesContext actx;
+        actx.window = this;
+        actx.game = m_game.get();
+        actx.board = &m_boardModel;
+        actx.clock = &m_clockSource;
+        actx.analysisEngine = m_analysisEngine;
+        actx.settings = &m_session->settings();
+        actx.log = [this](const QString &l) { log(l); };
+        actx.showTalk = [this](const QString &t) { m_info.talkPanel->setPlainText(t); };
+        actx.prepareWindow = [this](QWidget *w) {
+            apply_interface_theme(w, false);
+            notify_window_opened(w);
+        };
+        m_analysis = std::make_unique<AnalysisServices>(actx);
+        m_analysis->installInto(m_game->hooks);
+        m_analysis->connectPanels(m_controls, m_info);
+    }
     m_gameColumn->refresh();
     m_controls.analysisEngineName->setText(m_analysisEngine->engine_id_name().isEmpty()
                                                ? m_engineIdentity
@@ -582,6 +604,10 @@ void ZELChessGUI::_fit_to_screen()
 
 void ZELChessGUI::on_analysis_update(const AnalysisInfo &info)
 {
+    if (m_analysis) {
+        m_analysis->onPlayingEngineUpdate(info);
+        return;
+    }
     auto set = [](QLabel *l, const QString &v) { l->setText(v.isEmpty() ? QStringLiteral("-") : v); };
     set(m_controls.depth, info.value(QStringLiteral("depth")));
     QString score = info.value(QStringLiteral("score_val"));

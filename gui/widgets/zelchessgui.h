@@ -19,6 +19,7 @@
 #include "panels.h"
 #include "shellservices.h"
 #include "gamefilesservices.h"
+#include "analysisservices.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -136,4 +137,7 @@ private:
     QString m_engineNotice;
     std::unique_ptr<ShellServices> m_services;
     std::unique_ptr<GameFilesServices> m_files;  // move list, browsing, PGN, saved games, archive
+    std::unique_ptr<AnalysisServices> m_analysis;  // live analysis, advice and game review
+public:
+    AnalysisServices *analysisServices() const { return m_analysis.get(); }
 };
