@@ -18,6 +18,7 @@
 #include "shell/apppaths.h"
 #include "panels.h"
 #include "shellservices.h"
+#include "externalengineservices.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -70,6 +71,7 @@ public:
     GameController *game() const { return m_game.get(); }
     GameColumn *gameColumn() const { return m_gameColumn; }
     BoardModel *boardModel() { return &m_boardModel; }
+    ExternalEngineServices *externalEngines() const { return m_external.get(); }
 
 protected:
     void closeEvent(QCloseEvent *e) override;
@@ -132,4 +134,5 @@ private:
     QString m_lastNormalGeometry;
     QString m_engineNotice;
     std::unique_ptr<ShellServices> m_services;
+    std::unique_ptr<ExternalEngineServices> m_external;  // registered engines: tab, picker, swaps
 };
