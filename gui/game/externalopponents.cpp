@@ -156,6 +156,22 @@ bool ExternalOpponents::choose_opponent(const QString &participantId, bool rated
     return true;
 }
 
+bool ExternalOpponents::use_own_engine()
+{
+    GameController &g = *m_ctx.game;
+    EngineClient *playing = m_ctx.session->playing();
+    if (g.active_external_engine_id.isEmpty() && playing && playing->is_own_engine())
+        return true;
+    if ((g.game_active && !g.game_finished) || g.study_board_active)
+        return false;
+    if (!m_switcher->replace_primary_engine({}))
+        return false;
+    g.active_external_engine_id.clear();
+    refresh_opponent_fields();
+    emit opponentChanged();
+    return true;
+}
+
 bool ExternalOpponents::set_analysis_engine(const QString &id)
 {
     EngineClient *before = m_ctx.session->analysis();

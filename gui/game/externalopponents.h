@@ -51,6 +51,10 @@ public:
     // character of the own engine (switching back to it). Then rated and the mode follow.
     // False (nothing changed) when the switch fails.
     bool choose_opponent(const QString &participantId, bool rated);
+    // The own engine plays again (the mode selector does this on every change, so an
+    // automatic match never finds a registered engine in the own engine's place). The
+    // mode is left alone. False while a game runs or the study board is active.
+    bool use_own_engine();
     // id empty = the own engine. Returns whether an analysis engine is available.
     bool set_analysis_engine(const QString &id);
     // Drops an entry (opponent and analysis engine fall back to the own engine).

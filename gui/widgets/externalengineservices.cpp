@@ -78,8 +78,12 @@ void ExternalEngineServices::connectPanels(std::function<void()> &opponentPlateC
     m_analysisLabel = analysisEngineLabel;
     if (modeBox)
         connect(modeBox, &QComboBox::activated, this, [this, modeBox](int i) {
-            // The selector's own handler ran first; choosing the opponent mode then asks
-            // who the opponent is.
+            // The selector's own handler ran first. Every mode starts from the own engine
+            // (matches take their engines from there); the opponent mode then asks who
+            // the opponent is.
+            if (m_ctx.game->game_mode != modeBox->itemData(i).toString())
+                return;  // the change was refused (a game runs)
+            m_opponents->use_own_engine();
             if (modeBox->itemData(i).toString() == QLatin1String("human_vs_zel"))
                 QTimer::singleShot(0, this, &ExternalEngineServices::open_opponent_picker);
         });

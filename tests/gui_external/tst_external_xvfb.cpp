@@ -65,6 +65,10 @@ private slots:
             if (!QFileInfo(p).isExecutable())
                 QSKIP(qPrintable(p + " is not installed"));
         QTemporaryDir base;
+        if (!qEnvironmentVariableIsEmpty("ZEL_SCREENSHOT_DIR")) {
+            base.setAutoRemove(false);  // the program log stays for a look
+            qInfo("base folder %s", qPrintable(base.path()));
+        }
         QJsonArray registry;
         registry.append(QJsonObject{{"id", "ext_fairymax"}, {"path", peers[0]}, {"id_name", "Fairy-Max 5.0b"},
                                     {"author", "H.G. Muller"}, {"protocol", "WB2"}, {"elo", "1900"},
@@ -90,6 +94,9 @@ private slots:
         QVERIFY(ext);
         QCOMPARE(ext->registry().entries().size(), std::size_t(2));
         GameController *game = window.game();
+        game->clock().base_white_time_ms = 60000;  // a minute a side: the peers answer in seconds
+        game->clock().base_increment_ms = 0;
+        game->clock().reset_for_new_game();
 
         struct Peer {
             QString search, id, engineName, reply;
@@ -101,8 +108,14 @@ private slots:
             QVERIFY(picker);
             QVERIFY(QTest::qWaitForWindowExposed(picker));
             QVERIFY(picker->shownIds().contains(peer.id));
-            if (peer.reply == "fairymax")
+            if (peer.reply == "fairymax") {
                 shot(picker, "opponent_picker");
+                picker->setKind(OpponentKind::Engines);
+                QCOMPARE(picker->shownIds(), (QStringList{"ext:ext_fairymax", "ext:ext_stockfish"}));  // by rating
+                QTest::qWait(100);
+                shot(picker, "opponent_picker_engines");
+                picker->setKind(OpponentKind::All);
+            }
             picker->setSearchText(peer.search);
             QCOMPARE(picker->selectedId(), peer.id);
             QPushButton *choose = buttonWithText(picker, T("choose_opponent"));

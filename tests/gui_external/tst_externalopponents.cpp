@@ -147,6 +147,23 @@ private slots:
         QCOMPARE(r.f.game->move_history, (QStringList{"e2e4", "e7e5"}));
     }
 
+    void modeChangesBringTheOwnEngineBack()
+    {
+        Rig r;
+        QVERIFY(r.opponents->choose_opponent("ext:" + r.wbId, false));
+        r.f.game->start_new_game();
+        r.f.play("e2e4");
+        QVERIFY(!r.opponents->use_own_engine());  // not while a game runs
+        QVERIFY(qobject_cast<WinBoardEngineManager *>(r.f.session->playing()));
+        r.f.game->resign_game();
+        r.f.game->on_mode_changed("personality_match");
+        QVERIFY(r.opponents->use_own_engine());
+        QCOMPARE(static_cast<EngineClient *>(r.f.session->playing()), static_cast<EngineClient *>(r.f.engine));
+        QCOMPARE(r.f.game->game_mode, QString("personality_match"));  // the mode stays
+        QVERIFY(r.f.game->active_external_engine_id.isEmpty());
+        QVERIFY(r.f.session->settings().active_external_engine_id.isEmpty());
+    }
+
     void storedChoicesAtStartUp()
     {
         Rig r;
