@@ -1,5 +1,7 @@
 #include "gamesession.h"
 
+#include "enginesettings.h"
+
 #include "clocksource.h"
 
 #include <thread>
@@ -111,15 +113,11 @@ void GameSession::apply_engine_settings(EngineClient *c) const
 {
     if (!c || !c->isRunning())
         return;
-    const Settings &s = m_settings;
-    c->set_option(QStringLiteral("Threads"), QString::number(s.threads));
-    c->set_option(QStringLiteral("Hash"), QString::number(s.hash));
-    c->set_option(QStringLiteral("Ponder"), s.ponder);
-    if (c->is_own_engine()) {
-        c->set_option(QStringLiteral("Show PV"), s.show_pv);
-        c->set_option(QStringLiteral("Talk"), s.talk_enabled);
-        c->set_option(QStringLiteral("Italian Talk"), s.italian_talk);
-    }
+    EngineSettings::sendEngineOptions(c, m_settings);
+    // A stored tablebase folder reaches the engines from the start, not only after the
+    // settings window changes it.
+    if (!m_settings.tablebase_path.trimmed().isEmpty())
+        EngineSettings::sendTablebaseOptions(c, m_settings);
 }
 
 void GameSession::send_personality(EngineClient *c, const QString &personality) const

@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -75,6 +76,13 @@ SettingsWindow::SettingsWindow(const Settings &settings, QWidget *parent) : QDia
         m_tabs->addTab(page, T(key));
     }
     m_tabs->setCurrentIndex(2);
+}
+
+void SettingsWindow::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        emit activated();
 }
 
 void SettingsWindow::setPage(const char *key, QWidget *page)

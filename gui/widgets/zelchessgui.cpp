@@ -4,6 +4,7 @@
 #include "engines/enginediagnosticlog.h"
 #include "game/boardassets.h"
 #include "platform/memoryinfo.h"
+#include "personalitytab.h"
 #include "settingswindow.h"
 #include "shell/columnorder.h"
 #include "shell/interfacethemes.h"
@@ -690,6 +691,21 @@ void ZELChessGUI::open_settings()
         connect(visuals, &VisualSettingsTab::visualsApplied, this, applyLook);
         connect(visuals, &VisualSettingsTab::borderApplied, this, applyLook);
         w->setPage("settings_tab_visuals", visuals);
+        PersonalityTab::Context pc;
+        pc.personalityDir = m_paths.personalityDir();
+        pc.flagsDir = m_paths.flagsDir();
+        pc.language = m_session->settings().language;
+        pc.current = [this] { return m_game->current_personality.name; };
+        pc.canChoose = [this] {
+            return m_game->selectors_enabled() && m_game->game_mode == QLatin1String("human_vs_zel");
+        };
+        pc.choose = [this](const QString &id) {
+            m_game->on_personality_changed(id);
+            m_gameColumn->refresh();
+        };
+        auto *personalities = new PersonalityTab(pc);
+        connect(w, &SettingsWindow::activated, personalities, &PersonalityTab::reload);
+        w->setPage("settings_tab_personality", personalities);
     }
     connect(w, &SettingsWindow::createProfileRequested, this, [this] { openPlayerNameDialog(true, {}); });
     connect(w, &SettingsWindow::deleteProfileRequested, this, [this, w] {
