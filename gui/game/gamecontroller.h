@@ -161,6 +161,12 @@ public:
     // The FEN field under the board: invalid text writes "Invalid FEN position." to the talk panel.
     bool load_fen_from_entry(const QString &text);
 
+    // An engine of the game said something besides its move (EngineClient::engineClaim):
+    // a resignation ends the game, a draw offer is put to the person, a result claim
+    // counts only where the rules agree or it concedes, and a refused or unreadable move
+    // is an engine failure in automatic matches (against a person the game waits).
+    void on_engine_claim(EngineClient *client, const QString &kind, const QString &detail);
+
     // An engine ended on its own; the game is kept, a waiting request is failed.
     void on_engine_ended(EngineClient *client, const QString &exitCode);
     // Starts a dead playing engine again and, if it is its turn, asks for the move again.
@@ -281,4 +287,9 @@ private:
     BoardInput *m_input = nullptr;
     bool m_engineFailureHandled = false;
     bool m_resigned = false;
+    // Engine claims: the side an engine plays, its resignation, and the ply of the last
+    // draw offer put to the person (engines repeat their offers; asked once per ten plies).
+    std::optional<Side> _claimant_side(EngineClient *client) const;
+    void _engine_resigns(Side side);
+    int m_engineOfferPly = -1;
 };

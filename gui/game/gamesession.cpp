@@ -60,6 +60,8 @@ void GameSession::_watch(EngineClient *c)
     if (!c)
         return;
     connect(c, &EngineClient::processEnded, this, [this, c](const QString &code) { emit engineEnded(c, code); });
+    connect(c, &EngineClient::engineClaim, this,
+            [this, c](const QString &kind, const QString &detail) { emit engineClaim(c, kind, detail); });
 }
 
 void GameSession::setPlaying(std::unique_ptr<EngineClient> c)
@@ -91,6 +93,13 @@ std::unique_ptr<EngineClient> GameSession::takePlaying()
     if (m_playing)
         disconnect(m_playing.get(), nullptr, this, nullptr);
     return std::move(m_playing);
+}
+
+std::unique_ptr<EngineClient> GameSession::takeAnalysis()
+{
+    if (m_analysis)
+        disconnect(m_analysis.get(), nullptr, this, nullptr);
+    return std::move(m_analysis);
 }
 
 std::unique_ptr<EngineClient> GameSession::takeSecond()

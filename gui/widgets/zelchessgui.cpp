@@ -405,8 +405,8 @@ void ZELChessGUI::create_widgets()
         center_dialog(dialog);
     };
     m_view->offerRestart = [this] {
-        if (m_game && m_engine)
-            m_game->restart_engine(m_engine);
+        if (m_game && m_session->playing())
+            m_game->restart_engine(m_session->playing());
     };
     {
         AnalysisServicesContext actx;
@@ -431,6 +431,18 @@ void ZELChessGUI::create_widgets()
                                                ? m_engineIdentity
                                                : m_analysisEngine->engine_id_name());
     connect(m_controls.settingsButton, &QPushButton::clicked, this, &ZELChessGUI::open_settings);
+    {
+        ExternalEngineContext ext{this, m_session.get(), m_game.get(), m_paths, &m_hub, &m_hub.logQueue(),
+                                  m_options.enginePath.isEmpty() ? m_paths.ownEnginePath() : m_options.enginePath,
+                                  [this](AnalysisInfo i) { on_analysis_update(i); }, [this](AnalysisInfo i) { on_analysis_update(i); },
+                                  [this](QWidget *w) { apply_interface_theme(w, false); },
+                                  [this](QWidget *w) { notify_window_opened(w); },
+                                  [this](EngineClient *c) { m_hub.setAnalysisEngine(c); }, [this] { m_gameColumn->refresh(); }};
+        m_external = std::make_unique<ExternalEngineServices>(ext);
+        m_external->apply_stored_choices();
+        m_external->connectPanels(m_gameColumn->onOpponentPlateClicked, m_controls.modeBox, m_controls.analysisEngineName);
+        m_gameColumn->refresh();
+    }
     for (DockGrip *grip : {m_controls.grip, m_info.grip}) {
         connect(grip, &DockGrip::dragMoved, this, &ZELChessGUI::onGripMoved);
         connect(grip, &DockGrip::dragReleased, this, &ZELChessGUI::onGripReleased);
@@ -715,6 +727,8 @@ void ZELChessGUI::open_settings()
     m_services->attachSettingsWindow(w);
     if (m_files)
         m_files->attachSettingsWindow(w);
+    if (m_external)
+        m_external->attachSettingsWindow(w);
     apply_interface_theme(w, false);
     connect(w, &SettingsWindow::switchProfileRequested, this, &ZELChessGUI::request_profile_switch);
     if (m_game) {
@@ -805,7 +819,7 @@ void ZELChessGUI::install_sound_and_speech()
     ctx.paths = m_paths;
     ctx.programLog = m_programLog.get();
     ctx.save = [this] { save_settings(); };
-    ctx.engines = [this] { return QList<EngineClient *>{m_engine, m_analysisEngine}; };
+    ctx.engines = [this] { return QList<EngineClient *>{m_session->playing(), m_session->analysis()}; };
     ctx.log = [this](const QString &l) { log(l); };
     ctx.showTalk = [this](const QString &t) {
         if (m_info.talkPanel)

@@ -20,6 +20,7 @@
 #include "shellservices.h"
 #include "gamefilesservices.h"
 #include "analysisservices.h"
+#include "externalengineservices.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -74,6 +75,7 @@ public:
     GameColumn *gameColumn() const { return m_gameColumn; }
     GameFilesServices *gameFiles() const { return m_files.get(); }
     BoardModel *boardModel() { return &m_boardModel; }
+    ExternalEngineServices *externalEngines() const { return m_external.get(); }
 
 protected:
     void closeEvent(QCloseEvent *e) override;
@@ -138,6 +140,7 @@ private:
     std::unique_ptr<ShellServices> m_services;
     std::unique_ptr<GameFilesServices> m_files;  // move list, browsing, PGN, saved games, archive
     std::unique_ptr<AnalysisServices> m_analysis;  // live analysis, advice and game review
+    std::unique_ptr<ExternalEngineServices> m_external;  // registered engines: tab, picker, swaps
 public:
     AnalysisServices *analysisServices() const { return m_analysis.get(); }
 };
