@@ -68,6 +68,7 @@ public:
 
     Career &career() { return *m_career; }
     PresetTournament &tournament() { return *m_tournament; }
+    RatingStore &ratings() { return *m_ratings; }
     QWidget *progressWindow() const;
     int resultDelayMs = 250;
 
