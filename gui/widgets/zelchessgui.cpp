@@ -326,6 +326,8 @@ void ZELChessGUI::showMainWindow()
     // The profile may have been chosen or created since the widgets were built.
     if (m_gameColumn)
         m_gameColumn->refresh();
+    if (m_career)
+        m_career->load_career_state();
     _fit_to_screen();
     show();
     // A saved maximised window is maximised once it is on screen (before that the
@@ -473,6 +475,20 @@ void ZELChessGUI::create_widgets()
         m_files = std::make_unique<GameFilesServices>(files);
         m_files->installInto(m_game->hooks);
         m_files->connectPanels(m_info);
+    }
+    {
+        // Career mode: leagues, events, progress window.
+        CareerContext cc;
+        cc.window = this;
+        cc.session = m_session.get();
+        cc.paths = m_paths;
+        cc.log = [this](const QString &l) { log(l); };
+        cc.prepareDialog = [this](QWidget *d) {
+            apply_interface_theme(d, false);
+            center_dialog(d);
+        };
+        cc.refresh = [this] { m_gameColumn->refresh(); };
+        m_career = std::make_unique<CareerServices>(cc);
     }
     ThemePainter::assignGlyphFonts(m_central, [](const QString &m) {
         EngineDiagnosticLog::engine_diagnostic_log(QStringLiteral("Glyph diagnostic"), m);
@@ -729,6 +745,8 @@ void ZELChessGUI::open_settings()
         m_files->attachSettingsWindow(w);
     if (m_external)
         m_external->attachSettingsWindow(w);
+    if (m_career)
+        m_career->attachSettingsWindow(w);
     apply_interface_theme(w, false);
     connect(w, &SettingsWindow::switchProfileRequested, this, &ZELChessGUI::request_profile_switch);
     if (m_game) {

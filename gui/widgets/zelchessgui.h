@@ -21,6 +21,7 @@
 #include "gamefilesservices.h"
 #include "analysisservices.h"
 #include "externalengineservices.h"
+#include "careerservices.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -76,6 +77,7 @@ public:
     GameFilesServices *gameFiles() const { return m_files.get(); }
     BoardModel *boardModel() { return &m_boardModel; }
     ExternalEngineServices *externalEngines() const { return m_external.get(); }
+    CareerServices *career() const { return m_career.get(); }
 
 protected:
     void closeEvent(QCloseEvent *e) override;
@@ -141,6 +143,7 @@ private:
     std::unique_ptr<GameFilesServices> m_files;  // move list, browsing, PGN, saved games, archive
     std::unique_ptr<AnalysisServices> m_analysis;  // live analysis, advice and game review
     std::unique_ptr<ExternalEngineServices> m_external;  // registered engines: tab, picker, swaps
+    std::unique_ptr<CareerServices> m_career;  // leagues, career events, progress window
 public:
     AnalysisServices *analysisServices() const { return m_analysis.get(); }
 };
