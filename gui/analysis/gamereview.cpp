@@ -47,6 +47,19 @@ GameReview::GameReview(ClockSource *clock, EngineClient *engine, QObject *parent
         connect(engine, &EngineClient::processEnded, this, &GameReview::_engineEnded);
 }
 
+void GameReview::setEngine(EngineClient *engine)
+{
+    if (engine == m_engine)
+        return;
+    if (m_active)
+        cancel();
+    if (m_engine)
+        disconnect(m_engine, &EngineClient::processEnded, this, &GameReview::_engineEnded);
+    m_engine = engine;
+    if (engine)
+        connect(engine, &EngineClient::processEnded, this, &GameReview::_engineEnded);
+}
+
 bool GameReview::start(std::vector<ReviewPosition> positions, ReviewTiming timing, bool chess960)
 {
     if (m_active || positions.empty() || !m_engine || !m_engine->isRunning())

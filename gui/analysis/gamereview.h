@@ -76,6 +76,8 @@ public:
     // Starts a review of positions; false (nothing changes) when one is running, the list
     // is empty or the engine is not running. chess960 sets the engine's Chess960 option.
     bool start(std::vector<ReviewPosition> positions, ReviewTiming timing = {}, bool chess960 = false);
+    // Another analysis engine took over: a running review is cancelled (its records stay).
+    void setEngine(EngineClient *engine);
     // Stops at once; the records made so far stay.
     void cancel();
     // A new board context: cancel, then forget the work list, records and best-move state.

@@ -22,13 +22,31 @@ LiveAnalysisController::LiveAnalysisController(ClockSource *clock, EngineClient 
     : QObject(parent), m_clock(clock), m_engine(analysisEngine), m_board(board), m_host(host)
 {
     m_info.caption = QStringLiteral("Depth:");
+    _bindEngine();
+}
+
+void LiveAnalysisController::_bindEngine()
+{
+    if (!m_engine)
+        return;
+    m_engine->setAnalysisCallback([this](AnalysisInfo info) { on_analysis_engine_update(info); });
+    m_engine->setGuiCallback([this](int job, std::optional<QString> best, AnalysisInfo info) {
+        if (m_review)
+            m_review->handle_search_result(job, best, info);
+    });
+}
+
+void LiveAnalysisController::setEngine(EngineClient *engine)
+{
+    if (engine == m_engine)
+        return;
+    stop_for_new_context();
     if (m_engine) {
-        m_engine->setAnalysisCallback([this](AnalysisInfo info) { on_analysis_engine_update(info); });
-        m_engine->setGuiCallback([this](int job, std::optional<QString> best, AnalysisInfo info) {
-            if (m_review)
-                m_review->handle_search_result(job, best, info);
-        });
+        m_engine->setAnalysisCallback({});
+        m_engine->setGuiCallback({});
     }
+    m_engine = engine;
+    _bindEngine();
 }
 
 void LiveAnalysisController::attachReview(GameReview *review)

@@ -113,6 +113,9 @@ public:
 
     // A running review receives the analysis engine's snapshots and answers.
     void attachReview(GameReview *review);
+    // Another analysis engine took over (the registry's choice): whatever ran on the old
+    // one stops and the new one's updates come here.
+    void setEngine(EngineClient *engine);
 
     // Settings.
     void setShowLiveMoveClassification(bool on) { m_showLiveClassification = on; }
@@ -198,6 +201,7 @@ private:
     bool _is_computer_match_running() const;
 
     ClockSource *m_clock;
+    void _bindEngine();
     QPointer<EngineClient> m_engine;
     QPointer<BoardModel> m_board;
     AnalysisHost *m_host;

@@ -88,12 +88,21 @@ AnalysisServices::~AnalysisServices()
     // callbacks into each other and into this.
     *m_alive = false;
     m_autoReview.reset();
-    if (m_ctx.analysisEngine) {
+    if (m_ctx.analysisEngine) {  // guarded: a swapped-out engine may be gone already
         m_ctx.analysisEngine->setAnalysisCallback({});
         m_ctx.analysisEngine->setGuiCallback({});
     }
     m_live.reset();
     m_review.reset();
+}
+
+void AnalysisServices::setAnalysisEngine(EngineClient *engine)
+{
+    if (engine == m_ctx.analysisEngine)
+        return;
+    m_review->setEngine(engine);
+    m_live->setEngine(engine);
+    m_ctx.analysisEngine = engine;
 }
 
 QString AnalysisServices::tr(const QString &key, const TrValues &values) const

@@ -14,6 +14,8 @@
 #include "reviewwidgets.h"
 
 #include <QObject>
+#include "engines/engineclient.h"
+
 #include <QPointer>
 
 #include <functional>
@@ -21,7 +23,6 @@
 #include <optional>
 
 class ClockSource;
-class EngineClient;
 class GameController;
 struct Settings;
 class QWidget;
@@ -31,7 +32,7 @@ struct AnalysisServicesContext {
     GameController *game = nullptr;
     BoardModel *board = nullptr;
     ClockSource *clock = nullptr;
-    EngineClient *analysisEngine = nullptr;
+    QPointer<EngineClient> analysisEngine;  // follows swaps through setAnalysisEngine
     Settings *settings = nullptr;
     std::function<void(const QString &)> log;
     std::function<void(const QString &)> showTalk;  // replaces the talk panel's text
@@ -43,6 +44,8 @@ class AnalysisServices : public QObject, public AnalysisHost {
 public:
     explicit AnalysisServices(AnalysisServicesContext ctx, QObject *parent = nullptr);
     ~AnalysisServices() override;
+    // The analysis engine was swapped (registry choice): live analysis and review follow it.
+    void setAnalysisEngine(EngineClient *engine);
 
     LiveAnalysisController *live() const { return m_live.get(); }
     GameReview *review() const { return m_review.get(); }

@@ -439,7 +439,11 @@ void ZELChessGUI::create_widgets()
                                   [this](AnalysisInfo i) { on_analysis_update(i); }, [this](AnalysisInfo i) { on_analysis_update(i); },
                                   [this](QWidget *w) { apply_interface_theme(w, false); },
                                   [this](QWidget *w) { notify_window_opened(w); },
-                                  [this](EngineClient *c) { m_hub.setAnalysisEngine(c); }, [this] { m_gameColumn->refresh(); }};
+                                  [this](EngineClient *c) {
+                                      m_hub.setAnalysisEngine(c);
+                                      if (m_analysis)
+                                          m_analysis->setAnalysisEngine(c);
+                                  }, [this] { m_gameColumn->refresh(); }};
         m_external = std::make_unique<ExternalEngineServices>(ext);
         m_external->apply_stored_choices();
         m_external->connectPanels(m_gameColumn->onOpponentPlateClicked, m_controls.modeBox, m_controls.analysisEngineName);
