@@ -564,6 +564,8 @@ QString GameFilesServices::current_pgn_text()
         pgn::MoveMetadata meta;
         meta.clocks = g.move_clock_history;
         meta.engineInfo = g.move_uci_info;
+        if (liveAnalysisRecords)
+            meta.liveAnalysis = liveAnalysisRecords();
         pgn::annotateMoves(game, meta, true, true);
     }
     return pgn::writeGame(game);

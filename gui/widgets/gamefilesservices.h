@@ -10,6 +10,7 @@
 #include "movelistview.h"
 #include "panels.h"
 #include "persistence/pgnbrowser.h"
+#include "persistence/pgnexport.h"
 #include "persistence/profiles.h"
 
 #include <QDateTime>
@@ -96,6 +97,9 @@ public:
     QDialog *lastDialog() const { return m_lastDialog; }
     // Called when a game is taken as the loaded PGN game (the review feature listens).
     std::function<void(const PgnGame &)> onPgnGameLoaded;
+    // The live-analysis records of the moves played (ply -> record), written into saved PGN
+    // as "[%eval]", "[%zelclass]", "[%zelbest]" and "ZEL best:"; filled by live analysis.
+    std::function<QMap<int, pgn::LiveAnalysisRecord>()> liveAnalysisRecords;
 
 private:
     void _show_node(const PgnNode *node);

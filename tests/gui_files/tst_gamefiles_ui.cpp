@@ -11,6 +11,7 @@
 #include "persistence/pgnreader.h"
 #include "widgets/gamefilesservices.h"
 #include "widgets/panels.h"
+#include "widgets/settingswindow.h"
 #include "widgets/uitext.h"
 
 #include <QDir>
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -381,6 +383,32 @@ private slots:
         archive->loadSelected();
         QVERIFY(ui.fx.game->pgn_game_shown);
         QCOMPARE(ui.files->browser().game().mainLineUci(), (QStringList{"f2f3", "e7e5", "g2g4", "d8h4"}));
+    }
+
+    void profileTabOpensTheArchiveAndLiveAnalysisGoesIntoThePgn()
+    {
+        Ui ui;
+        auto *settings = new SettingsWindow(ui.fx.session->settings(), &ui.window);
+        ui.files->attachSettingsWindow(settings);
+        auto *button = settings->findChild<QPushButton *>(QStringLiteral("game_archiveButton"));
+        QVERIFY(button && button->isEnabled());
+        button->click();
+        auto *box = qobject_cast<QMessageBox *>(ui.files->lastDialog());
+        QVERIFY(box);  // no archive yet
+        QCOMPARE(box->text(), T("archive_empty"));
+
+        ui.fx.game->game_mode = QStringLiteral("human_vs_human");
+        ui.fx.game->start_new_game();
+        QVERIFY(ui.play(QStringLiteral("e2e4")));
+        ui.files->liveAnalysisRecords = [] {
+            pgn::LiveAnalysisRecord r;
+            r.whiteCp = 35;
+            r.tag = QStringLiteral("review_best");
+            r.bestUci = QStringLiteral("e2e4");
+            r.bestSan = QStringLiteral("e4");
+            return QMap<int, pgn::LiveAnalysisRecord>{{1, r}};
+        };
+        QVERIFY(ui.files->current_pgn_text().contains(QStringLiteral("[%zelclass review_best]")));
     }
 
     void reviewClassesOfALoadedGameShowInTheList()
