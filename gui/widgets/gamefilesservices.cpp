@@ -238,6 +238,12 @@ PgnGame GameFilesServices::_live_game() const
             out.setHeader(QStringLiteral("FEN"), b->fen());
         }
     }
+    // A set-up position without moves: the game starts there.
+    if (g.setup_position_active && g.move_history.isEmpty() && g.board().fen() != ChessBoard::StartFen) {
+        board = g.board();
+        out.setHeader(QStringLiteral("SetUp"), QStringLiteral("1"));
+        out.setHeader(QStringLiteral("FEN"), board.fen());
+    }
     PgnNode *node = out.root();
     for (const QString &uci : g.move_history) {
         const auto m = board.parseUci(uci);

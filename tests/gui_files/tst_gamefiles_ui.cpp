@@ -283,6 +283,14 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("[TimeControl \"600+0\"]")));
         QVERIFY2(text.contains(QStringLiteral("1. e4 {[%clk 0:10:00]} 1... e5 {[%clk 0:10:00]} *")), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("[Result \"*\"]")));
+
+        // A set-up position is saved with its FEN.
+        Ui setup;
+        const QString fen = QStringLiteral("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
+        QVERIFY(setup.fx.game->activate_setup_position(fen));
+        const QString setupText = setup.files->current_pgn_text();
+        QVERIFY2(setupText.contains(QStringLiteral("[FEN \"") + fen + QStringLiteral("\"]")), qPrintable(setupText));
+        QVERIFY(setupText.contains(QStringLiteral("[SetUp \"1\"]")));
     }
 
     void savedGameRoundTripsAndBadFilesChangeNothing()
