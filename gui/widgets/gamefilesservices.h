@@ -9,6 +9,7 @@
 #include "gamefilesdialogs.h"
 #include "movelistview.h"
 #include "panels.h"
+#include "persistence/gamearchive.h"
 #include "persistence/pgnbrowser.h"
 #include "persistence/pgnexport.h"
 #include "persistence/profiles.h"
@@ -100,6 +101,13 @@ public:
     // The live-analysis records of the moves played (ply -> record), written into saved PGN
     // as "[%eval]", "[%zelclass]", "[%zelbest]" and "ZEL best:"; filled by live analysis.
     std::function<QMap<int, pgn::LiveAnalysisRecord>()> liveAnalysisRecords;
+    // Tournament features fill these: the Event and Round of a pending tournament game
+    // (custom: name and pairing key; preset: name and round + 1), the tournament of an
+    // archived game, and whether a finished game stays out of the archive (a watched
+    // preset-tournament game). Empty: a casual game.
+    std::function<std::optional<QPair<QString, QString>>()> eventAndRound;
+    std::function<std::optional<ArchiveTournament>()> archiveTournament;
+    std::function<bool()> skipArchive;
 
 private:
     void _show_node(const PgnNode *node);

@@ -417,6 +417,30 @@ private slots:
             return QMap<int, pgn::LiveAnalysisRecord>{{1, r}};
         };
         QVERIFY(ui.files->current_pgn_text().contains(QStringLiteral("[%zelclass review_best]")));
+
+        // A tournament game: its event and round in the PGN and the archive record.
+        ui.files->eventAndRound = [] { return std::optional<QPair<QString, QString>>({QStringLiteral("Spring Cup"), QStringLiteral("3")}); };
+        QVERIFY(ui.files->current_pgn_text().contains(QStringLiteral("[Event \"Spring Cup\"]\n[Site \"ZEL Tavrel Chess\"]")));
+        QVERIFY(ui.files->current_pgn_text().contains(QStringLiteral("[Round \"3\"]")));
+        ui.files->archiveTournament = [] {
+            ArchiveTournament t;
+            t.name = QStringLiteral("Spring Cup");
+            t.format = QStringLiteral("swiss");
+            t.round = 3;
+            return std::optional<ArchiveTournament>(t);
+        };
+        ui.fx.game->resign_game();
+        const GameArchive::ReadResult read = GameArchive(ui.files->archivePath()).readAll();
+        QCOMPARE(read.records.size(), size_t(1));
+        const QJsonObject t = read.records.front().value(QStringLiteral("tournament")).toObject();
+        QCOMPARE(t.value(QStringLiteral("name")).toString(), QStringLiteral("Spring Cup"));
+        QVERIFY(read.records.front().value(QStringLiteral("pgn")).toString().contains(QStringLiteral("[Round \"3\"]")));
+        // A watched tournament game stays out.
+        ui.files->skipArchive = [] { return true; };
+        ui.fx.game->start_new_game();
+        QVERIFY(ui.play(QStringLiteral("d2d4")));
+        ui.fx.game->resign_game();
+        QCOMPARE(GameArchive(ui.files->archivePath()).readAll().records.size(), size_t(1));
     }
 
     void reviewClassesOfALoadedGameShowInTheList()
