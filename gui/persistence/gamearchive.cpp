@@ -134,13 +134,18 @@ QString GameArchive::listLine(const QJsonObject &record)
              record.value(QStringLiteral("black")).toString(), record.value(QStringLiteral("result")).toString());
 }
 
-bool GameArchive::archiveFinishedGame(const FinishedGame &game, const QDateTime &now, QString *error) const
+bool GameArchive::archiveFinishedGame(const FinishedGame &game, const QDateTime &now, QString *error,
+                                      const ArchiveTournament *tournament) const
 {
     if (game.moves.isEmpty())
         return true;
-    const PgnGame pgnGame = pgn::gameFromFinished(game, now.date());
+    PgnGame pgnGame = pgn::gameFromFinished(game, now.date());
+    if (tournament) {
+        pgnGame.setHeader(QStringLiteral("Event"), tournament->name.isEmpty() ? QStringLiteral("Tournament") : tournament->name);
+        pgnGame.setHeader(QStringLiteral("Round"), QString::number(tournament->round));
+    }
     const QJsonObject record = makeRecord(game, pgn::writeGame(pgnGame), pgnGame.header(QStringLiteral("Termination")), now,
-                                          now.time().msec() * 1000LL);
+                                          now.time().msec() * 1000LL, tournament);
     return append(record, error);
 }
 

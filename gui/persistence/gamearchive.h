@@ -50,7 +50,9 @@ public:
     // The archive's side of the game controller's archive hook: the game as PGN (headers,
     // clock and engine comments) appended as one record; nothing for a game without moves.
     // false with *error (to be logged as " Archive write error: " and the error).
-    bool archiveFinishedGame(const FinishedGame &game, const QDateTime &now, QString *error) const;
+    // With a tournament, the record carries it and the PGN's Event and Round are its name and round.
+    bool archiveFinishedGame(const FinishedGame &game, const QDateTime &now, QString *error,
+                             const ArchiveTournament *tournament = nullptr) const;
 
 private:
     QString m_path;

@@ -146,10 +146,14 @@ void GameFilesServices::installInto(GameHooks &hooks)
     hooks.archive_game = [this, previous](const FinishedGame &game) {
         if (previous)
             previous(game);
+        if (skipArchive && skipArchive())
+            return;
         const QString path = archivePath();
         QDir().mkpath(QFileInfo(path).absolutePath());
         QString error;
-        if (!GameArchive(path).archiveFinishedGame(game, m_ctx.now(), &error) && !error.isEmpty() && m_ctx.log)
+        const std::optional<ArchiveTournament> tournament = archiveTournament ? archiveTournament() : std::nullopt;
+        if (!GameArchive(path).archiveFinishedGame(game, m_ctx.now(), &error, tournament ? &*tournament : nullptr)
+            && !error.isEmpty() && m_ctx.log)
             m_ctx.log(QStringLiteral(" Archive write error: ") + error);
     };
 }
@@ -237,6 +241,12 @@ PgnGame GameFilesServices::_live_game() const
             out.setHeader(QStringLiteral("SetUp"), QStringLiteral("1"));
             out.setHeader(QStringLiteral("FEN"), b->fen());
         }
+    }
+    // A set-up position without moves: the game starts there.
+    if (g.setup_position_active && g.move_history.isEmpty() && g.board().fen() != ChessBoard::StartFen) {
+        board = g.board();
+        out.setHeader(QStringLiteral("SetUp"), QStringLiteral("1"));
+        out.setHeader(QStringLiteral("FEN"), board.fen());
     }
     PgnNode *node = out.root();
     for (const QString &uci : g.move_history) {
@@ -549,6 +559,11 @@ QString GameFilesServices::current_pgn_text()
     v.event = pgn::casualEvent(clean(w.name).isEmpty() ? QStringLiteral("White") : clean(w.name),
                                clean(b.name).isEmpty() ? QStringLiteral("Black") : clean(b.name));
     v.round = QStringLiteral("1");
+    if (eventAndRound)
+        if (const auto er = eventAndRound()) {
+            v.event = er->first;
+            v.round = er->second;
+        }
     v.date = m_ctx.now().date();
     v.result = result;
     v.termination = termination;
@@ -564,6 +579,8 @@ QString GameFilesServices::current_pgn_text()
         pgn::MoveMetadata meta;
         meta.clocks = g.move_clock_history;
         meta.engineInfo = g.move_uci_info;
+        if (liveAnalysisRecords)
+            meta.liveAnalysis = liveAnalysisRecords();
         pgn::annotateMoves(game, meta, true, true);
     }
     return pgn::writeGame(game);

@@ -9,7 +9,9 @@
 #include "gamefilesdialogs.h"
 #include "movelistview.h"
 #include "panels.h"
+#include "persistence/gamearchive.h"
 #include "persistence/pgnbrowser.h"
+#include "persistence/pgnexport.h"
 #include "persistence/profiles.h"
 
 #include <QDateTime>
@@ -96,6 +98,16 @@ public:
     QDialog *lastDialog() const { return m_lastDialog; }
     // Called when a game is taken as the loaded PGN game (the review feature listens).
     std::function<void(const PgnGame &)> onPgnGameLoaded;
+    // The live-analysis records of the moves played (ply -> record), written into saved PGN
+    // as "[%eval]", "[%zelclass]", "[%zelbest]" and "ZEL best:"; filled by live analysis.
+    std::function<QMap<int, pgn::LiveAnalysisRecord>()> liveAnalysisRecords;
+    // Tournament features fill these: the Event and Round of a pending tournament game
+    // (custom: name and pairing key; preset: name and round + 1), the tournament of an
+    // archived game, and whether a finished game stays out of the archive (a watched
+    // preset-tournament game). Empty: a casual game.
+    std::function<std::optional<QPair<QString, QString>>()> eventAndRound;
+    std::function<std::optional<ArchiveTournament>()> archiveTournament;
+    std::function<bool()> skipArchive;
 
 private:
     void _show_node(const PgnNode *node);

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
@@ -46,6 +47,8 @@ ZELChessGUI::ZELChessGUI(const LaunchOptions &options, QElapsedTimer launchClock
 ZELChessGUI::~ZELChessGUI()
 {
     shutdown();
+    // Windows still open go while the services their closing sound calls still exist.
+    qDeleteAll(findChildren<QDialog *>(Qt::FindDirectChildrenOnly));
 }
 
 QString ZELChessGUI::tr_key(const char *key, const TrValues &values) const

@@ -11,6 +11,7 @@
 #include "persistence/pgnreader.h"
 #include "widgets/gamefilesservices.h"
 #include "widgets/panels.h"
+#include "widgets/settingswindow.h"
 #include "widgets/uitext.h"
 
 #include <QDir>
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -281,6 +283,14 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("[TimeControl \"600+0\"]")));
         QVERIFY2(text.contains(QStringLiteral("1. e4 {[%clk 0:10:00]} 1... e5 {[%clk 0:10:00]} *")), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("[Result \"*\"]")));
+
+        // A set-up position is saved with its FEN.
+        Ui setup;
+        const QString fen = QStringLiteral("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
+        QVERIFY(setup.fx.game->activate_setup_position(fen));
+        const QString setupText = setup.files->current_pgn_text();
+        QVERIFY2(setupText.contains(QStringLiteral("[FEN \"") + fen + QStringLiteral("\"]")), qPrintable(setupText));
+        QVERIFY(setupText.contains(QStringLiteral("[SetUp \"1\"]")));
     }
 
     void savedGameRoundTripsAndBadFilesChangeNothing()
@@ -381,6 +391,56 @@ private slots:
         archive->loadSelected();
         QVERIFY(ui.fx.game->pgn_game_shown);
         QCOMPARE(ui.files->browser().game().mainLineUci(), (QStringList{"f2f3", "e7e5", "g2g4", "d8h4"}));
+    }
+
+    void profileTabOpensTheArchiveAndLiveAnalysisGoesIntoThePgn()
+    {
+        Ui ui;
+        auto *settings = new SettingsWindow(ui.fx.session->settings(), &ui.window);
+        ui.files->attachSettingsWindow(settings);
+        auto *button = settings->findChild<QPushButton *>(QStringLiteral("game_archiveButton"));
+        QVERIFY(button && button->isEnabled());
+        button->click();
+        auto *box = qobject_cast<QMessageBox *>(ui.files->lastDialog());
+        QVERIFY(box);  // no archive yet
+        QCOMPARE(box->text(), T("archive_empty"));
+
+        ui.fx.game->game_mode = QStringLiteral("human_vs_human");
+        ui.fx.game->start_new_game();
+        QVERIFY(ui.play(QStringLiteral("e2e4")));
+        ui.files->liveAnalysisRecords = [] {
+            pgn::LiveAnalysisRecord r;
+            r.whiteCp = 35;
+            r.tag = QStringLiteral("review_best");
+            r.bestUci = QStringLiteral("e2e4");
+            r.bestSan = QStringLiteral("e4");
+            return QMap<int, pgn::LiveAnalysisRecord>{{1, r}};
+        };
+        QVERIFY(ui.files->current_pgn_text().contains(QStringLiteral("[%zelclass review_best]")));
+
+        // A tournament game: its event and round in the PGN and the archive record.
+        ui.files->eventAndRound = [] { return std::optional<QPair<QString, QString>>({QStringLiteral("Spring Cup"), QStringLiteral("3")}); };
+        QVERIFY(ui.files->current_pgn_text().contains(QStringLiteral("[Event \"Spring Cup\"]\n[Site \"ZEL Tavrel Chess\"]")));
+        QVERIFY(ui.files->current_pgn_text().contains(QStringLiteral("[Round \"3\"]")));
+        ui.files->archiveTournament = [] {
+            ArchiveTournament t;
+            t.name = QStringLiteral("Spring Cup");
+            t.format = QStringLiteral("swiss");
+            t.round = 3;
+            return std::optional<ArchiveTournament>(t);
+        };
+        ui.fx.game->resign_game();
+        const GameArchive::ReadResult read = GameArchive(ui.files->archivePath()).readAll();
+        QCOMPARE(read.records.size(), size_t(1));
+        const QJsonObject t = read.records.front().value(QStringLiteral("tournament")).toObject();
+        QCOMPARE(t.value(QStringLiteral("name")).toString(), QStringLiteral("Spring Cup"));
+        QVERIFY(read.records.front().value(QStringLiteral("pgn")).toString().contains(QStringLiteral("[Round \"3\"]")));
+        // A watched tournament game stays out.
+        ui.files->skipArchive = [] { return true; };
+        ui.fx.game->start_new_game();
+        QVERIFY(ui.play(QStringLiteral("d2d4")));
+        ui.fx.game->resign_game();
+        QCOMPARE(GameArchive(ui.files->archivePath()).readAll().records.size(), size_t(1));
     }
 
     void reviewClassesOfALoadedGameShowInTheList()
