@@ -134,6 +134,8 @@ void CareerServices::open_career_mode()
 
 void CareerServices::_begin_new_career()
 {
+    if (m_ctx.clearCustomTournament)
+        m_ctx.clearCustomTournament();
     if (!m_career->_begin_new_career() && m_ctx.log)
         m_ctx.log(QStringLiteral(" Career save error: the new career was not written"));
     m_ctx.session->settings().player_elo = m_ratings->playerElo();
@@ -270,8 +272,11 @@ void CareerServices::confirm_career_restart()
 
 void CareerServices::cancel_career_for_statistics_reset()
 {
-    if (m_tournament->hasState() && m_tournament->state().hasCareer() && m_ctx.stopTournamentGame)
+    const bool careerTournament = m_tournament->hasState() && m_tournament->state().hasCareer();
+    if (careerTournament && m_ctx.stopTournamentGame)
         m_ctx.stopTournamentGame();
+    if ((careerTournament || m_career->active()) && m_ctx.clearCustomTournament)
+        m_ctx.clearCustomTournament();
     m_career->cancel_career_for_statistics_reset();
     if (m_ctx.refresh)
         m_ctx.refresh();
