@@ -60,21 +60,18 @@ void CareerServices::_attach()
     m_career->setOtherTournamentStateFiles({_database() + QStringLiteral("/custom_tournament_state.json")});
     if (!m_chained || m_ownTournament) {
         auto previous = m_ownTournament ? std::function<void(const TournamentState &)>() : m_tournament->onCompleted;
-        m_tournament->onCompleted = [previous, this](const TournamentState &t) {
+        // The tournament may outlive this object (when it is shared): the handler checks first.
+        m_tournament->onCompleted = [previous, self = QPointer<CareerServices>(this)](const TournamentState &t) {
             if (previous)
                 previous(t);
-            if (t.hasCareer())
-                _complete_career_event(t);
+            if (self && t.hasCareer())
+                self->_complete_career_event(t);
         };
         m_chained = true;
     }
 }
 
-CareerServices::~CareerServices()
-{
-    if (m_tournament)
-        m_tournament->onCompleted = nullptr;
-}
+CareerServices::~CareerServices() = default;
 
 QString CareerServices::_database() const { return m_ctx.session->profiles().paths().database; }
 
