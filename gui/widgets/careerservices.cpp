@@ -60,21 +60,18 @@ void CareerServices::_attach()
     m_career->setOtherTournamentStateFiles({_database() + QStringLiteral("/custom_tournament_state.json")});
     if (!m_chained || m_ownTournament) {
         auto previous = m_ownTournament ? std::function<void(const TournamentState &)>() : m_tournament->onCompleted;
-        m_tournament->onCompleted = [previous, this](const TournamentState &t) {
+        // The tournament may outlive this object (when it is shared): the handler checks first.
+        m_tournament->onCompleted = [previous, self = QPointer<CareerServices>(this)](const TournamentState &t) {
             if (previous)
                 previous(t);
-            if (t.hasCareer())
-                _complete_career_event(t);
+            if (self && t.hasCareer())
+                self->_complete_career_event(t);
         };
         m_chained = true;
     }
 }
 
-CareerServices::~CareerServices()
-{
-    if (m_tournament)
-        m_tournament->onCompleted = nullptr;
-}
+CareerServices::~CareerServices() = default;
 
 QString CareerServices::_database() const { return m_ctx.session->profiles().paths().database; }
 
@@ -134,6 +131,8 @@ void CareerServices::open_career_mode()
 
 void CareerServices::_begin_new_career()
 {
+    if (m_ctx.clearCustomTournament)
+        m_ctx.clearCustomTournament();
     if (!m_career->_begin_new_career() && m_ctx.log)
         m_ctx.log(QStringLiteral(" Career save error: the new career was not written"));
     m_ctx.session->settings().player_elo = m_ratings->playerElo();
@@ -270,8 +269,11 @@ void CareerServices::confirm_career_restart()
 
 void CareerServices::cancel_career_for_statistics_reset()
 {
-    if (m_tournament->hasState() && m_tournament->state().hasCareer() && m_ctx.stopTournamentGame)
+    const bool careerTournament = m_tournament->hasState() && m_tournament->state().hasCareer();
+    if (careerTournament && m_ctx.stopTournamentGame)
         m_ctx.stopTournamentGame();
+    if ((careerTournament || m_career->active()) && m_ctx.clearCustomTournament)
+        m_ctx.clearCustomTournament();
     m_career->cancel_career_for_statistics_reset();
     if (m_ctx.refresh)
         m_ctx.refresh();

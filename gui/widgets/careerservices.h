@@ -39,6 +39,9 @@ struct CareerContext {
     std::function<void()> openTournament;
     // Drops a pending career game and stops a running match (restart, statistics reset).
     std::function<void()> stopTournamentGame;
+    // Forgets the custom tournament held in memory (its file is deleted here) when a career
+    // begins or is cancelled.
+    std::function<void()> clearCustomTournament;
 };
 
 class CareerServices : public QObject {

@@ -246,7 +246,13 @@ void TstCareer::damagedStateFileIsReportedAndKept()
 
 void TstCareer::seasonsRunHeadless()
 {
-    Install in;
+    // Five opponents (the whole pool is taken when it is this small) keep the events short;
+    // the shipped personalities play the same season in zel_career_season.
+    QTemporaryDir pool(scratchTemplate());
+    for (const auto &[name, elo] : QList<QPair<QString, int>>{{"Ada", 520}, {"Bea", 600}, {"Cleo", 680}, {"Dora", 740}, {"Eva", 790}})
+        writeFile(pool.filePath(name + ".epr"), personalityText(name, elo));
+    Install in(pool.path());
+    const int players = 6;
     QVERIFY(in.career->_begin_new_career());
     std::mt19937_64 rng(2026);
     // A strong start, then a slump: climbs, a division promotion, then relegations.
@@ -261,7 +267,7 @@ void TstCareer::seasonsRunHeadless()
         QCOMPARE(type == "official", before.next_event == "official");  // official events alternate
         QVERIFY(type != lastType || type != "official");
         const TournamentState &t = in.tournament->state();
-        QCOMPARE(t.players.size(), CAREER_PARTICIPANTS);
+        QCOMPARE(t.players.size(), players);
         QCOMPARE(t.name, current.value("name").toString());
         if (type == "official") {
             QCOMPARE(t.format, FORMAT_ROUND_ROBIN);
@@ -275,11 +281,11 @@ void TstCareer::seasonsRunHeadless()
         const QJsonObject h = after.history.last().toObject();
         const int rank = h.value("rank").toInt();
         QCOMPARE(rank, Career::playerRank(in.tournament->state()));
-        QCOMPARE(h.value("standings").toArray().size(), CAREER_PARTICIPANTS);
+        QCOMPARE(h.value("standings").toArray().size(), players);
         QCOMPARE(h.contains("trophy"), rank == 1);
         trophies += h.contains("trophy");
         const CareerStep expected = careerNextStep(before.division_index, before.official_stage, before.season, type, rank,
-                                                   CAREER_PARTICIPANTS, in.ratings.playerElo());
+                                                   players, in.ratings.playerElo());
         QCOMPARE(h.value("outcome").toString(), expected.outcome);
         QCOMPARE(after.division_index, expected.division);
         QCOMPARE(after.official_stage, expected.stage);
