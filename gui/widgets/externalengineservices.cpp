@@ -63,8 +63,10 @@ void ExternalEngineServices::_analysisChanged(EngineClient *client)
     if (m_ctx.analysisEngineChanged)
         m_ctx.analysisEngineChanged(client);
     const QString name = m_opponents->analysis_engine_name();
-    if (m_analysisLabel)
-        m_analysisLabel->setText(name);
+    if (m_analysisLabel) {  // a narrow header: the short label, the whole name as tip
+        m_analysisLabel->setText(ExternalEngines::analysisShortLabel(name));
+        m_analysisLabel->setToolTip(name);
+    }
     if (m_tab)
         m_tab->setAnalysisEngineName(name);
 }
@@ -87,8 +89,10 @@ void ExternalEngineServices::connectPanels(std::function<void()> &opponentPlateC
             if (modeBox->itemData(i).toString() == QLatin1String("human_vs_zel"))
                 QTimer::singleShot(0, this, &ExternalEngineServices::open_opponent_picker);
         });
-    if (m_analysisLabel && !m_ctx.session->settings().analysis_external_engine_id.isEmpty())
-        m_analysisLabel->setText(m_opponents->analysis_engine_name());
+    if (m_analysisLabel && !m_ctx.session->settings().analysis_external_engine_id.isEmpty()) {
+        m_analysisLabel->setText(ExternalEngines::analysisShortLabel(m_opponents->analysis_engine_name()));
+        m_analysisLabel->setToolTip(m_opponents->analysis_engine_name());
+    }
 }
 
 OpponentPicker *ExternalEngineServices::openPicker() const

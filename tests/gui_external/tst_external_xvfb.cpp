@@ -65,10 +65,6 @@ private slots:
             if (!QFileInfo(p).isExecutable())
                 QSKIP(qPrintable(p + " is not installed"));
         QTemporaryDir base;
-        if (!qEnvironmentVariableIsEmpty("ZEL_SCREENSHOT_DIR")) {
-            base.setAutoRemove(false);  // the program log stays for a look
-            qInfo("base folder %s", qPrintable(base.path()));
-        }
         QJsonArray registry;
         registry.append(QJsonObject{{"id", "ext_fairymax"}, {"path", peers[0]}, {"id_name", "Fairy-Max 5.0b"},
                                     {"author", "H.G. Muller"}, {"protocol", "WB2"}, {"elo", "1900"},
