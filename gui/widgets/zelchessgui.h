@@ -132,4 +132,5 @@ private:
     QString m_lastNormalGeometry;
     QString m_engineNotice;
     std::unique_ptr<ShellServices> m_services;
+    std::unique_ptr<class CustomTournamentServices> m_customTournament;
 };
