@@ -86,6 +86,7 @@ public:
         for (const EngineSpec &e : m_config.engines)
             m_specs.insert(e.name, e);
         m_ownEngine = findOwnEngine(m_config.ownEngine);
+        m_recordedAtStart = int(m_event.state().recorded_matches.size());
         m_poll.setInterval(100);
         connect(&m_poll, &QTimer::timeout, this, [this] {
             if (g_signal && !m_stopping)
@@ -159,7 +160,7 @@ private:
         const QString white = p.white, black = p.black.value_or(QString());
         Slot slot;
         slot.ref = ref;
-        slot.number = ++m_started + m_event.state().recorded_matches.size();
+        slot.number = ++m_started + m_recordedAtStart;
         // An engine that could not start loses its games without another attempt.
         for (const QString &side : {white, black})
             if (m_broken.contains(side)) {
@@ -355,7 +356,7 @@ private:
     QTimer m_poll;
     QElapsedTimer m_wall;
     bool m_stopping = false;
-    int m_exit = 0, m_started = 0, m_done = 0, m_measured = 0;
+    int m_exit = 0, m_started = 0, m_done = 0, m_measured = 0, m_recordedAtStart = 0;
     qint64 m_overheadUs = 0;
 };
 
