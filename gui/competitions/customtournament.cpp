@@ -580,6 +580,12 @@ void CustomTournament::writeReports()
             QDir(b.output_dir).filePath(cleanEventName(b.name, QStringLiteral("Custom Tournament")) + ".html");
     QString text = tournamentTextReport(b, m_report);
     QString html = tournamentHtmlReport(b, m_report);
+    // Events of the command-line runner keep their clock in seconds ("2+0.05").
+    if (const QString tc = b.extra.value("runner").toObject().value("tc").toString(); !tc.isEmpty()) {
+        const QString shown = QStringLiteral("%1+%2").arg(b.minutes).arg(b.increment);
+        text.replace(QStringLiteral("Time control: ") + shown, QStringLiteral("Time control: ") + tc + QStringLiteral(" (seconds)"));
+        html.replace(QStringLiteral(" · ") + shown + QStringLiteral(" · "), QStringLiteral(" · ") + tc + QStringLiteral(" s · "));
+    }
     if (m_state->stopped) {
         text.replace(QStringLiteral("Status: In progress"), QStringLiteral("Status: Stopped"));
         html.replace(QStringLiteral(">In progress<"), QStringLiteral(">Stopped<"));

@@ -6,6 +6,8 @@
 #include "widgets/tournamentview.h"
 
 #include "persistence/languagecatalog.h"
+#include "shell/interfacethemes.h"
+#include "widgets/themepainter.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -27,6 +29,8 @@ void TstCustomTournamentWindow::formSummaryAndStatus()
     QTemporaryDir dir;
     const QString shots = qEnvironmentVariable("ZEL_SHOT_DIR");
     CustomTournamentWindow w;
+    if (!shots.isEmpty())
+        ThemePainter::apply(&w, InterfaceThemes::byKey(QString()));  // the default dark theme for the pictures
     w.showForm({{"Velmar", "Velmar", "2200", false}, {"Pip", "Pip", "900", false}, {"ext:glaurung", "Glaurung", "2300", true}},
                dir.path(), 60);
     w.show();
