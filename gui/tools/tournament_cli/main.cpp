@@ -406,9 +406,8 @@ int main(int argc, char **argv)
             return 2;
         }
         QJsonObject o = json->toObject();
-        // Options on the command line add to (and win over) the file's.
+        // Beside -event, the command line may add -state and -resume; other options come from the file.
         const QStringList rest = args.mid(0, at) + args.mid(at + 2);
-        QString e2;
         auto fromFile = parseTournamentEvent(o, &error);
         if (!fromFile) {
             warn("zel-tournament: " + error);
