@@ -56,6 +56,12 @@ public:
     }
     virtual void send_command(const QString &line) = 0;
     virtual void set_chess960_position(bool enabled, const QString &startingFen) = 0;
+    // An ordinary (not Chess960) start position for the following move searches, as an
+    // opening suite gives them; empty returns to the standard start.
+    virtual void set_start_fen(const QString &fen) { Q_UNUSED(fen); }
+    // The folder the engine process runs in; empty: the folder of its executable.
+    void setWorkingDirectory(const QString &dir) { m_workingDirectory = dir; }
+    QString workingDirectory() const { return m_workingDirectory; }
     // The "info string" payloads collected since the last call (oldest first).
     virtual QStringList get_info_strings() = 0;
     // Ends the engine; the client can start again.
@@ -95,4 +101,7 @@ signals:
     // detail is that move) or "bad_move" (its move could not be read; detail is the text).
     // Emitted on the GUI thread.
     void engineClaim(const QString &kind, const QString &detail);
+
+private:
+    QString m_workingDirectory;
 };

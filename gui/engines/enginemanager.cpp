@@ -1,5 +1,7 @@
 #include "enginemanager.h"
 
+#include "rules/chessboard.h"
+
 #include "boundedlogqueue.h"
 #include "enginediagnosticlog.h"
 #include "enginehost.h"
@@ -211,7 +213,7 @@ bool EngineManager::start(double handshakeTimeoutSeconds)
         _log(QStringLiteral(" ERRORE: File non trovato: ") + m_resolvedPath);
         return false;
     }
-    QString workDir = info.absolutePath();
+    QString workDir = workingDirectory().isEmpty() ? info.absolutePath() : workingDirectory();
     if (workDir.isEmpty())
         workDir = QDir::currentPath();
 
@@ -380,6 +382,12 @@ void EngineManager::set_chess960_position(bool enabled, const QString &startingF
     set_option(QStringLiteral("UCI_Chess960"), enabled);
 }
 
+void EngineManager::set_start_fen(const QString &fen)
+{
+    std::lock_guard lock(m_lock);
+    m_startFen = fen.trimmed() == ChessBoard::StartFen ? QString() : fen.trimmed();
+}
+
 QStringList EngineManager::get_info_strings()
 {
     std::lock_guard lock(m_lock);
@@ -396,8 +404,7 @@ int EngineManager::make_move(const QStringList &moves, qint64 wtime, qint64 btim
     QString fen;
     {
         std::lock_guard lock(m_lock);
-        if (m_chess960Enabled)
-            fen = m_chess960StartFen;
+        fen = m_chess960Enabled ? m_chess960StartFen : m_startFen;
     }
     return _queueJob(Job::Move, moveSearchCommands(moves, wtime, btime, winc, binc, movestogo, fen));
 }

@@ -59,6 +59,7 @@ public:
     void set_option(const QString &name, const QString &value) override;
     void send_command(const QString &line) override;
     void set_chess960_position(bool enabled, const QString &startingFen) override;
+    void set_start_fen(const QString &fen) override;
     QStringList get_info_strings() override;
     // Ends the process (quit, then terminate, then kill); the instance can start again.
     void stop() override;
@@ -161,4 +162,5 @@ private:
     std::vector<UciOption> m_options;
     bool m_chess960Enabled = false;
     QString m_chess960StartFen;
+    QString m_startFen;  // ordinary start position (opening suites)
 };

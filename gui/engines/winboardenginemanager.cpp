@@ -268,7 +268,7 @@ bool WinBoardEngineManager::start(double handshakeTimeoutSeconds)
 
     auto channel = std::make_shared<EngineChannel>(std::move(h));
     QString error;
-    QString workDir = info.absolutePath();
+    QString workDir = workingDirectory().isEmpty() ? info.absolutePath() : workingDirectory();
     if (workDir.isEmpty())
         workDir = QDir::currentPath();
     if (!channel->start(resolved, args, workDir, true, &error)) {
@@ -374,6 +374,12 @@ QStringList WinBoardEngineManager::get_info_strings()
 
 // ---------------------------------------------------------------- jobs
 
+void WinBoardEngineManager::set_start_fen(const QString &fen)
+{
+    std::lock_guard lock(m_lock);
+    m_startFen = fen.trimmed() == ChessBoard::StartFen ? QString() : fen.trimmed();
+}
+
 QString WinBoardEngineManager::_sync_moves(const QStringList &moves, bool chess960, const QString &startFen)
 {
     bool usermove, setboard, crafty, fischer;
@@ -389,7 +395,14 @@ QString WinBoardEngineManager::_sync_moves(const QStringList &moves, bool chess9
             _log(QStringLiteral(" WB engine does not announce the variant fischerandom: Chess960 may not work"));
         }
     }
-    const QString start = chess960 && !startFen.isEmpty() ? startFen : ChessBoard::StartFen;
+    QString ordinaryStart;
+    {
+        std::lock_guard lock(m_lock);
+        ordinaryStart = m_startFen;
+    }
+    const QString start = chess960 && !startFen.isEmpty() ? startFen
+                          : !chess960 && !ordinaryStart.isEmpty() ? ordinaryStart
+                                                                  : ChessBoard::StartFen;
     auto board = ChessBoard::fromFen(start, chess960);
     if (!board)
         board = ChessBoard();

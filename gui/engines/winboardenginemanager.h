@@ -72,6 +72,7 @@ public:
     void set_option(const QString &name, const QString &value) override;
     void send_command(const QString &line) override;
     void set_chess960_position(bool enabled, const QString &startingFen) override;
+    void set_start_fen(const QString &fen) override;
     QStringList get_info_strings() override;
     void stop() override;
 
@@ -172,5 +173,6 @@ private:
     std::vector<UciOption> m_options;
     bool m_chess960Enabled = false;
     QString m_chess960StartFen;
+    QString m_startFen;  // ordinary start position (opening suites)
     bool m_warned960 = false;
 };

@@ -1,5 +1,7 @@
 #include "zelchessgui.h"
 
+#include "customtournamentservices.h"
+
 #include "persistence/languagecatalog.h"
 #include "engines/enginediagnosticlog.h"
 #include "game/boardassets.h"
@@ -175,6 +177,22 @@ void ZELChessGUI::startUp()
     splashStep(0.84, QStringLiteral("Building the interface..."));
     create_widgets();
     apply_interface_theme(this, false);
+    {
+        CustomTournamentContext ct;
+        ct.window = this;
+        ct.clock = &m_clockSource;
+        ct.databaseFolder = [this] { return m_session->profiles().paths().database; };
+        ct.tournamentsFolder = [this] { return m_session->profiles().paths().tournaments; };
+        ct.personalityFolder = m_paths.personalityDir();
+        ct.registryFile = m_paths.baseDir + QStringLiteral("/external_uci_engines.json");
+        ct.ownEnginePath = m_options.enginePath.isEmpty() ? m_paths.ownEnginePath() : m_options.enginePath;
+        ct.playerName = [this] { return m_session->settings().player_name; };
+        ct.playerRating = [this] { return m_session->settings().player_elo; };
+        ct.log = [this](const QString &l) { log(l); };
+        ct.themeDialog = [this](QWidget *w) { apply_interface_theme(w, false); };
+        m_customTournament = std::make_unique<CustomTournamentServices>(ct);
+        m_customTournament->installShortcut();
+    }
     splashStep(0.94, QStringLiteral("Building the interface..."));
 
     // 13. Timers.
@@ -877,6 +895,7 @@ void ZELChessGUI::shutdown()
         save_settings();
     // The window goes at once; the engines are stopped (side by side) behind it.
     hide();
+    m_customTournament.reset();  // ends a running automatic game; the event resumes later
     if (m_services)
         m_services->shutdown();
     if (m_session)

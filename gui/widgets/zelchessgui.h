@@ -144,6 +144,7 @@ private:
     std::unique_ptr<AnalysisServices> m_analysis;  // live analysis, advice and game review
     std::unique_ptr<ExternalEngineServices> m_external;  // registered engines: tab, picker, swaps
     std::unique_ptr<CareerServices> m_career;  // leagues, career events, progress window
+    std::unique_ptr<class CustomTournamentServices> m_customTournament;  // custom events window
 public:
     AnalysisServices *analysisServices() const { return m_analysis.get(); }
 };

@@ -1,0 +1,366 @@
+#include "customtournamentflow.h"
+
+#include "enginegame.h"
+#include "participants.h"
+
+#include "game/clocksource.h"
+
+#include <QJsonObject>
+#include <QThread>
+
+#include <QDate>
+#include <QDateTime>
+
+#include <cmath>
+
+CustomTournamentFlow::CustomTournamentFlow(CustomTournament &event, ClockSource &clock, QObject *parent)
+    : QObject(parent), m_event(event), m_clock(clock),
+      m_wall([] { return QDateTime::currentMSecsSinceEpoch() / 1000.0; })
+{
+}
+
+CustomTournamentFlow::~CustomTournamentFlow()
+{
+    _cancelTimers();
+}
+
+void CustomTournamentFlow::_trace(const QString &event, const QString &details)
+{
+    const bool has = m_event.hasState();
+    const auto &s = m_event.state();
+    const TournamentPairing *p = m_event.pairing(m_pending);
+    QString line = QStringLiteral(" [CustomTournament] event=%1 phase=%2 active=%3 stopped=%4 round=%5 match=%6 "
+                                  "game_active=%7 pending=%8 next_timer=%9 countdown_timer=%10")
+                       .arg(event, has ? s.runtime_state : CustomPhase::Idle)
+                       .arg(has && s.base.active ? "True" : "False", has && s.stopped ? "True" : "False")
+                       .arg(has ? s.base.current_round + 1 : 0)
+                       .arg(p ? p->key : QStringLiteral("-"))
+                       .arg(m_pending.valid() ? "True" : "False", m_pending.valid() ? "True" : "False")
+                       .arg(m_clock.is_pending(m_startTimer) ? "True" : "False",
+                            m_clock.is_pending(m_tickTimer) ? "True" : "False");
+    if (!details.isEmpty())
+        line += QLatin1Char(' ') + details;
+    emit traced(line);
+}
+
+void CustomTournamentFlow::_cancelTimers()
+{
+    m_clock.cancel(m_startTimer);
+    m_clock.cancel(m_tickTimer);
+    m_startTimer = m_tickTimer = 0;
+}
+
+void CustomTournamentFlow::_save()
+{
+    m_event.save();
+    emit changed();
+}
+
+bool CustomTournamentFlow::nextIsPlayers() const
+{
+    const TournamentPairing *p = m_event.pairing(m_event.currentMatch());
+    return p && p->involves(HUMAN_PARTICIPANT_ID);
+}
+
+int CustomTournamentFlow::remainingSeconds() const
+{
+    if (!m_event.hasState() || !m_event.state().pause_until)
+        return 0;
+    return std::max(0, int(std::lround(*m_event.state().pause_until - m_wall())));
+}
+
+void CustomTournamentFlow::startNextGame()
+{
+    m_clock.cancel(m_startTimer);
+    m_startTimer = 0;
+    const CustomPairingRef ref = m_event.currentMatch();
+    if (!m_event.hasState() || !ref.valid() || m_event.state().stopped) {
+        _trace(QStringLiteral("next_game_exit_invalid"));
+        emit changed();
+        return;
+    }
+    CustomTournamentState &s = m_event.mutableState();
+    if (!s.base.active) {
+        _trace(QStringLiteral("next_game_exit_inactive"));
+        emit changed();
+        return;
+    }
+    if (m_event.pairing(ref)->involves(HUMAN_PARTICIPANT_ID)) {
+        s.runtime_state = CustomPhase::Idle;
+        _save();
+        _trace(QStringLiteral("next_game_exit_human"));
+        emit playerGameDue(ref);
+        return;
+    }
+    if (s.runtime_state != CustomPhase::Idle && s.runtime_state != CustomPhase::WaitingNextGame) {
+        if (s.runtime_state == CustomPhase::FinishingGame && !m_pending.valid()) {
+            _trace(QStringLiteral("next_game_recovered_finishing_state"));
+            m_finalising.clear();
+            s.runtime_state = CustomPhase::Idle;
+            _save();
+        } else {
+            _trace(QStringLiteral("next_game_exit_wrong_phase"));
+            return;
+        }
+    }
+    if (m_pending.valid()) {
+        _trace(QStringLiteral("next_game_exit_game_still_active"));
+        return;
+    }
+    m_pending = ref;
+    s.runtime_state = CustomPhase::StartingGame;
+    s.pause_until.reset();
+    _save();
+    const bool started = m_launcher && m_launcher->play(m_event, ref, [this, ref](const EngineGameResult &r) {
+        gameFinished(ref, r);
+    });
+    if (!m_event.hasState())
+        return;
+    if (started) {
+        if (m_pending == ref && m_event.state().runtime_state == CustomPhase::StartingGame) {
+            m_event.setPhase(CustomPhase::Playing);
+            _save();
+        }
+        _trace(QStringLiteral("next_game_started"));
+        emit gameStarted(ref);
+    } else {
+        m_pending = {};
+        m_event.setPhase(CustomPhase::Idle);
+        _save();
+        _trace(QStringLiteral("next_game_start_failed"));
+    }
+}
+
+void CustomTournamentFlow::gameFinished(CustomPairingRef ref, const EngineGameResult &r)
+{
+    if (!m_event.hasState() || !m_pending.valid()) {
+        _trace(QStringLiteral("finish_ignored_no_pending"));
+        return;
+    }
+    const TournamentPairing *p = m_event.pairing(ref);
+    if (!p || !(m_pending == ref) || p->finished() || m_finalising == p->key) {
+        _trace(QStringLiteral("finish_ignored_duplicate"));
+        return;
+    }
+    m_finalising = p->key;
+    const bool wasStopped = m_event.state().stopped;
+    m_event.setPhase(CustomPhase::FinishingGame);
+    _trace(QStringLiteral("finish_begin"));
+    m_pending = {};
+    const CustomTournamentState &s = m_event.state();
+    auto name = [&](const QString &id) {
+        const TournamentPlayer *pl = s.base.player(id);
+        return pl ? pl->name : id;
+    };
+    const QString date = QDate::currentDate().toString(QStringLiteral("yyyy.MM.dd"));
+    const QString white = name(p->white), black = name(p->black.value_or(QString()));
+    const QString tc = s.time_control.text();
+    const QString pgn = customGamePgn(s.base.name, p->key, white, black, r, tc, date, true);
+    const QString live = customGamePgn(s.base.name, p->key, white, black, r, tc, date, false);
+    m_event.commitGame(ref, r.result, pgn, live);
+    if (wasStopped && m_event.hasState() && !m_event.finished())
+        m_event.stop();
+    _trace(QStringLiteral("finish_step"), QStringLiteral("step=12 label=report_end"));
+    _transition();
+}
+
+void CustomTournamentFlow::_transition()
+{
+    m_finalising.clear();
+    if (!m_event.hasState())
+        return;
+    CustomTournamentState &s = m_event.mutableState();
+    const CustomPairingRef next = m_event.currentMatch();
+    if (!s.base.active || s.stopped || !next.valid()) {
+        s.runtime_state = s.stopped ? CustomPhase::Stopped : !s.base.active ? CustomPhase::Completed : CustomPhase::Idle;
+        s.pause_until.reset();
+        _save();
+        m_event.writeReports();
+        return;
+    }
+    if (nextIsPlayers()) {
+        s.runtime_state = CustomPhase::Idle;
+        s.pause_until.reset();
+        _save();
+        emit playerGameDue(next);
+        return;
+    }
+    s.runtime_state = CustomPhase::WaitingNextGame;
+    s.pause_until = m_wall() + std::clamp(s.inter_match_pause_seconds, 10, 240);
+    _save();
+    m_event.writeReports();
+    _trace(QStringLiteral("countdown_started"));
+    armNextMatch();
+}
+
+void CustomTournamentFlow::armNextMatch()
+{
+    if (!m_event.hasState() || !m_event.state().base.active || m_event.state().stopped || nextIsPlayers()) {
+        _trace(QStringLiteral("countdown_not_armed_invalid"));
+        return;
+    }
+    CustomTournamentState &s = m_event.mutableState();
+    if (s.runtime_state != CustomPhase::WaitingNextGame) {
+        _trace(QStringLiteral("countdown_not_armed_phase"));
+        return;
+    }
+    if (!s.pause_until || *s.pause_until < m_wall()) {
+        s.pause_until = m_wall() + std::clamp(s.inter_match_pause_seconds, 10, 240);
+        _save();
+    }
+    _cancelTimers();
+    const int ms = std::max(1, int(std::lround((*s.pause_until - m_wall()) * 1000)));
+    m_startTimer = m_clock.single_shot(ms, [this] {
+        m_startTimer = 0;
+        startNextGame();
+    });
+    _trace(QStringLiteral("countdown_armed"));
+    _tick();
+}
+
+void CustomTournamentFlow::_tick()
+{
+    m_tickTimer = 0;
+    const int remaining = remainingSeconds();
+    emit countdown(remaining);
+    if (remaining > 0 && m_event.hasState() && m_event.state().base.active && !m_event.state().stopped)
+        m_tickTimer = m_clock.single_shot(1000, [this] { _tick(); });
+}
+
+void CustomTournamentFlow::resumeNow()
+{
+    if (!m_event.hasState() || m_event.state().runtime_state != CustomPhase::WaitingNextGame)
+        return;
+    _cancelTimers();
+    m_event.mutableState().pause_until.reset();
+    _save();
+    m_startTimer = m_clock.single_shot(80, [this] {
+        m_startTimer = 0;
+        startNextGame();
+    });
+}
+
+void CustomTournamentFlow::stopEvent()
+{
+    if (!m_event.hasState())
+        return;
+    _cancelTimers();
+    m_finalising.clear();
+    m_event.stop();
+    _save();
+    m_event.writeReports();
+    _trace(QStringLiteral("stopped"));
+}
+
+void CustomTournamentFlow::resumeEvent()
+{
+    if (!m_event.hasState() || m_event.finished())
+        return;
+    if (m_event.state().runtime_state == CustomPhase::FinishingGame && !m_pending.valid())
+        m_finalising.clear();
+    m_event.resume();
+    _save();
+    if (m_pending.valid()) {
+        // The game of the moment still runs; its end continues the flow.
+        m_event.setPhase(CustomPhase::Playing);
+        _save();
+        return;
+    }
+    startNextGame();
+}
+
+void CustomTournamentFlow::cancelEvent()
+{
+    _cancelTimers();
+    if (m_pending.valid() && m_launcher)
+        m_launcher->abort();
+    m_pending = {};
+    m_finalising.clear();
+    m_event.cancel();
+    emit changed();
+}
+
+// ---------------------------------------------------------------- real games
+
+EngineGameLauncher::EngineGameLauncher(const ParticipantCatalogue &catalogue, QString ownEnginePath, QObject *parent)
+    : QObject(parent), m_catalogue(catalogue), m_ownEngine(std::move(ownEnginePath))
+{
+}
+
+EngineGameLauncher::~EngineGameLauncher()
+{
+    abort();
+}
+
+EngineSpec EngineGameLauncher::specFor(const QString &id) const
+{
+    EngineSpec s;
+    s.name = m_catalogue.match_participant_info(id).name;
+    if (id.startsWith(EXTERNAL_PARTICIPANT_PREFIX)) {
+        const QJsonObject e = m_catalogue.externalEntry(id);
+        s.command = e.value("path").toString().trimmed();
+        const QString params = e.value("command_line_parameters").toString().trimmed();
+        if (!params.isEmpty())
+            s.arguments = params.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QString protocol = e.value("protocol").toString().toUpper();
+        s.protocol = protocol.startsWith(QLatin1String("WB")) || protocol.startsWith(QLatin1String("X"))
+                         ? QStringLiteral("xboard")
+                         : QStringLiteral("uci");
+        const QJsonObject options = e.value("options").toObject();
+        for (auto it = options.begin(); it != options.end(); ++it)
+            if (!it.value().isObject() && !it.value().isArray())
+                s.options.append({it.key(), it.value().toVariant().toString()});
+    } else {
+        s.personality = id;
+    }
+    return s;
+}
+
+bool EngineGameLauncher::play(const CustomTournament &event, CustomPairingRef ref, Done done)
+{
+    const TournamentPairing *p = event.pairing(ref);
+    if (!p || !p->black || m_game)
+        return false;
+    const CustomTimeControl &tc = event.state().time_control;
+    EngineGame::Options o;
+    o.timeControl.baseMs = qint64(tc.minutes) * 60000;
+    o.timeControl.incrementMs = qint64(tc.increment) * 1000;
+    o.timeControl.moves = tc.mode == QLatin1String("40 moves") ? tc.phase_moves : 0;
+    o.ownEnginePath = m_ownEngine;
+    o.personalityFolder = m_catalogue.personalityFolder();
+    GameOpening opening;
+    if (event.state().base.chess960)
+        opening.fen = event.state().base.chess960_fen;  // played as an ordinary start by engines without 960
+    auto *game = new EngineGame(specFor(p->white), specFor(*p->black), opening, o, nullptr, nullptr);
+    auto *thread = new QThread(this);
+    game->moveToThread(thread);
+    connect(thread, &QThread::finished, game, &QObject::deleteLater);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    connect(
+        game, &EngineGame::finished, this,
+        [this, thread, done](const EngineGameResult &r) {
+            thread->quit();
+            m_game = nullptr;
+            m_thread = nullptr;
+            if (done)
+                done(r);
+        },
+        Qt::QueuedConnection);
+    m_game = game;
+    m_thread = thread;
+    thread->start();
+    QMetaObject::invokeMethod(game, "start", Qt::QueuedConnection);
+    return true;
+}
+
+void EngineGameLauncher::abort()
+{
+    if (!m_game)
+        return;
+    m_game->disconnect(this);
+    QMetaObject::invokeMethod(m_game, "abort", Qt::BlockingQueuedConnection);
+    m_thread->quit();
+    m_thread->wait(5000);
+    m_game = nullptr;
+    m_thread = nullptr;
+}

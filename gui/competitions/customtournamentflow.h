@@ -1,0 +1,101 @@
+#pragma once
+// The automatic flow of a custom tournament: after each computer game it waits the
+// event's pause (a countdown of whole seconds), then starts the next pairing by itself;
+// the player's own pairings wait for the player. Its phase ("Idle", "StartingGame",
+// "Playing", "FinishingGame", "WaitingNextGame", "Stopped", "Completed") is saved in
+// the state at every step, so a stopped or interrupted event resumes where it was.
+// Games are played by a CustomGameLauncher (headless engines, or a fake in tests).
+// GUI thread only; every timed step runs from the ClockSource.
+
+#include "customtournament.h"
+
+#include <QObject>
+
+#include <functional>
+
+class ClockSource;
+
+class CustomGameLauncher {
+public:
+    using Done = std::function<void(const EngineGameResult &result)>;
+    virtual ~CustomGameLauncher() = default;
+    // Starts the pairing's game; false when it cannot start (nothing is called then).
+    // done runs once, later, with the finished game.
+    virtual bool play(const CustomTournament &event, CustomPairingRef ref, Done done) = 0;
+    // Abandons the running game: done is not called.
+    virtual void abort() {}
+};
+
+class CustomTournamentFlow : public QObject {
+    Q_OBJECT
+public:
+    CustomTournamentFlow(CustomTournament &event, ClockSource &clock, QObject *parent = nullptr);
+    ~CustomTournamentFlow() override;
+
+    void setLauncher(CustomGameLauncher *launcher) { m_launcher = launcher; }
+    // Wall-clock seconds for `pause_until` (tests give one tied to their fake clock).
+    void setWallClock(std::function<double()> now) { m_wall = std::move(now); }
+
+    // _start_next_custom_tournament_game.
+    void startNextGame();
+    // A game ended: records it (once per pairing), PGN, reports, then the transition.
+    void gameFinished(CustomPairingRef ref, const EngineGameResult &result);
+    // After a game or a load: waits the pause (countdown) or stops for the player.
+    void armNextMatch();
+    // resume_tournament while waiting: skip the rest of the pause.
+    void resumeNow();
+    // stop_tournament / resume_tournament (stopped) / cancel_tournament.
+    void stopEvent();
+    void resumeEvent();
+    void cancelEvent();
+
+    bool gameRunning() const { return m_pending.valid(); }
+    CustomPairingRef pendingPairing() const { return m_pending; }
+    // Whole seconds left of the pause (0 when not waiting).
+    int remainingSeconds() const;
+    bool nextIsPlayers() const;
+
+signals:
+    void changed();                 // the state moved: redraw standings, buttons, phase
+    void countdown(int remaining);  // every second while waiting
+    void gameStarted(CustomPairingRef ref);
+    void playerGameDue(CustomPairingRef ref);
+    void traced(const QString &line);
+
+private:
+    void _trace(const QString &event, const QString &details = {});
+    void _transition();
+    void _tick();
+    void _cancelTimers();
+    void _save();
+
+    CustomTournament &m_event;
+    ClockSource &m_clock;
+    CustomGameLauncher *m_launcher = nullptr;
+    std::function<double()> m_wall;
+    CustomPairingRef m_pending;
+    QString m_finalising;
+    quint64 m_startTimer = 0, m_tickTimer = 0;
+};
+
+class ParticipantCatalogue;
+class QThread;
+
+// Plays a pairing between two computer participants with real engines, on a thread of
+// its own: a personality runs the own engine with that personality, an external engine
+// its registry entry (program, parameters, protocol, stored options).
+class EngineGameLauncher : public QObject, public CustomGameLauncher {
+    Q_OBJECT
+public:
+    EngineGameLauncher(const ParticipantCatalogue &catalogue, QString ownEnginePath, QObject *parent = nullptr);
+    ~EngineGameLauncher() override;
+    bool play(const CustomTournament &event, CustomPairingRef ref, Done done) override;
+    void abort() override;
+    EngineSpec specFor(const QString &participantId) const;
+
+private:
+    const ParticipantCatalogue &m_catalogue;
+    QString m_ownEngine;
+    class EngineGame *m_game = nullptr;
+    QThread *m_thread = nullptr;
+};

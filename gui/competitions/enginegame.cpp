@@ -1,0 +1,471 @@
+#include "enginegame.h"
+
+#include "engines/enginehost.h"
+#include "engines/enginemanager.h"
+#include "engines/winboardenginemanager.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QMetaObject>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <cmath>
+
+// ---------------------------------------------------------------- time control
+
+std::optional<TimeControlSpec> TimeControlSpec::parse(const QString &text)
+{
+    static const QRegularExpression re(QStringLiteral(R"(^\s*(?:(\d+)/)?(\d+(?:\.\d+)?)(?:\+(\d+(?:\.\d+)?))?\s*$)"));
+    const auto m = re.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    TimeControlSpec tc;
+    tc.moves = m.captured(1).isEmpty() ? 0 : m.captured(1).toInt();
+    tc.baseMs = qRound64(m.captured(2).toDouble() * 1000.0);
+    tc.incrementMs = m.captured(3).isEmpty() ? 0 : qRound64(m.captured(3).toDouble() * 1000.0);
+    if (tc.baseMs <= 0 || tc.baseMs > 86400000LL * 7 || tc.incrementMs > 3600000)
+        return std::nullopt;
+    return tc;
+}
+
+static QString secondsText(qint64 ms)
+{
+    return ms % 1000 == 0 ? QString::number(ms / 1000) : QString::number(double(ms) / 1000.0, 'g', 10);
+}
+
+QString TimeControlSpec::text() const
+{
+    QString t = moves > 0 ? QString::number(moves) + QLatin1Char('/') : QString();
+    t += secondsText(baseMs);
+    if (incrementMs > 0)
+        t += QLatin1Char('+') + secondsText(incrementMs);
+    return t;
+}
+
+QString TimeControlSpec::pgnHeader() const
+{
+    return text();
+}
+
+// ---------------------------------------------------------------- records
+
+QJsonObject EngineSpec::toJson() const
+{
+    QJsonObject o{{"name", name}, {"cmd", command}, {"protocol", protocol}};
+    if (!arguments.isEmpty())
+        o.insert("args", QJsonArray::fromStringList(arguments));
+    if (!directory.isEmpty())
+        o.insert("dir", directory);
+    if (!personality.isEmpty())
+        o.insert("personality", personality);
+    QJsonObject opts;
+    QJsonArray order;
+    for (const auto &[k, v] : options) {
+        order.append(QJsonArray{k, v});
+    }
+    if (!order.isEmpty())
+        o.insert("options", order);
+    if (timeControl)
+        o.insert("tc", timeControl->text());
+    return o;
+}
+
+EngineSpec EngineSpec::fromJson(const QJsonObject &o)
+{
+    EngineSpec s;
+    s.name = o.value("name").toString();
+    s.command = o.value("cmd").toString();
+    for (const auto &a : o.value("args").toArray())
+        s.arguments << a.toString();
+    s.directory = o.value("dir").toString();
+    s.protocol = o.value("protocol").toString(QStringLiteral("uci"));
+    s.personality = o.value("personality").toString();
+    const QJsonValue opts = o.value("options");
+    if (opts.isArray()) {
+        for (const auto &pair : opts.toArray())
+            if (pair.isArray() && pair.toArray().size() == 2)
+                s.options.append({pair.toArray().at(0).toString(), pair.toArray().at(1).toString()});
+    } else if (opts.isObject()) {
+        const QJsonObject obj = opts.toObject();
+        for (auto it = obj.begin(); it != obj.end(); ++it)
+            s.options.append({it.key(), it.value().toVariant().toString()});
+    }
+    if (o.contains("tc"))
+        s.timeControl = TimeControlSpec::parse(o.value("tc").toVariant().toString());
+    return s;
+}
+
+QString EngineSpec::resolvedCommand() const
+{
+    if (command.isEmpty())
+        return {};
+    if (command.contains(QLatin1Char('/'))) {
+        QFileInfo fi(directory.isEmpty() || QDir::isAbsolutePath(command) ? command : QDir(directory).filePath(command));
+        if (!fi.exists() && !directory.isEmpty())
+            fi = QFileInfo(command);
+        return fi.absoluteFilePath();
+    }
+    QString found = QStandardPaths::findExecutable(command);
+    if (found.isEmpty())
+        found = QStandardPaths::findExecutable(command, {QStringLiteral("/usr/games"), QStringLiteral("/usr/local/games")});
+    if (found.isEmpty() && !directory.isEmpty() && QFileInfo(QDir(directory).filePath(command)).isFile())
+        found = QDir(directory).filePath(command);
+    return found;
+}
+
+QJsonObject GameOpening::toJson() const
+{
+    QJsonObject o;
+    if (!fen.isEmpty())
+        o.insert("fen", fen);
+    if (!moves.isEmpty())
+        o.insert("moves", moves.join(QLatin1Char(' ')));
+    return o;
+}
+
+GameOpening GameOpening::fromJson(const QJsonObject &o)
+{
+    GameOpening g;
+    g.fen = o.value("fen").toString();
+    g.moves = o.value("moves").toString().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return g;
+}
+
+// ---------------------------------------------------------------- host
+
+class DirectEngineHost : public EngineHost {
+public:
+    explicit DirectEngineHost(QObject *context) : m_context(context) {}
+    bool enqueue_engine_gui_callback(std::function<void()> fn) override
+    {
+        QPointer<QObject> ctx = m_context;
+        if (!ctx)
+            return false;
+        return QMetaObject::invokeMethod(ctx, std::move(fn), Qt::QueuedConnection);
+    }
+    bool enqueue_engine_talk_message(const QString &, EngineClient *) override { return true; }
+
+private:
+    QPointer<QObject> m_context;
+};
+
+std::unique_ptr<EngineHost> makeDirectEngineHost(QObject *context)
+{
+    return std::make_unique<DirectEngineHost>(context);
+}
+
+// ---------------------------------------------------------------- game
+
+static qint64 nowUs()
+{
+    static QElapsedTimer t = [] {
+        QElapsedTimer e;
+        e.start();
+        return e;
+    }();
+    return t.nsecsElapsed() / 1000;
+}
+
+static QString joinArguments(const QStringList &args)
+{
+    QStringList out;
+    for (QString a : args) {
+        if (a.contains(QLatin1Char(' ')) || a.contains(QLatin1Char('"')) || a.isEmpty())
+            a = QLatin1Char('"') + a.replace(QLatin1Char('"'), QStringLiteral("\\\"")) + QLatin1Char('"');
+        out << a;
+    }
+    return out.join(QLatin1Char(' '));
+}
+
+EngineGame::EngineGame(EngineSpec white, EngineSpec black, GameOpening opening, Options options, EngineHost *host,
+                       BoundedLogQueue *log, QObject *parent)
+    : QObject(parent), m_spec{std::move(white), std::move(black)}, m_opening(std::move(opening)),
+      m_options(std::move(options)), m_host(host), m_log(log), m_watchdog(this)
+{
+    if (!m_host) {
+        m_ownHost = makeDirectEngineHost(this);
+        m_host = m_ownHost.get();
+    }
+    m_watchdog.setSingleShot(true);
+    connect(&m_watchdog, &QTimer::timeout, this, [this] {
+        if (!m_running)
+            return;
+        const int side = m_board.turn() == zel::WHITE ? 0 : 1;
+        _finish(side == 0 ? QStringLiteral("0-1") : QStringLiteral("1-0"), QStringLiteral("time forfeit"),
+                QStringLiteral("no answer"), side);
+    });
+}
+
+EngineGame::~EngineGame()
+{
+    _teardown();
+}
+
+std::unique_ptr<EngineClient> EngineGame::_makeEngine(const EngineSpec &spec, int side, QString *error)
+{
+    const QString label = side == 0 ? QStringLiteral("White") : QStringLiteral("Black");
+    QString path = spec.resolvedCommand();
+    const bool own = path.isEmpty() && !spec.personality.isEmpty();
+    if (own)
+        path = m_options.ownEnginePath;
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        *error = QStringLiteral("program not found: ") + (spec.command.isEmpty() ? path : spec.command);
+        return nullptr;
+    }
+    auto stamps = std::make_shared<Stamps>();
+    m_stamps[side] = stamps;
+    auto transcript = m_options.transcript;
+    auto debug = [stamps, transcript](const QString &l, const QString &dir, const QString &line) {
+        if (dir.startsWith(QLatin1Char('>')) && line.startsWith(QLatin1String("go ")))
+            stamps->goUs = nowUs();
+        else if (dir.startsWith(QLatin1Char('<')) && line.startsWith(QLatin1String("bestmove")))
+            stamps->bestUs = nowUs();
+        if (transcript)
+            transcript(l, dir, line);
+    };
+    QPointer<EngineGame> self(this);
+    auto onMove = [self, side](int job, std::optional<QString> move, AnalysisInfo info) {
+        if (self)
+            self->_onAnswer(side, job, std::move(move), info);
+    };
+    auto onInfo = [self, side](AnalysisInfo info) {
+        if (self && (info.contains(QStringLiteral("score_val")) || info.contains(QStringLiteral("depth"))))
+            self->m_lastInfo[side] = info;
+    };
+    std::unique_ptr<EngineClient> engine;
+    const bool xboard = spec.protocol.startsWith(QLatin1String("x"), Qt::CaseInsensitive)
+                        || spec.protocol.startsWith(QLatin1String("wb"), Qt::CaseInsensitive)
+                        || spec.protocol.startsWith(QLatin1String("cecp"), Qt::CaseInsensitive);
+    if (xboard) {
+        engine = std::make_unique<WinBoardEngineManager>(path, m_host, onMove, m_log, onInfo, debug, label,
+                                                         joinArguments(spec.arguments));
+    } else {
+        engine = std::make_unique<EngineManager>(path, m_options.personalityFolder, m_host, onMove, m_log, onInfo,
+                                                 debug, label, joinArguments(spec.arguments), !own);
+    }
+    if (!spec.directory.isEmpty())
+        engine->setWorkingDirectory(spec.directory);
+    if (!engine->start(m_options.handshakeSeconds)) {
+        *error = QStringLiteral("could not start ") + path;
+        return nullptr;
+    }
+    if (!xboard) {
+        engine->set_option(QStringLiteral("Ponder"), false);
+        if (own) {
+            engine->set_option(QStringLiteral("Talk"), false);
+            engine->set_option(QStringLiteral("Personality"), spec.personality);
+        }
+    }
+    for (const auto &[k, v] : spec.options)
+        engine->set_option(k, v);
+    if (!xboard)
+        engine->send_command(QStringLiteral("ucinewgame"));
+    connect(engine.get(), &EngineClient::processEnded, this, [this, side](const QString &code) {
+        if (m_running)
+            _finish(side == 0 ? QStringLiteral("0-1") : QStringLiteral("1-0"), QStringLiteral("engine crash"),
+                    QStringLiteral("exit ") + code, side);
+    });
+    connect(engine.get(), &EngineClient::engineClaim, this, [this, side](const QString &kind, const QString &detail) {
+        if (!m_running)
+            return;
+        if (kind == QLatin1String("resign"))
+            m_resigned[side] = true;
+        else if (kind == QLatin1String("bad_move"))
+            _finish(side == 0 ? QStringLiteral("0-1") : QStringLiteral("1-0"), QStringLiteral("illegal move"), detail,
+                    side);
+    });
+    return engine;
+}
+
+void EngineGame::start()
+{
+    m_running = true;
+    m_wall.start();
+    m_clock.start();
+    const bool hasFen = !m_opening.fen.isEmpty();
+    QString fenError;
+    auto board = hasFen ? ChessBoard::fromFen(m_opening.fen, false, &fenError) : std::optional<ChessBoard>(ChessBoard());
+    if (!board) {
+        // A broken opening line is the event's fault, not an engine's: the standard start.
+        board = ChessBoard();
+        m_opening = GameOpening();
+    }
+    m_board = *board;
+    m_result.startFen = m_board.fen();
+    for (const QString &uci : m_opening.moves) {
+        const auto mv = m_board.parseUci(uci);
+        if (!mv)
+            break;
+        PlyRecord r;
+        r.uci = uci;
+        r.san = m_board.san(*mv);
+        r.book = true;
+        m_board.push(*mv);
+        m_moves << uci;
+        m_result.plies << r;
+    }
+    for (int side = 0; side < 2; ++side) {
+        const TimeControlSpec tc = m_spec[side].timeControl.value_or(m_options.timeControl);
+        m_remaining[side] = tc.baseMs;
+        m_movesInPeriod[side] = 0;
+    }
+    for (int side = 0; side < 2; ++side) {
+        QString error;
+        m_engine[side] = _makeEngine(m_spec[side], side, &error);
+        if (!m_engine[side])
+            return _finish(side == 0 ? QStringLiteral("0-1") : QStringLiteral("1-0"), QStringLiteral("engine failure"),
+                           error, side);
+        m_engine[side]->set_start_fen(hasFen ? m_result.startFen : QString());
+    }
+    const Outcome outcome = m_board.outcome();
+    if (outcome.termination != Termination::None)
+        return _finish(outcome.result(), QStringLiteral("opening ended the game"));
+    _requestMove();
+}
+
+void EngineGame::_requestMove()
+{
+    const int side = m_board.turn() == zel::WHITE ? 0 : 1;
+    const TimeControlSpec wtc = m_spec[0].timeControl.value_or(m_options.timeControl);
+    const TimeControlSpec btc = m_spec[1].timeControl.value_or(m_options.timeControl);
+    const TimeControlSpec &tc = side == 0 ? wtc : btc;
+    std::optional<int> movestogo;
+    if (tc.moves > 0)
+        movestogo = tc.moves - m_movesInPeriod[side];
+    if (m_stamps[side]) {
+        m_stamps[side]->goUs = -1;
+        m_stamps[side]->bestUs = -1;
+    }
+    m_moveStartUs = nowUs();
+    m_job = m_engine[side]->make_move(m_moves, std::max<qint64>(1, m_remaining[0]), std::max<qint64>(1, m_remaining[1]),
+                                      wtc.incrementMs, btc.incrementMs, movestogo);
+    m_watchdog.start(int(std::min<qint64>(m_remaining[side] + m_options.marginMs + m_options.hangMs, 1 << 30)));
+}
+
+static std::optional<int> whiteViewCp(const AnalysisInfo &info, bool whiteMoved, std::optional<int> *mate)
+{
+    bool ok = false;
+    const int v = info.value(QStringLiteral("score_val")).toInt(&ok);
+    if (!ok)
+        return std::nullopt;
+    const int w = whiteMoved ? v : -v;
+    const QString type = info.value(QStringLiteral("score_type"));
+    if (type == QLatin1String("mate")) {
+        *mate = w;
+        const int m = std::min(std::abs(w), 999);
+        return w >= 0 ? 100000 - m * 100 : -(100000 - m * 100);
+    }
+    if (type == QLatin1String("cp"))
+        return w;
+    return std::nullopt;
+}
+
+void EngineGame::_onAnswer(int side, int job, std::optional<QString> move, const AnalysisInfo &snapshot)
+{
+    const qint64 arrived = nowUs();
+    if (!m_running || job != m_job || side != (m_board.turn() == zel::WHITE ? 0 : 1))
+        return;
+    m_watchdog.stop();
+    const QString loss = side == 0 ? QStringLiteral("0-1") : QStringLiteral("1-0");
+    // The engine is charged from the write of "go" to the read of "bestmove" (taken on the
+    // engine's own threads), so a busy event loop never costs it time; without those
+    // stamps (WinBoard) from the request to the answer's arrival.
+    const qint64 spentUs = arrived - m_moveStartUs;
+    qint64 chargedUs = spentUs;
+    if (m_stamps[side]) {
+        const qint64 go = m_stamps[side]->goUs, best = m_stamps[side]->bestUs;
+        if (go >= 0 && best >= go) {
+            chargedUs = best - go;
+            m_result.overheadUs += std::max<qint64>(0, spentUs - chargedUs);
+            ++m_result.measuredMoves;
+        }
+    }
+    const qint64 spent = (chargedUs + 500) / 1000;
+    const TimeControlSpec tc = m_spec[side].timeControl.value_or(m_options.timeControl);
+    m_remaining[side] -= spent;
+    if (m_remaining[side] < -m_options.marginMs)
+        return _finish(loss, QStringLiteral("time forfeit"), QStringLiteral("%1 ms over").arg(-m_remaining[side]), side);
+    if (!move) {
+        if (m_resigned[side])
+            return _finish(loss, QStringLiteral("resignation"), {}, -1);
+        return _finish(loss, QStringLiteral("illegal move"), QStringLiteral("no move"), side);
+    }
+    const auto mv = m_board.parseUci(move->trimmed());
+    if (!mv || !m_board.isLegal(*mv))
+        return _finish(loss, QStringLiteral("illegal move"), *move, side);
+    m_remaining[side] = std::max<qint64>(m_remaining[side], 0) + tc.incrementMs;
+    if (tc.moves > 0 && ++m_movesInPeriod[side] >= tc.moves) {
+        m_movesInPeriod[side] = 0;
+        m_remaining[side] += tc.baseMs;
+    }
+    AnalysisInfo info = snapshot.contains(QStringLiteral("score_val")) ? snapshot : m_lastInfo[side];
+    m_lastInfo[side].clear();
+    PlyRecord r;
+    r.uci = m_board.uci(*mv);
+    r.san = m_board.san(*mv);
+    r.clockMs = m_remaining[side];
+    r.thinkMs = spent;
+    r.whiteCp = whiteViewCp(info, side == 0, &r.mateIn);
+    r.depth = info.value(QStringLiteral("depth")).toInt();
+    m_board.push(*mv);
+    m_moves << r.uci;
+    m_result.plies << r;
+    const Outcome outcome = m_board.outcome();
+    if (outcome.termination != Termination::None) {
+        static const QMap<Termination, QString> words{
+            {Termination::Checkmate, QStringLiteral("checkmate")},
+            {Termination::Stalemate, QStringLiteral("stalemate")},
+            {Termination::InsufficientMaterial, QStringLiteral("insufficient material")},
+            {Termination::SeventyFiveMoves, QStringLiteral("fifty moves")},
+            {Termination::FivefoldRepetition, QStringLiteral("threefold repetition")},
+        };
+        return _finish(outcome.result(), words.value(outcome.termination, QStringLiteral("normal")));
+    }
+    if (m_board.canClaimThreefoldRepetition())
+        return _finish(QStringLiteral("1/2-1/2"), QStringLiteral("threefold repetition"));
+    if (m_board.canClaimFiftyMoves())
+        return _finish(QStringLiteral("1/2-1/2"), QStringLiteral("fifty moves"));
+    if (m_moves.size() >= m_options.maxPlies)
+        return _finish(QStringLiteral("1/2-1/2"), QStringLiteral("adjudication"), QStringLiteral("move limit"));
+    _requestMove();
+}
+
+void EngineGame::_finish(const QString &result, const QString &termination, const QString &detail, int loser)
+{
+    if (!m_running)
+        return;
+    m_running = false;
+    m_watchdog.stop();
+    m_result.result = result;
+    m_result.termination = termination;
+    m_result.detail = detail;
+    m_result.loserSide = loser;
+    m_result.wallMs = m_wall.elapsed();
+    // The engines end after the result is known; finished runs on the next turn of the
+    // event loop so that nothing of this game runs inside the caller's bookkeeping.
+    QTimer::singleShot(0, this, [this] {
+        _teardown();
+        emit finished(m_result);
+    });
+}
+
+void EngineGame::abort()
+{
+    m_running = false;
+    _teardown();
+}
+
+void EngineGame::_teardown()
+{
+    m_watchdog.stop();
+    for (auto &e : m_engine)
+        if (e) {
+            e->disconnect(this);
+            e->cancel_pending();
+            e->stop();
+            e.reset();
+        }
+}

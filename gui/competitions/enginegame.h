@@ -1,0 +1,155 @@
+#pragma once
+// One game between two engine processes without the main board: any UCI or WinBoard
+// engine (or the own engine with a personality), from a start position and opening moves,
+// under a Fischer or moves-per-period clock measured on the monotonic clock. The game is
+// refereed by ChessBoard: an illegal or unreadable move, a time forfeit (also an engine
+// that stops answering), a crash or an engine that cannot start loses; checkmate,
+// stalemate, insufficient material, threefold repetition and the fifty-move rule end it.
+// Every move keeps the clock left and the mover's last evaluation for the PGN.
+// GUI thread only; engine answers arrive through the EngineHost given.
+
+#include "engines/uciparse.h"
+#include "rules/chessboard.h"
+
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class BoundedLogQueue;
+class EngineClient;
+class EngineHost;
+
+// "moves/seconds+increment", "seconds+increment" or "seconds" (seconds may have decimals).
+struct TimeControlSpec {
+    int moves = 0;  // 0: the whole game
+    qint64 baseMs = 60000, incrementMs = 0;
+    static std::optional<TimeControlSpec> parse(const QString &text);
+    QString text() const;        // back to the command-line form
+    QString pgnHeader() const;   // "40/60+0.5" form of the PGN TimeControl tag ("60+0.5", "40/60")
+};
+
+struct EngineSpec {
+    QString name;
+    QString command;           // program path or name found on PATH (and /usr/games)
+    QStringList arguments;
+    QString directory;         // working folder; empty: the program's own folder
+    QString protocol = QStringLiteral("uci");  // "uci" or "xboard"
+    QString personality;       // the own engine's personality (sent as option Personality)
+    QList<QPair<QString, QString>> options;
+    std::optional<TimeControlSpec> timeControl;  // this engine's own clock; else the event's
+
+    QJsonObject toJson() const;
+    static EngineSpec fromJson(const QJsonObject &o);
+    // The executable to run: the command as a path, else found on PATH or in /usr/games.
+    QString resolvedCommand() const;
+};
+
+// Where a game starts: a position and moves played from it (an opening suite's line).
+struct GameOpening {
+    QString fen;          // empty: the standard start
+    QStringList moves;    // UCI, already played before the engines take over
+    QJsonObject toJson() const;
+    static GameOpening fromJson(const QJsonObject &o);
+};
+
+struct PlyRecord {
+    QString uci, san;
+    qint64 clockMs = 0;           // the mover's clock after the move (increment added)
+    std::optional<int> whiteCp;   // the mover's last score, White's view; |v| >= 90000: mate
+    std::optional<int> mateIn;    // mate distance from White's view when the score was a mate
+    int depth = 0;
+    qint64 thinkMs = 0;           // what the mover's clock was charged
+    bool book = false;            // part of the opening, not played by the engines
+};
+
+struct EngineGameResult {
+    QString result;       // "1-0", "0-1", "1/2-1/2"
+    QString termination;  // "checkmate", "time forfeit", "illegal move", "engine crash", ...
+    QString detail;       // e.g. the illegal move text or the start error
+    QString startFen;
+    QList<PlyRecord> plies;
+    int loserSide = -1;   // 0 White, 1 Black for faults; -1 otherwise
+    // What the runner cost the engines: our clock charges minus the engines' own time
+    // from the write of "go" to the read of "bestmove" (UCI engines), summed over moves.
+    qint64 overheadUs = 0;
+    int measuredMoves = 0;
+    qint64 wallMs = 0;
+};
+
+Q_DECLARE_METATYPE(EngineGameResult)
+
+class EngineGame : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        TimeControlSpec timeControl;
+        qint64 marginMs = 100;      // a move this much past the clock still counts
+        qint64 hangMs = 5000;       // past the clock and the margin: the engine is declared hung
+        int maxPlies = 600;         // then a draw by adjudication
+        QString ownEnginePath;      // for personality participants without a command
+        QString personalityFolder;
+        double handshakeSeconds = 10.0;
+        std::function<void(const QString &label, const QString &direction, const QString &line)> transcript;
+    };
+    EngineGame(EngineSpec white, EngineSpec black, GameOpening opening, Options options, EngineHost *host,
+               BoundedLogQueue *log = nullptr, QObject *parent = nullptr);
+    ~EngineGame() override;
+
+    // Starts both engines (blocking for their handshakes) and the game; finished follows once.
+    // host may be null: answers then go straight to this object's thread, so a game can run
+    // on a thread of its own (moveToThread, then start there) and the blocking start and
+    // end of its engines never hold up another game's clock.
+    Q_INVOKABLE void start();
+    Q_INVOKABLE void abort();
+    bool running() const { return m_running; }
+
+signals:
+    void finished(const EngineGameResult &result);
+
+private:
+    std::unique_ptr<EngineClient> _makeEngine(const EngineSpec &spec, int side, QString *error);
+    void _requestMove();
+    void _onAnswer(int side, int job, std::optional<QString> move, const AnalysisInfo &snapshot);
+    void _finish(const QString &result, const QString &termination, const QString &detail = {}, int loser = -1);
+    void _teardown();
+
+    EngineSpec m_spec[2];
+    GameOpening m_opening;
+    Options m_options;
+    EngineHost *m_host;
+    std::unique_ptr<EngineHost> m_ownHost;
+    BoundedLogQueue *m_log;
+    std::unique_ptr<EngineClient> m_engine[2];
+    ChessBoard m_board;
+    QStringList m_moves;
+    EngineGameResult m_result;
+    qint64 m_remaining[2] = {0, 0};
+    int m_movesInPeriod[2] = {0, 0};
+    QElapsedTimer m_clock, m_wall;
+    qint64 m_moveStartUs = 0;
+    int m_job = 0;
+    bool m_running = false;
+    QTimer m_watchdog;
+    // Written by the engines' writer/reader threads: when "go" left and "bestmove" arrived.
+    struct Stamps {
+        std::atomic<qint64> goUs{-1}, bestUs{-1};
+    };
+    std::shared_ptr<Stamps> m_stamps[2];
+    bool m_resigned[2] = {false, false};
+    AnalysisInfo m_lastInfo[2];
+};
+
+// Thread-safe hand-over of engine answers to the event loop without a polling delay
+// (the main window's hub drains every 30 ms, which would be charged to the engines).
+class DirectEngineHost;
+std::unique_ptr<EngineHost> makeDirectEngineHost(QObject *context);

@@ -1,0 +1,372 @@
+#include "tournamentcli.h"
+
+#include "customtournament.h"
+
+#include "persistence/pgnreader.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QSet>
+
+namespace {
+
+bool applyEngineKey(EngineSpec &e, const QString &token, bool each, QString *error)
+{
+    const int eq = token.indexOf(QLatin1Char('='));
+    if (eq <= 0) {
+        *error = QStringLiteral("expected KEY=VALUE, got \"%1\"").arg(token);
+        return false;
+    }
+    const QString key = token.left(eq), value = token.mid(eq + 1);
+    if (key == QLatin1String("name") && !each)
+        e.name = value;
+    else if (key == QLatin1String("cmd"))
+        e.command = value;
+    else if (key == QLatin1String("dir"))
+        e.directory = value;
+    else if (key == QLatin1String("arg"))
+        e.arguments << value;
+    else if (key == QLatin1String("proto")) {
+        const QString p = value.toLower();
+        if (p != QLatin1String("uci") && p != QLatin1String("xboard")) {
+            *error = QStringLiteral("proto must be uci or xboard, got \"%1\"").arg(value);
+            return false;
+        }
+        e.protocol = p;
+    } else if (key == QLatin1String("personality"))
+        e.personality = value;
+    else if (key.startsWith(QLatin1String("option.")) && key.size() > 7)
+        e.options.append({key.mid(7), value});
+    else if (key == QLatin1String("tc")) {
+        const auto tc = TimeControlSpec::parse(value);
+        if (!tc) {
+            *error = QStringLiteral("bad time control \"%1\"").arg(value);
+            return false;
+        }
+        e.timeControl = tc;
+    } else {
+        *error = QStringLiteral("unknown engine key \"%1\"").arg(key);
+        return false;
+    }
+    return true;
+}
+
+QString formatName(const QString &text, bool *ok)
+{
+    const QString t = text.toLower().remove(QLatin1Char('-')).remove(QLatin1Char(' ')).remove(QLatin1Char('_'));
+    *ok = true;
+    if (t == QLatin1String("roundrobin") || t == QLatin1String("rr"))
+        return FORMAT_ROUND_ROBIN;
+    if (t == QLatin1String("doubleroundrobin") || t == QLatin1String("drr"))
+        return FORMAT_DOUBLE_ROUND_ROBIN;
+    if (t == QLatin1String("gauntlet"))
+        return FORMAT_GAUNTLET;
+    if (t == QLatin1String("swiss"))
+        return FORMAT_SWISS;
+    *ok = false;
+    return {};
+}
+
+bool finish(TournamentCliConfig &c, const EngineSpec &each, QString *error)
+{
+    QSet<QString> names;
+    for (EngineSpec &e : c.engines) {
+        // -each fills what the engine did not set itself.
+        if (e.command.isEmpty())
+            e.command = each.command;
+        if (e.directory.isEmpty())
+            e.directory = each.directory;
+        if (e.arguments.isEmpty())
+            e.arguments = each.arguments;
+        if (e.personality.isEmpty())
+            e.personality = each.personality;
+        if (!e.timeControl)
+            e.timeControl = each.timeControl;
+        if (e.protocol == QLatin1String("uci") && each.protocol != QLatin1String("uci"))
+            e.protocol = each.protocol;
+        QList<QPair<QString, QString>> merged = each.options;
+        for (const auto &kv : e.options) {
+            merged.erase(std::remove_if(merged.begin(), merged.end(), [&](const auto &m) { return m.first == kv.first; }),
+                         merged.end());
+            merged.append(kv);
+        }
+        e.options = merged;
+        if (e.command.isEmpty() && e.personality.isEmpty()) {
+            *error = QStringLiteral("engine \"%1\" has neither cmd= nor personality=").arg(e.name);
+            return false;
+        }
+        if (e.name.isEmpty())
+            e.name = !e.personality.isEmpty() ? e.personality : QFileInfo(e.command).fileName();
+        if (names.contains(e.name)) {
+            *error = QStringLiteral("two engines are named \"%1\": give each a name=").arg(e.name);
+            return false;
+        }
+        names.insert(e.name);
+    }
+    if (!c.resume && c.engines.size() < 2) {
+        *error = QStringLiteral("at least two -engine are needed");
+        return false;
+    }
+    if (!c.resume && !c.timeControl
+        && std::any_of(c.engines.begin(), c.engines.end(), [](const EngineSpec &e) { return !e.timeControl; })) {
+        *error = QStringLiteral("no time control: give -tc or tc= for every engine");
+        return false;
+    }
+    if (c.format.isEmpty())
+        c.format = FORMAT_ROUND_ROBIN;
+    return true;
+}
+
+bool toInt(const QString &text, int low, int high, int *out)
+{
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    if (!ok || v < low || v > high)
+        return false;
+    *out = v;
+    return true;
+}
+
+}  // namespace
+
+std::optional<TournamentCliConfig> parseTournamentCli(const QStringList &args, QString *error)
+{
+    TournamentCliConfig c;
+    EngineSpec each;
+    each.protocol = QStringLiteral("uci");
+    for (int i = 0; i < args.size(); ++i) {
+        const QString opt = args[i];
+        auto value = [&](QString *out) {
+            if (i + 1 >= args.size() || (args[i + 1].startsWith(QLatin1Char('-')) && args[i + 1].size() > 1
+                                         && !args[i + 1].at(1).isDigit())) {
+                *error = QStringLiteral("%1 needs a value").arg(opt);
+                return false;
+            }
+            *out = args[++i];
+            return true;
+        };
+        auto number = [&](int low, int high, int *out) {
+            QString v;
+            if (!value(&v))
+                return false;
+            if (!toInt(v, low, high, out)) {
+                *error = QStringLiteral("%1: \"%2\" is not a number from %3 to %4").arg(opt, v).arg(low).arg(high);
+                return false;
+            }
+            return true;
+        };
+        if (opt == QLatin1String("-engine") || opt == QLatin1String("-each")) {
+            const bool isEach = opt == QLatin1String("-each");
+            EngineSpec e;
+            int n = 0;
+            while (i + 1 < args.size() && !args[i + 1].startsWith(QLatin1Char('-'))) {
+                if (!applyEngineKey(isEach ? each : e, args[++i], isEach, error))
+                    return std::nullopt;
+                ++n;
+            }
+            if (n == 0) {
+                *error = opt + QStringLiteral(" needs KEY=VALUE arguments");
+                return std::nullopt;
+            }
+            if (!isEach)
+                c.engines << e;
+        } else if (opt == QLatin1String("-tc")) {
+            QString v;
+            if (!value(&v))
+                return std::nullopt;
+            c.timeControl = TimeControlSpec::parse(v);
+            if (!c.timeControl) {
+                *error = QStringLiteral("bad time control \"%1\"").arg(v);
+                return std::nullopt;
+            }
+        } else if (opt == QLatin1String("-tournament")) {
+            QString v;
+            if (!value(&v))
+                return std::nullopt;
+            bool ok = false;
+            c.format = formatName(v, &ok);
+            if (!ok) {
+                *error = QStringLiteral("unknown tournament \"%1\" (round-robin, double-round-robin, gauntlet, swiss)").arg(v);
+                return std::nullopt;
+            }
+        } else if (opt == QLatin1String("-games")) {
+            if (!number(1, 10000, &c.games))
+                return std::nullopt;
+        } else if (opt == QLatin1String("-rounds")) {
+            int r = 0;
+            if (!number(1, 1000, &r))
+                return std::nullopt;
+            c.rounds = r;
+        } else if (opt == QLatin1String("-concurrency")) {
+            if (!number(1, 64, &c.concurrency))
+                return std::nullopt;
+        } else if (opt == QLatin1String("-maxplies")) {
+            if (!number(10, 10000, &c.maxPlies))
+                return std::nullopt;
+        } else if (opt == QLatin1String("-ratinginterval")) {
+            if (!number(0, 100000, &c.ratingInterval))
+                return std::nullopt;
+        } else if (opt == QLatin1String("-margin")) {
+            int m = 0;
+            if (!number(0, 60000, &m))
+                return std::nullopt;
+            c.marginMs = m;
+        } else if (opt == QLatin1String("-openings")) {
+            QString v;
+            if (!value(&v))
+                return std::nullopt;
+            // "file=F [format=epd|pgn] [order=sequential]" or just the file.
+            if (v.startsWith(QLatin1String("file="))) {
+                c.openings = v.mid(5);
+                while (i + 1 < args.size() && !args[i + 1].startsWith(QLatin1Char('-')) && args[i + 1].contains('='))
+                    ++i;
+            } else {
+                c.openings = v;
+            }
+        } else if (opt == QLatin1String("-pgnout")) {
+            if (!value(&c.pgnOut))
+                return std::nullopt;
+            while (i + 1 < args.size() && !args[i + 1].startsWith(QLatin1Char('-')))
+                ++i;  // "min" and similar flags of other runners
+        } else if (opt == QLatin1String("-state")) {
+            if (!value(&c.stateFile))
+                return std::nullopt;
+        } else if (opt == QLatin1String("-name") || opt == QLatin1String("-event-name")) {
+            if (!value(&c.name))
+                return std::nullopt;
+        } else if (opt == QLatin1String("-log")) {
+            if (!value(&c.debugLog))
+                return std::nullopt;
+        } else if (opt == QLatin1String("-zel")) {
+            if (!value(&c.ownEngine))
+                return std::nullopt;
+        } else if (opt == QLatin1String("-tb")) {
+            if (!value(&c.tablebases))
+                return std::nullopt;
+            c.warnings << QStringLiteral("-tb: tablebase adjudication is not available; games are played out");
+        } else if (opt == QLatin1String("-resume")) {
+            c.resume = true;
+        } else if (opt == QLatin1String("-quiet")) {
+            c.quiet = true;
+        } else if (opt == QLatin1String("-recover") || opt == QLatin1String("-repeat")) {
+            // Always on: every game has fresh engines, colours alternate per opening.
+        } else {
+            *error = QStringLiteral("unknown option \"%1\"").arg(opt);
+            return std::nullopt;
+        }
+    }
+    if (!finish(c, each, error))
+        return std::nullopt;
+    return c;
+}
+
+std::optional<TournamentCliConfig> parseTournamentEvent(const QJsonObject &o, QString *error)
+{
+    QStringList args;
+    auto engineArgs = [](const QJsonObject &e) {
+        QStringList out;
+        for (auto it = e.begin(); it != e.end(); ++it) {
+            if (it.key() == QLatin1String("options") && it.value().isObject()) {
+                const QJsonObject opts = it.value().toObject();
+                for (auto k = opts.begin(); k != opts.end(); ++k)
+                    out << QStringLiteral("option.%1=%2").arg(k.key(), k.value().toVariant().toString());
+            } else if (it.key() == QLatin1String("args") && it.value().isArray()) {
+                for (const auto &a : it.value().toArray())
+                    out << QStringLiteral("arg=") + a.toString();
+            } else {
+                out << it.key() + QLatin1Char('=') + it.value().toVariant().toString();
+            }
+        }
+        return out;
+    };
+    for (const auto &e : o.value("engines").toArray())
+        args << QStringLiteral("-engine") << engineArgs(e.toObject());
+    if (o.value("each").isObject())
+        args << QStringLiteral("-each") << engineArgs(o.value("each").toObject());
+    for (const char *k : {"tc", "tournament", "games", "rounds", "concurrency", "openings", "pgnout", "state", "name",
+                          "zel", "margin", "maxplies", "ratinginterval"})
+        if (o.contains(QLatin1String(k)))
+            args << QStringLiteral("-") + QLatin1String(k) << o.value(QLatin1String(k)).toVariant().toString();
+    for (const char *k : {"resume", "quiet"})
+        if (o.value(QLatin1String(k)).toBool())
+            args << QStringLiteral("-") + QLatin1String(k);
+    return parseTournamentCli(args, error);
+}
+
+QJsonObject TournamentCliConfig::toJson() const
+{
+    QJsonArray list;
+    for (const EngineSpec &e : engines)
+        list.append(e.toJson());
+    QJsonObject o{{"engines", list},
+                  {"format", format},
+                  {"games", games},
+                  {"concurrency", concurrency},
+                  {"openings", openings},
+                  {"own_engine", ownEngine},
+                  {"margin_ms", double(marginMs)},
+                  {"max_plies", maxPlies}};
+    if (timeControl)
+        o.insert("tc", timeControl->text());
+    if (rounds)
+        o.insert("rounds", *rounds);
+    return o;
+}
+
+QList<GameOpening> readOpenings(const QString &path, QString *error, int *skipped)
+{
+    QList<GameOpening> out;
+    int bad = 0;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read %1: %2").arg(path, f.errorString());
+        return out;
+    }
+    const QByteArray data = f.readAll();
+    const bool pgnFile = path.endsWith(QLatin1String(".pgn"), Qt::CaseInsensitive) || data.trimmed().startsWith('[');
+    if (pgnFile) {
+        const PgnReadResult r = pgn::readCollection(data);
+        for (const PgnGame &g : r.games) {
+            GameOpening o;
+            if (g.hasHeader(QStringLiteral("FEN")))
+                o.fen = g.header(QStringLiteral("FEN"));
+            o.moves = g.mainLineUci();
+            if (!o.fen.isEmpty() && !ChessBoard::isValidFen(o.fen)) {
+                ++bad;
+                continue;
+            }
+            out << o;
+        }
+        bad += int(r.errors.size());
+    } else {
+        for (const QByteArray &raw : data.split('\n')) {
+            const QString line = QString::fromUtf8(raw).trimmed();
+            if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+                continue;
+            QStringList fields = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (fields.size() < 4) {
+                ++bad;
+                continue;
+            }
+            // EPD: four fields and operations; FEN: six fields.
+            QString fen = fields.mid(0, 4).join(QLatin1Char(' '));
+            bool ok5 = false, ok6 = false;
+            if (fields.size() >= 6) {
+                fields[4].toInt(&ok5);
+                fields[5].toInt(&ok6);
+            }
+            fen += ok5 && ok6 ? QStringLiteral(" %1 %2").arg(fields[4], fields[5]) : QStringLiteral(" 0 1");
+            if (!ChessBoard::isValidFen(fen)) {
+                ++bad;
+                continue;
+            }
+            out << GameOpening{fen, {}};
+        }
+    }
+    if (skipped)
+        *skipped = bad;
+    if (out.isEmpty())
+        *error = QStringLiteral("no usable opening in %1").arg(path);
+    return out;
+}

@@ -1,0 +1,559 @@
+// zel-tournament: plays a match, gauntlet, round robin or Swiss between UCI and WinBoard
+// engines and the own engine's personalities, several games at once, and keeps the
+// event's state file, PGN (with [%clk] and [%eval]) and reports up to date after every
+// game, so that an interrupted event continues with -resume. See tournamentcli.h for the
+// options; `zel-tournament -help` prints them.
+
+#include "competitions/customtournament.h"
+#include "competitions/enginegame.h"
+#include "competitions/standings.h"
+#include "competitions/tournamentcli.h"
+#include "engines/enginehost.h"
+#include "persistence/jsonfile.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QSet>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <mutex>
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+std::atomic<int> g_signal{0};
+
+void onSignal(int sig)
+{
+    g_signal = sig;
+}
+
+void say(const QString &text)
+{
+    std::fputs(qPrintable(text + QLatin1Char('\n')), stdout);
+    std::fflush(stdout);
+}
+
+void warn(const QString &text)
+{
+    std::fputs(qPrintable(text + QLatin1Char('\n')), stderr);
+    std::fflush(stderr);
+}
+
+const char *USAGE =
+    "usage: zel-tournament -engine name=N cmd=PATH [dir=DIR] [proto=uci|xboard] [personality=NAME]\n"
+    "                      [arg=A] [option.X=V] [tc=T]  (one -engine per participant)\n"
+    "                      [-each KEY=VALUE ...] -tc moves/seconds+inc | seconds+inc\n"
+    "                      [-tournament round-robin|double-round-robin|gauntlet|swiss]\n"
+    "                      [-games N] [-rounds N] [-concurrency N] [-openings FILE.epd|FILE.pgn]\n"
+    "                      [-pgnout FILE] [-state FILE] [-resume] [-event FILE.json] [-name TEXT]\n"
+    "                      [-zel PATH] [-margin MS] [-maxplies N] [-ratinginterval N] [-quiet]\n"
+    "A personality participant needs no cmd: personality=NAME runs the own engine (-zel, or\n"
+    "$ZEL_ENGINE, or the engine found beside this program).\n";
+
+QString findOwnEngine(const QString &given)
+{
+    QStringList candidates;
+    if (!given.isEmpty())
+        candidates << given;
+    if (const QByteArray env = qgetenv("ZEL_ENGINE"); !env.isEmpty())
+        candidates << QString::fromLocal8Bit(env);
+    const QDir app(QCoreApplication::applicationDirPath());
+    for (const char *rel : {"engines/ZEL_26.7/ZEL_26.7", "../engines/ZEL_26.7/ZEL_26.7", "stage/engines/ZEL_26.7/ZEL_26.7",
+                            "../stage/engines/ZEL_26.7/ZEL_26.7", "../../stage/engines/ZEL_26.7/ZEL_26.7",
+                            "../../../stage/engines/ZEL_26.7/ZEL_26.7"})
+        candidates << app.filePath(QLatin1String(rel));
+    for (const QString &c : candidates)
+        if (QFileInfo(c).isFile())
+            return QFileInfo(c).absoluteFilePath();
+    return {};
+}
+
+class Runner : public QObject {
+public:
+    Runner(CustomTournament &event, TournamentCliConfig config, QList<GameOpening> openings)
+        : m_event(event), m_config(std::move(config)), m_openings(std::move(openings))
+    {
+        m_host = makeDirectEngineHost(this);
+        for (const EngineSpec &e : m_config.engines)
+            m_specs.insert(e.name, e);
+        m_ownEngine = findOwnEngine(m_config.ownEngine);
+        m_recordedAtStart = int(m_event.state().recorded_matches.size());
+        m_poll.setInterval(100);
+        connect(&m_poll, &QTimer::timeout, this, [this] {
+            if (g_signal && !m_stopping)
+                _stop();
+        });
+    }
+
+    void run()
+    {
+        m_wall.start();
+        m_poll.start();
+        QTimer::singleShot(0, this, [this] { _fill(); });
+    }
+
+    int exitCode() const { return m_exit; }
+
+private:
+    struct Slot {
+        EngineGame *game = nullptr;
+        QThread *thread = nullptr;
+        CustomPairingRef ref;
+        int number = 0;
+    };
+
+    GameOpening _openingFor(const TournamentPairing &p, int ordinal) const
+    {
+        if (m_openings.isEmpty())
+            return {};
+        const int index = p.extra.contains("opening") ? p.extra.value("opening").toInt() : ordinal;
+        return m_openings[((index % m_openings.size()) + m_openings.size()) % m_openings.size()];
+    }
+
+    int _ordinal(CustomPairingRef ref) const
+    {
+        int n = 0;
+        const auto &rounds = m_event.state().base.rounds;
+        for (int r = 0; r < rounds.size(); ++r)
+            for (int i = 0; i < rounds[r].size(); ++i) {
+                if (r == ref.round && i == ref.index)
+                    return n;
+                if (!rounds[r][i].bye)
+                    ++n;
+            }
+        return n;
+    }
+
+    void _fill()
+    {
+        if (m_stopping)
+            return;
+        const QList<CustomPairingRef> playable = m_event.playablePairings();
+        for (const CustomPairingRef &ref : playable) {
+            if (m_slots.size() >= m_config.concurrency)
+                break;
+            if (std::any_of(m_slots.begin(), m_slots.end(), [&](const Slot &s) { return s.ref == ref; }))
+                continue;
+            _start(ref);
+        }
+        if (m_slots.isEmpty() && !m_event.finished() && m_event.playablePairings().isEmpty()) {
+            warn(QStringLiteral("zel-tournament: nothing left to play, yet the event is not complete"));
+            m_exit = 1;
+            _end();
+        } else if (m_slots.isEmpty() && m_event.finished()) {
+            _end();
+        }
+    }
+
+    void _start(CustomPairingRef ref)
+    {
+        const TournamentPairing &p = *m_event.pairing(ref);
+        const QString white = p.white, black = p.black.value_or(QString());
+        Slot slot;
+        slot.ref = ref;
+        slot.number = ++m_started + m_recordedAtStart;
+        // An engine that could not start loses its games without another attempt.
+        for (const QString &side : {white, black})
+            if (m_broken.contains(side)) {
+                EngineGameResult r;
+                r.result = side == white ? QStringLiteral("0-1") : QStringLiteral("1-0");
+                r.termination = QStringLiteral("engine failure");
+                r.detail = m_broken.value(side);
+                r.loserSide = side == white ? 0 : 1;
+                r.startFen = ChessBoard::StartFen;
+                m_slots << slot;
+                QTimer::singleShot(0, this, [this, ref, r] { _finished(ref, r); });
+                return;
+            }
+        EngineGame::Options o;
+        o.timeControl = *m_tc;
+        o.marginMs = m_config.marginMs;
+        o.maxPlies = m_config.maxPlies;
+        o.ownEnginePath = m_ownEngine;
+        if (m_debug) {
+            const QString tag = QStringLiteral("%1 %2").arg(slot.number).arg(p.key);
+            o.transcript = [debug = m_debug, tag](const QString &label, const QString &dir, const QString &line) {
+                debug->write(tag, label, dir, line);
+            };
+        }
+        o.personalityFolder = m_ownEngine.isEmpty() ? QString() : QFileInfo(m_ownEngine).dir().filePath("personality");
+        // Each game runs on a thread of its own: starting and ending engines blocks, and
+        // must not hold up the clocks of the other games.
+        auto *game = new EngineGame(m_specs.value(white), m_specs.value(black), _openingFor(p, _ordinal(ref)), o,
+                                    nullptr, nullptr);
+        auto *thread = new QThread(this);
+        game->moveToThread(thread);
+        connect(thread, &QThread::finished, game, &QObject::deleteLater);
+        connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        slot.game = game;
+        slot.thread = thread;
+        m_slots << slot;
+        connect(game, &EngineGame::finished, this, [this, ref, thread](const EngineGameResult &r) {
+            thread->quit();
+            _finished(ref, r);
+        }, Qt::QueuedConnection);
+        if (!m_config.quiet)
+            say(QStringLiteral("Started game %1 of %2 (%3 vs %4)").arg(slot.number).arg(m_total).arg(white, black));
+        thread->start();
+        QMetaObject::invokeMethod(game, "start", Qt::QueuedConnection);
+    }
+
+    void _finished(CustomPairingRef ref, const EngineGameResult &r)
+    {
+        const int at = int(std::find_if(m_slots.begin(), m_slots.end(), [&](const Slot &s) { return s.ref == ref; })
+                           - m_slots.begin());
+        if (at >= m_slots.size())
+            return;
+        const Slot slot = m_slots.takeAt(at);
+        if (m_stopping)
+            return;
+        const TournamentPairing p = *m_event.pairing(ref);
+        const QString white = p.white, black = p.black.value_or(QString());
+        if (r.termination == QLatin1String("engine failure") && r.loserSide >= 0) {
+            const QString who = r.loserSide == 0 ? white : black;
+            if (!m_broken.contains(who)) {
+                warn(QStringLiteral("Warning: engine %1 could not start (%2); its games are forfeited").arg(who, r.detail));
+                m_broken.insert(who, r.detail);
+            }
+        } else if (r.loserSide >= 0) {
+            const QString who = r.loserSide == 0 ? white : black;
+            warn(QStringLiteral("Warning: %1 loses game %2 by %3%4")
+                     .arg(who)
+                     .arg(slot.number)
+                     .arg(r.termination, r.detail.isEmpty() ? QString() : QStringLiteral(" (") + r.detail + ')'));
+            ++m_faults[who][r.termination];
+        }
+        const QString date = QDate::currentDate().toString(QStringLiteral("yyyy.MM.dd"));
+        const QString tc = (m_specs.value(white).timeControl.value_or(*m_tc)).pgnHeader();
+        const QString event = m_event.state().base.name;
+        const QString pgn = customGamePgn(event, p.key, white, black, r, tc, date, true);
+        const QString live = customGamePgn(event, p.key, white, black, r, tc, date, false);
+        m_event.setPhase(CustomPhase::FinishingGame);
+        m_event.commitGame(ref, r.result, pgn, live);
+        if (m_event.hasState() && !m_event.finished())
+            m_event.setPhase(CustomPhase::Playing);
+        m_overheadUs += r.overheadUs;
+        m_measured += r.measuredMoves;
+        ++m_done;
+        if (!m_config.quiet)
+            say(QStringLiteral("Finished game %1 (%2 vs %3): %4 {%5%6}")
+                    .arg(slot.number)
+                    .arg(white, black, r.result, r.termination,
+                         r.detail.isEmpty() ? QString() : QStringLiteral(": ") + r.detail));
+        if (m_config.engines.size() == 2 && !m_config.quiet)
+            say(_matchScore());
+        else if (!m_config.quiet && m_config.ratingInterval > 0 && m_done % m_config.ratingInterval == 0)
+            say(eloStandingsText(m_event.state().base));
+        m_event.save();
+        QTimer::singleShot(0, this, [this] { _fill(); });
+    }
+
+    QString _matchScore() const
+    {
+        const TournamentState &s = m_event.state().base;
+        const QString a = m_config.engines[0].name, b = m_config.engines[1].name;
+        int w = 0, l = 0, d = 0;
+        for (const TournamentRound &round : s.rounds)
+            for (const TournamentPairing &p : round) {
+                if (!p.finished() || !p.black)
+                    continue;
+                const bool aWhite = p.white == a;
+                if (*p.result == QLatin1String("1/2-1/2"))
+                    ++d;
+                else if ((*p.result == QLatin1String("1-0")) == aWhite)
+                    ++w;
+                else
+                    ++l;
+            }
+        const EloEstimate e = eloEstimate(w, l, d);
+        return QStringLiteral("Score of %1 vs %2: %3 - %4 - %5  [%6] %7  Elo %8 +/- %9 (95%)  LOS %10%")
+            .arg(a, b)
+            .arg(w)
+            .arg(l)
+            .arg(d)
+            .arg(e.score, 0, 'f', 3)
+            .arg(e.games)
+            .arg(std::isinf(e.elo) ? QString(e.elo > 0 ? "inf" : "-inf") : QString::number(e.elo, 'f', 1))
+            .arg(std::isinf(e.error95) ? QStringLiteral("inf") : QString::number(e.error95, 'f', 1))
+            .arg(e.los * 100, 0, 'f', 1);
+    }
+
+    void _stop()
+    {
+        m_stopping = true;
+        for (Slot &s : m_slots)
+            if (s.game) {
+                QMetaObject::invokeMethod(s.game, "abort", Qt::BlockingQueuedConnection);
+                s.thread->quit();
+                s.thread->wait(5000);
+            }
+        m_slots.clear();
+        m_event.stop();
+        m_event.save();
+        m_event.writeReports();
+        warn(QStringLiteral("zel-tournament: stopped by signal; continue with -resume -state %1").arg(m_event.stateFile()));
+        m_exit = 128 + g_signal;
+        _end();
+    }
+
+    void _end()
+    {
+        m_poll.stop();
+        say(QString());
+        say(eloStandingsText(m_event.state().base));
+        for (auto it = m_faults.begin(); it != m_faults.end(); ++it)
+            for (auto f = it.value().begin(); f != it.value().end(); ++f)
+                say(QStringLiteral("Fault: %1 %2 x%3").arg(it.key(), f.key()).arg(f.value()));
+        say(QStringLiteral("Games this run: %1 in %2 s; runner overhead %3 ms per move over %4 moves")
+                .arg(m_done)
+                .arg(m_wall.elapsed() / 1000.0, 0, 'f', 1)
+                .arg(m_measured ? m_overheadUs / 1000.0 / m_measured : 0.0, 0, 'f', 3)
+                .arg(m_measured));
+        say(QStringLiteral("PGN: %1\nReports: %2, %3\nState: %4")
+                .arg(m_event.state().pgn_file, m_event.state().base.report_file, m_event.state().base.html_report_file,
+                     m_event.stateFile()));
+        QCoreApplication::exit(m_exit);
+    }
+
+public:
+    std::optional<TimeControlSpec> m_tc;
+    int m_total = 0;
+    struct DebugLog {
+        QFile file;
+        std::mutex lock;
+        QElapsedTimer since;
+        void write(const QString &tag, const QString &label, const QString &dir, const QString &line)
+        {
+            std::lock_guard g(lock);
+            file.write(QStringLiteral("%1 [%2] %3 %4 %5\n")
+                           .arg(since.nsecsElapsed() / 1000000.0, 0, 'f', 3)
+                           .arg(tag, label, dir.startsWith('>') ? QStringLiteral("-->") : QStringLiteral("<--"), line)
+                           .toUtf8());
+            file.flush();
+        }
+    };
+    std::shared_ptr<DebugLog> m_debug;
+
+private:
+    CustomTournament &m_event;
+    TournamentCliConfig m_config;
+    QList<GameOpening> m_openings;
+    std::unique_ptr<EngineHost> m_host;
+    QMap<QString, EngineSpec> m_specs;
+    QString m_ownEngine;
+    QList<Slot> m_slots;
+    QMap<QString, QString> m_broken;
+    QMap<QString, QMap<QString, int>> m_faults;
+    QTimer m_poll;
+    QElapsedTimer m_wall;
+    bool m_stopping = false;
+    int m_exit = 0, m_started = 0, m_done = 0, m_measured = 0, m_recordedAtStart = 0;
+    qint64 m_overheadUs = 0;
+};
+
+// Opening indexes of a new round robin or gauntlet: the two games of each colour-reversed
+// couple of meetings between the same engines share one opening.
+void assignOpenings(CustomTournamentState &s, int openingCount)
+{
+    if (openingCount <= 0 || s.base.isSwiss())
+        return;
+    QMap<QString, int> meetings, base;
+    int next = 0;
+    for (TournamentRound &round : s.base.rounds)
+        for (TournamentPairing &p : round) {
+            if (p.bye || !p.black)
+                continue;
+            const QString pair = std::min(p.white, *p.black) + QLatin1Char('\n') + std::max(p.white, *p.black);
+            const int j = meetings.value(pair, 0);
+            if (j % 2 == 0) {
+                base[pair] = next++;
+            }
+            meetings[pair] = j + 1;
+            p.extra.insert("opening", base[pair]);
+        }
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    qRegisterMetaType<EngineGameResult>();
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty() || args.contains("-help") || args.contains("--help") || args.contains("-h")) {
+        std::fputs(USAGE, args.isEmpty() ? stderr : stdout);
+        return args.isEmpty() ? 2 : 0;
+    }
+    QString error;
+    std::optional<TournamentCliConfig> config;
+    if (const int at = int(args.indexOf("-event")); at >= 0) {
+        if (at + 1 >= args.size()) {
+            warn("zel-tournament: -event needs a file");
+            return 2;
+        }
+        const auto json = readJsonFile(args[at + 1], &error);
+        if (!json || !json->isObject()) {
+            warn(QStringLiteral("zel-tournament: cannot read the event file %1: %2").arg(args[at + 1], error));
+            return 2;
+        }
+        QJsonObject o = json->toObject();
+        // Beside -event, the command line may add -state and -resume; other options come from the file.
+        const QStringList rest = args.mid(0, at) + args.mid(at + 2);
+        auto fromFile = parseTournamentEvent(o, &error);
+        if (!fromFile) {
+            warn("zel-tournament: " + error);
+            return 2;
+        }
+        config = fromFile;
+        if (rest.contains("-resume"))
+            config->resume = true;
+        if (const int s = int(rest.indexOf("-state")); s >= 0 && s + 1 < rest.size())
+            config->stateFile = rest[s + 1];
+    } else {
+        config = parseTournamentCli(args, &error);
+        if (!config) {
+            warn("zel-tournament: " + error);
+            std::fputs(USAGE, stderr);
+            return 2;
+        }
+    }
+    for (const QString &w : config->warnings)
+        warn("zel-tournament: " + w);
+
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+
+    auto log = [](const QString &line) { warn(line.trimmed()); };
+    const QString stateFile = QFileInfo(config->stateFile).absoluteFilePath();
+    CustomTournament event(stateFile, log);
+    const bool loaded = event.load();
+    if (event.damaged()) {
+        warn(QStringLiteral("zel-tournament: the state file %1 is damaged (%2); it is kept as it is. Move it away or "
+                            "choose another -state.")
+                 .arg(stateFile, event.damageText()));
+        return 1;
+    }
+    TournamentCliConfig run = *config;
+    if (config->resume) {
+        if (!loaded) {
+            warn(QStringLiteral("zel-tournament: nothing to resume in %1").arg(stateFile));
+            return 1;
+        }
+        const QJsonObject saved = event.state().base.extra.value("runner").toObject();
+        QList<EngineSpec> engines;
+        for (const auto &e : saved.value("engines").toArray())
+            engines << EngineSpec::fromJson(e.toObject());
+        run.engines = engines;
+        run.format = event.state().base.format;
+        run.openings = saved.value("openings").toString();
+        if (run.ownEngine.isEmpty())
+            run.ownEngine = saved.value("own_engine").toString();
+        run.timeControl = TimeControlSpec::parse(saved.value("tc").toString());
+        run.marginMs = qint64(saved.value("margin_ms").toDouble(100));
+        run.maxPlies = saved.value("max_plies").toInt(600);
+        if (!args.contains("-concurrency"))
+            run.concurrency = saved.value("concurrency").toInt(1);
+        if (event.finished()) {
+            say("The event is already complete.");
+            say(eloStandingsText(event.state().base));
+            return 0;
+        }
+        event.resume();
+        event.save();
+        say(QStringLiteral("Resumed %1: %2 games recorded").arg(event.state().base.name).arg(event.state().recorded_matches.size()));
+    } else {
+        if (loaded && !event.finished()) {
+            warn(QStringLiteral("zel-tournament: %1 holds an unfinished event (%2 games recorded): continue it with -resume "
+                                "or choose another -state")
+                     .arg(stateFile)
+                     .arg(event.state().recorded_matches.size()));
+            return 1;
+        }
+    }
+    QList<GameOpening> openings;
+    if (!run.openings.isEmpty()) {
+        int skipped = 0;
+        openings = readOpenings(run.openings, &error, &skipped);
+        if (openings.isEmpty()) {
+            warn("zel-tournament: " + error);
+            return 2;
+        }
+        if (skipped)
+            warn(QStringLiteral("zel-tournament: %1 opening lines skipped (not legal positions)").arg(skipped));
+        run.openings = QFileInfo(run.openings).absoluteFilePath();
+    }
+    if (!config->resume) {
+        CustomTournament::CreateOptions o;
+        o.name = run.name;
+        for (const EngineSpec &e : run.engines)
+            o.players << CustomTournament::Player{e.name, e.name, CSR_DEFAULT_RATING, false, !e.command.isEmpty(), {}};
+        o.format = run.format;
+        o.gamesPerPair = run.gamesPerPair();
+        o.unlimitedGames = true;
+        o.rounds = run.format == FORMAT_SWISS ? run.rounds : std::nullopt;
+        o.outputFolder = QFileInfo(stateFile).absolutePath();
+        o.rated = false;
+        o.pauseSeconds = 10;
+        const TimeControlSpec tc = run.timeControl.value_or(*run.engines.first().timeControl);
+        o.timeControl.mode = tc.moves > 0 ? QStringLiteral("40 moves") : QStringLiteral("Fischer");
+        o.timeControl.minutes = int(std::max<qint64>(1, tc.baseMs / 60000));
+        o.timeControl.increment = int(tc.incrementMs / 1000);
+        o.timeControl.phase_moves = tc.moves > 0 ? tc.moves : 40;
+        if (!run.timeControl)
+            run.timeControl = tc;
+        o.extra.insert("runner", run.toJson());
+        if (!event.create(o)) {
+            warn("zel-tournament: the event could not be created");
+            return 1;
+        }
+        if (!run.pgnOut.isEmpty()) {
+            // The event PGN goes where -pgnout says; the live copy stays in the event folder.
+            CustomTournamentState &s = event.mutableState();
+            QFile::remove(s.pgn_file);
+            s.pgn_file = QFileInfo(run.pgnOut).absoluteFilePath();
+            QDir().mkpath(QFileInfo(s.pgn_file).absolutePath());
+            QFile f(s.pgn_file);
+            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                warn(QStringLiteral("zel-tournament: cannot write %1").arg(s.pgn_file));
+                return 1;
+            }
+        }
+        assignOpenings(event.mutableState(), int(openings.size()));
+        event.setPhase(CustomPhase::Playing);
+        event.save();
+        say(QStringLiteral("Created %1: %2, %3 participants, %4 games, tc %5")
+                .arg(event.state().base.name, event.state().base.format)
+                .arg(run.engines.size())
+                .arg(customTournamentGameCount(run.format, int(run.engines.size()), run.gamesPerPair()))
+                .arg(run.timeControl->text()));
+    }
+    if (!run.timeControl) {
+        warn("zel-tournament: the saved event has no time control");
+        return 1;
+    }
+    Runner runner(event, run, openings);
+    runner.m_tc = run.timeControl;
+    if (!config->debugLog.isEmpty()) {
+        runner.m_debug = std::make_shared<Runner::DebugLog>();
+        runner.m_debug->file.setFileName(config->debugLog);
+        runner.m_debug->since.start();
+        if (!runner.m_debug->file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+            warn(QStringLiteral("zel-tournament: cannot write %1").arg(config->debugLog));
+            return 2;
+        }
+    }
+    runner.m_total = event.state().base.isSwiss()
+                         ? event.state().base.round_limit * (int(event.state().base.players.size()) / 2)
+                         : event.state().base.gamesTotal();
+    runner.run();
+    return app.exec();
+}

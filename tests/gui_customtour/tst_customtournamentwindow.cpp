@@ -1,0 +1,90 @@
+// The custom tournament window: the form's summary follows the choices; the status shows
+// the standings, the next pairing, the countdown and the commands of the phase.
+// With ZEL_SHOT_DIR set (under xvfb-run) it also saves pictures of both.
+
+#include "widgets/customtournamentwindow.h"
+#include "widgets/tournamentview.h"
+
+#include "persistence/languagecatalog.h"
+#include "shell/interfacethemes.h"
+#include "widgets/themepainter.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TstCustomTournamentWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void formSummaryAndStatus();
+};
+
+void TstCustomTournamentWindow::formSummaryAndStatus()
+{
+    LanguageCatalog::instance().load_external_language_catalogues(QStringLiteral(ZEL_SOURCE_DIR "/data/assets/languages"));
+    QTemporaryDir dir;
+    const QString shots = qEnvironmentVariable("ZEL_SHOT_DIR");
+    CustomTournamentWindow w;
+    if (!shots.isEmpty())
+        ThemePainter::apply(&w, InterfaceThemes::byKey(QString()));  // the default dark theme for the pictures
+    w.showForm({{"Velmar", "Velmar", "2200", false}, {"Pip", "Pip", "900", false}, {"ext:glaurung", "Glaurung", "2300", true}},
+               dir.path(), 60);
+    w.show();
+    auto *list = w.findChild<QListWidget *>();
+    QVERIFY(list);
+    QCOMPARE(list->count(), 3);
+    for (int i = 0; i < list->count(); ++i)
+        list->item(i)->setCheckState(Qt::Checked);
+    QCOMPARE(w.checkedIds(), (QStringList{"Velmar", "Pip", "ext:glaurung"}));
+    const auto labels = w.findChildren<QLabel *>();
+    const bool summaryShown = std::any_of(labels.begin(), labels.end(), [](QLabel *l) { return l->text().contains("3 games"); });
+    QVERIFY(summaryShown);  // round robin of three, one game per pairing
+    if (!shots.isEmpty())
+        w.grab().save(shots + "/custom_tournament_form.png");
+
+    CustomTournament t(dir.filePath("state.json"));
+    CustomTournament::CreateOptions o = w.formOptions();
+    o.name = QStringLiteral("Autumn Engines");
+    o.format = FORMAT_SWISS;
+    o.outputFolder = dir.path();
+    for (const auto &[id, name, rating] : {std::tuple{"Velmar", "Velmar", 2200}, {"Pip", "Pip", 900},
+                                           {"ext:glaurung", "Glaurung", 2300}, {"Greta", "Greta", 1700},
+                                           {"Hugo", "Hugo", 1400}, {"Sofia", "Sofia", 1900}})
+        o.players << CustomTournament::Player{id, name, rating, false, QString(id).startsWith("ext:"), "Italy"};
+    QVERIFY(t.create(o));
+    const auto first = t.playablePairings();
+    t.commitGame(first[0], "1-0", "[Event \"x\"]\n\n1-0\n", "[Event \"x\"]\n\n1-0\n");
+    t.commitGame(first[1], "1/2-1/2", "[Event \"x\"]\n\n1/2-1/2\n", "[Event \"x\"]\n\n1/2-1/2\n");
+    CustomTournamentState s = t.state();
+    s.runtime_state = CustomPhase::WaitingNextGame;
+    w.showStatus(s, 42, false);
+    QVERIFY(!w.formIsShown());
+    auto *countdown = w.findChild<QLabel *>("customTournamentCountdown");
+    QVERIFY(countdown && countdown->isVisible());
+    QVERIFY(countdown->text().contains("42"));
+    QCOMPARE(w.view()->standingsTable()->rowCount(), 6);
+    auto visible = [&](const char *text) {
+        for (QPushButton *b : w.findChildren<QPushButton *>())
+            if (b->text() == QLatin1String(text))
+                return b->isVisible();
+        return false;
+    };
+    QVERIFY(visible("Stop"));
+    QVERIFY(visible("Resume"));
+    QVERIFY(!visible("New tournament"));
+    QVERIFY(!visible("Play my game"));
+    if (!shots.isEmpty()) {
+        w.resize(1000, 760);
+        QApplication::processEvents();
+        w.grab().save(shots + "/custom_tournament_countdown.png");
+    }
+    w.setCountdown(0);
+    QVERIFY(!countdown->isVisible());
+}
+
+QTEST_MAIN(TstCustomTournamentWindow)
+#include "tst_customtournamentwindow.moc"
