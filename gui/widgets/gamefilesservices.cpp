@@ -583,6 +583,8 @@ QString GameFilesServices::current_pgn_text()
             meta.liveAnalysis = liveAnalysisRecords();
         pgn::annotateMoves(game, meta, true, true);
     }
+    if (annotateExport)
+        annotateExport(game);
     return pgn::writeGame(game);
 }
 

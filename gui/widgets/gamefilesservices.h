@@ -101,6 +101,9 @@ public:
     // The live-analysis records of the moves played (ply -> record), written into saved PGN
     // as "[%eval]", "[%zelclass]", "[%zelbest]" and "ZEL best:"; filled by live analysis.
     std::function<QMap<int, pgn::LiveAnalysisRecord>()> liveAnalysisRecords;
+    // Called on the game about to be written (preview, save): review records add their
+    // comments and variations.
+    std::function<void(PgnGame &)> annotateExport;
     // Tournament features fill these: the Event and Round of a pending tournament game
     // (custom: name and pairing key; preset: name and round + 1), the tournament of an
     // archived game, and whether a finished game stays out of the archive (a watched

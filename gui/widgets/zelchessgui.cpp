@@ -500,6 +500,35 @@ void ZELChessGUI::create_widgets()
         m_files = std::make_unique<GameFilesServices>(files);
         m_files->installInto(m_game->hooks);
         m_files->connectPanels(m_info);
+        // Review and live analysis meet the move list: classes shown as badges, records
+        // restored from a loaded game and written into saved ones, the summary's chart
+        // stepping through the shown game.
+        GameFilesServices *filesPtr = m_files.get();
+        AnalysisServices *analysisPtr = m_analysis.get();
+        analysisPtr->onMoveClassified = [filesPtr](int ply, const QString &symbol, const QString &colour) {
+            filesPtr->setPlyBadge(ply, symbol, colour);
+        };
+        analysisPtr->shownPgnGame = [filesPtr]() -> const PgnGame * {
+            return filesPtr->browser().hasGame() ? &filesPtr->browser().game() : nullptr;
+        };
+        analysisPtr->shownPly = [filesPtr] {
+            const PgnNode *node = filesPtr->browser().current();
+            return node ? node->ply() : 0;
+        };
+        analysisPtr->shownComment = [filesPtr] {
+            const PgnNode *node = filesPtr->browser().current();
+            return node ? node->comment : QString();
+        };
+        analysisPtr->goToPly = [filesPtr](int ply) {
+            if (!filesPtr->browser().hasGame())
+                return;
+            const PgnNode *node = filesPtr->browser().game().root();
+            for (int i = 0; i < ply && node->mainContinuation(); ++i)
+                node = node->mainContinuation();
+            filesPtr->select_pgn_node(node);
+        };
+        filesPtr->onPgnGameLoaded = [analysisPtr](const PgnGame &game) { analysisPtr->restoreFromPgn(game); };
+        filesPtr->annotateExport = [analysisPtr](PgnGame &game) { analysisPtr->annotateForExport(game); };
     }
     {
         // Career mode: leagues, events, progress window.
