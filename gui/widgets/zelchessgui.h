@@ -18,6 +18,7 @@
 #include "shell/apppaths.h"
 #include "panels.h"
 #include "shellservices.h"
+#include "bookservices.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -132,4 +133,6 @@ private:
     QString m_lastNormalGeometry;
     QString m_engineNotice;
     std::unique_ptr<ShellServices> m_services;
+    std::unique_ptr<BookServices> m_books;  // the GUI opening book, its windows and the study board
+    void install_books();
 };
