@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPushButton>
@@ -49,6 +50,8 @@ bool BookServices::load_gui_book(bool force)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
     m_book.clear();
+    QElapsedTimer timer;
+    timer.start();
     const GuiBook::LoadResult r = m_book.ensureLoaded(path, true, [progress](int percent) {
         if (progress) {
             progress->setPercent(percent);
@@ -58,9 +61,10 @@ bool BookServices::load_gui_book(bool force)
     if (!r.error.isEmpty() && m_ctx.log)
         m_ctx.log(QStringLiteral(" ") + r.error);
     if (m_ctx.log)
-        m_ctx.log(QStringLiteral(" [Book] %1: %2 lines%3")
+        m_ctx.log(QStringLiteral(" [Book] %1: %2 lines in %3 ms%4")
                       .arg(path)
                       .arg(m_book.lines().size())
+                      .arg(timer.elapsed())
                       .arg(r.skippedLines ? QStringLiteral(", %1 lines skipped").arg(r.skippedLines) : QString()));
     if (progress) {
         if (r.ok)
@@ -79,7 +83,7 @@ void BookServices::set_gui_book_file(const QString &path)
 
 // ---------------------------------------------------------------- the game
 
-void BookServices::attachGame(GameController &game, BoardModel &model, ClockSource &clock, QPushButton *studyButton)
+void BookServices::attachGame(GameController &game, BoardModel &model, ClockSource &clock, const ControlsPanel &controls)
 {
     m_game = &game;
     m_model = &model;
@@ -92,7 +96,9 @@ void BookServices::attachGame(GameController &game, BoardModel &model, ClockSour
             return true;
         return _play_study_move(m);
     };
-    m_studyButton = studyButton;
+    m_studyButton = controls.studyButton;
+    m_newGameButton = controls.primaryButton;
+    m_tournamentButton = controls.tournamentButton;
     if (m_studyButton) {
         connect(m_studyButton, &QPushButton::clicked, this, &BookServices::toggle_study_board);
         connect(&game, &GameController::stateChanged, this, &BookServices::_update_study_button);
@@ -203,6 +209,15 @@ void BookServices::_update_study_button()
     }
     m_studyButton->setAccessibleName(active ? T("exit_study") : T("study_board"));
     m_studyButton->setEnabled(active || m_game->setup_position_allowed());
+    if (active != m_studyButtonsOff) {
+        // Disabled while the study board is on; on leaving, the tournament button only
+        // when the tournament does not hold the controls.
+        m_studyButtonsOff = active;
+        if (m_newGameButton)
+            m_newGameButton->setEnabled(!active);
+        if (m_tournamentButton)
+            m_tournamentButton->setEnabled(!active && !m_game->tournament_controls_locked);
+    }
     // A study board that the controller left (a new game, a loaded position) ends here too.
     if (!active && m_study.active()) {
         m_study.end();

@@ -6,6 +6,7 @@
 
 #include "game/gamebook.h"
 #include "game/studyboard.h"
+#include "panels.h"
 #include "persistence/guibook.h"
 #include "persistence/settings.h"
 #include "shell/apppaths.h"
@@ -61,8 +62,9 @@ public:
     bool load_gui_book(bool force = false);
     void set_gui_book_file(const QString &path);
 
-    // The game: fills the book and study hooks and takes over the study button.
-    void attachGame(GameController &game, BoardModel &model, ClockSource &clock, QPushButton *studyButton);
+    // The game: fills the book and study hooks and takes over the study button (the
+    // new-game and tournament buttons are disabled while the study board is on).
+    void attachGame(GameController &game, BoardModel &model, ClockSource &clock, const ControlsPanel &controls);
     GameBook *gameBook() const { return m_gameBook.get(); }
     // The books tab of a settings window.
     void attachSettingsWindow(SettingsWindow *w);
@@ -96,6 +98,8 @@ private:
     GameController *m_game = nullptr;
     BoardModel *m_model = nullptr;
     QPushButton *m_studyButton = nullptr;
+    QPointer<QPushButton> m_newGameButton, m_tournamentButton;
+    bool m_studyButtonsOff = false;
     std::unique_ptr<GameBook> m_gameBook;
     StudyBoard m_study;
     bool m_bookStudyActive = false;

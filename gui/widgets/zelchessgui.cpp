@@ -394,7 +394,7 @@ void ZELChessGUI::create_widgets()
         m_info.talkPanel->setPlainText(m_engineNotice);
     m_view->attach(m_gameColumn, m_info.talkPanel, m_info.talkIndicator);
     m_gameColumn->bind(m_controls, m_info);
-    m_books->attachGame(*m_game, m_boardModel, m_clockSource, m_controls.studyButton);
+    m_books->attachGame(*m_game, m_boardModel, m_clockSource, m_controls);
     m_view->prepareDialog = [this](QWidget *dialog) {
         apply_interface_theme(dialog, false);
         center_dialog(dialog);

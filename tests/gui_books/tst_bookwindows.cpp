@@ -27,7 +27,7 @@ struct StudyFixture {
     QTemporaryDir dir;
     int saves = 0;
     std::unique_ptr<BookServices> books;
-    QPushButton studyButton;
+    QPushButton studyButton, newGameButton;
 
     StudyFixture()
     {
@@ -44,7 +44,10 @@ struct StudyFixture {
         ctx.paths.baseDir = dir.path();
         ctx.save = [this] { ++saves; };
         books = std::make_unique<BookServices>(ctx);
-        books->attachGame(*f.game, f.model, f.clock, &studyButton);
+        ControlsPanel controls;
+        controls.studyButton = &studyButton;
+        controls.primaryButton = &newGameButton;
+        books->attachGame(*f.game, f.model, f.clock, controls);
     }
     QStringList buttonTexts() const
     {
@@ -148,7 +151,9 @@ private slots:
         QVERIFY(s.books->studyWindow());
         QCOMPARE(s.buttonTexts(), QStringList{"e4   (3)"});
         QCOMPARE(s.f.model.studyArrows().size(), 1);
-        QVERIFY(!s.studyButton.isEnabled() || s.studyButton.text().contains(T("exit_study")));
+        QVERIFY(s.studyButton.isEnabled());
+        QCOMPARE(s.studyButton.text(), QStringLiteral("📕 ") + T("exit_study"));
+        QVERIFY(!s.newGameButton.isEnabled());
         QCOMPARE(s.books->study().game().header("Event"), QStringLiteral("ZEL Opening Book Study"));
 
         // A candidate button plays the move on the study board.
@@ -190,6 +195,7 @@ private slots:
         QVERIFY(!s.f.game->setup_position_active);
         QCOMPARE(s.f.model.board().fen(), ChessBoard().fen());
         QCOMPARE(s.studyButton.text(), QStringLiteral("📖 ") + T("study_board"));
+        QVERIFY(s.newGameButton.isEnabled());
         // Games work again; during a game the study cannot start.
         s.f.game->start_new_game();
         QVERIFY(s.f.play("e2e4"));
