@@ -119,6 +119,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "no study window\n");
         return 1;
     }
+    QTest::qWait(200);  // the window has been centred on opening; then it moves aside
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     study->move(area.right() - study->frameGeometry().width(), 40);
     shot(study, QStringLiteral("study_window_start"));
