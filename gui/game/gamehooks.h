@@ -58,4 +58,7 @@ struct GameHooks {
     // Study board: a move made on the board while study editing is on. Returns true when
     // the study took it (it is then not played as a game move).
     std::function<bool(ChessMove move)> study_move;
+    // Live analysis: a move was played (its mover, 1-based ply, UCI text and the FEN
+    // before it), called before the board shows the new position.
+    std::function<void(zel::Color mover, int ply, const QString &uci, const QString &fenBefore)> move_played;
 };

@@ -4,6 +4,7 @@
 #include "engines/enginediagnosticlog.h"
 #include "game/boardassets.h"
 #include "platform/memoryinfo.h"
+#include "personalitytab.h"
 #include "settingswindow.h"
 #include "shell/columnorder.h"
 #include "shell/interfacethemes.h"
@@ -129,7 +130,11 @@ void ZELChessGUI::startUp()
         // The second engine of automatic matches starts when a match needs it.
         auto second = std::make_unique<EngineManager>(
             enginePath, m_paths.personalityDir(), &m_hub, EngineClient::GuiCallback(), &m_hub.logQueue(),
-            EngineClient::AnalysisCallback(), EngineManager::DebugCallback(), QStringLiteral("Match UCI"),
+            [this](AnalysisInfo info) {
+                if (m_analysis)
+                    m_analysis->onMatchEngineUpdate(zel::BLACK, info);
+            },
+            EngineManager::DebugCallback(), QStringLiteral("Match UCI"),
             m_options.enginePlayerArgs);
         m_session->setSecond(std::move(second));
     }
@@ -322,6 +327,8 @@ void ZELChessGUI::showMainWindow()
     // The profile may have been chosen or created since the widgets were built.
     if (m_gameColumn)
         m_gameColumn->refresh();
+    if (m_career)
+        m_career->load_career_state();
     _fit_to_screen();
     show();
     // A saved maximised window is maximised once it is on screen (before that the
@@ -342,6 +349,8 @@ void ZELChessGUI::showMainWindow()
             close();
         });
     }
+    if (!m_options.pgnFile.isEmpty() && m_files)
+        QTimer::singleShot(0, this, [this] { m_files->load_pgn_path(m_options.pgnFile); });
     if (m_options.quitAfterMs >= 0)
         QTimer::singleShot(m_options.quitAfterMs, this, &QWidget::close);
 }
@@ -400,14 +409,44 @@ void ZELChessGUI::create_widgets()
         center_dialog(dialog);
     };
     m_view->offerRestart = [this] {
-        if (m_game && m_engine)
-            m_game->restart_engine(m_engine);
+        if (m_game && m_session->playing())
+            m_game->restart_engine(m_session->playing());
     };
+    {
+        AnalysisServicesContext actx;
+        actx.window = this;
+        actx.game = m_game.get();
+        actx.board = &m_boardModel;
+        actx.clock = &m_clockSource;
+        actx.analysisEngine = m_analysisEngine;
+        actx.settings = &m_session->settings();
+        actx.log = [this](const QString &l) { log(l); };
+        actx.showTalk = [this](const QString &t) { m_info.talkPanel->setPlainText(t); };
+        actx.prepareWindow = [this](QWidget *w) {
+            apply_interface_theme(w, false);
+            notify_window_opened(w);
+        };
+        m_analysis = std::make_unique<AnalysisServices>(actx);
+        m_analysis->installInto(m_game->hooks);
+        m_analysis->connectPanels(m_controls, m_info);
+    }
     m_gameColumn->refresh();
     m_controls.analysisEngineName->setText(m_analysisEngine->engine_id_name().isEmpty()
                                                ? m_engineIdentity
                                                : m_analysisEngine->engine_id_name());
     connect(m_controls.settingsButton, &QPushButton::clicked, this, &ZELChessGUI::open_settings);
+    {
+        ExternalEngineContext ext{this, m_session.get(), m_game.get(), m_paths, &m_hub, &m_hub.logQueue(),
+                                  m_options.enginePath.isEmpty() ? m_paths.ownEnginePath() : m_options.enginePath,
+                                  [this](AnalysisInfo i) { on_analysis_update(i); }, [this](AnalysisInfo i) { on_analysis_update(i); },
+                                  [this](QWidget *w) { apply_interface_theme(w, false); },
+                                  [this](QWidget *w) { notify_window_opened(w); },
+                                  [this](EngineClient *c) { m_hub.setAnalysisEngine(c); }, [this] { m_gameColumn->refresh(); }};
+        m_external = std::make_unique<ExternalEngineServices>(ext);
+        m_external->apply_stored_choices();
+        m_external->connectPanels(m_gameColumn->onOpponentPlateClicked, m_controls.modeBox, m_controls.analysisEngineName);
+        m_gameColumn->refresh();
+    }
     for (DockGrip *grip : {m_controls.grip, m_info.grip}) {
         connect(grip, &DockGrip::dragMoved, this, &ZELChessGUI::onGripMoved);
         connect(grip, &DockGrip::dragReleased, this, &ZELChessGUI::onGripReleased);
@@ -416,6 +455,43 @@ void ZELChessGUI::create_widgets()
         m_session->settings().panel_layout_order = ColumnOrder::defaultOrder();
     applyColumnOrder();
     m_services->connectPanels(m_central);
+    {
+        GameFilesContext files;
+        files.window = this;
+        files.game = m_game.get();
+        files.model = &m_boardModel;
+        files.clock = &m_clockSource;
+        files.column = m_gameColumn;
+        files.assetsDir = m_paths.assetsDir();
+        files.dataPaths = [this] { return m_session->profiles().paths(); };
+        files.activeProfile = [this] { return m_session->settings().active_profile_id; };
+        files.log = [this](const QString &l) { log(l); };
+        files.showTalk = [this](const QString &t) { m_info.talkPanel->setPlainText(t); };
+        files.prepareDialog = [this](QWidget *w) {
+            apply_interface_theme(w, false);
+            center_dialog(w);
+        };
+        files.playSound = [this](const QString &name) { playSound(name); };
+        files.save = [this] { save_settings(); };
+        files.refresh = [this] { m_gameColumn->refresh(); };
+        m_files = std::make_unique<GameFilesServices>(files);
+        m_files->installInto(m_game->hooks);
+        m_files->connectPanels(m_info);
+    }
+    {
+        // Career mode: leagues, events, progress window.
+        CareerContext cc;
+        cc.window = this;
+        cc.session = m_session.get();
+        cc.paths = m_paths;
+        cc.log = [this](const QString &l) { log(l); };
+        cc.prepareDialog = [this](QWidget *d) {
+            apply_interface_theme(d, false);
+            center_dialog(d);
+        };
+        cc.refresh = [this] { m_gameColumn->refresh(); };
+        m_career = std::make_unique<CareerServices>(cc);
+    }
     ThemePainter::assignGlyphFonts(m_central, [](const QString &m) {
         EngineDiagnosticLog::engine_diagnostic_log(QStringLiteral("Glyph diagnostic"), m);
     });
@@ -558,6 +634,10 @@ void ZELChessGUI::_fit_to_screen()
 
 void ZELChessGUI::on_analysis_update(const AnalysisInfo &info)
 {
+    if (m_analysis) {
+        m_analysis->onPlayingEngineUpdate(info);
+        return;
+    }
     auto set = [](QLabel *l, const QString &v) { l->setText(v.isEmpty() ? QStringLiteral("-") : v); };
     set(m_controls.depth, info.value(QStringLiteral("depth")));
     QString score = info.value(QStringLiteral("score_val"));
@@ -664,6 +744,12 @@ void ZELChessGUI::open_settings()
     w->setAttribute(Qt::WA_DeleteOnClose);
     m_services->attachSettingsWindow(w);
     m_books->attachSettingsWindow(w);
+    if (m_files)
+        m_files->attachSettingsWindow(w);
+    if (m_external)
+        m_external->attachSettingsWindow(w);
+    if (m_career)
+        m_career->attachSettingsWindow(w);
     apply_interface_theme(w, false);
     connect(w, &SettingsWindow::switchProfileRequested, this, &ZELChessGUI::request_profile_switch);
     if (m_game) {
@@ -679,6 +765,21 @@ void ZELChessGUI::open_settings()
         connect(visuals, &VisualSettingsTab::visualsApplied, this, applyLook);
         connect(visuals, &VisualSettingsTab::borderApplied, this, applyLook);
         w->setPage("settings_tab_visuals", visuals);
+        PersonalityTab::Context pc;
+        pc.personalityDir = m_paths.personalityDir();
+        pc.flagsDir = m_paths.flagsDir();
+        pc.language = m_session->settings().language;
+        pc.current = [this] { return m_game->current_personality.name; };
+        pc.canChoose = [this] {
+            return m_game->selectors_enabled() && m_game->game_mode == QLatin1String("human_vs_zel");
+        };
+        pc.choose = [this](const QString &id) {
+            m_game->on_personality_changed(id);
+            m_gameColumn->refresh();
+        };
+        auto *personalities = new PersonalityTab(pc);
+        connect(w, &SettingsWindow::activated, personalities, &PersonalityTab::reload);
+        w->setPage("settings_tab_personality", personalities);
     }
     connect(w, &SettingsWindow::createProfileRequested, this, [this] { openPlayerNameDialog(true, {}); });
     connect(w, &SettingsWindow::deleteProfileRequested, this, [this, w] {
@@ -739,7 +840,7 @@ void ZELChessGUI::install_sound_and_speech()
     ctx.paths = m_paths;
     ctx.programLog = m_programLog.get();
     ctx.save = [this] { save_settings(); };
-    ctx.engines = [this] { return QList<EngineClient *>{m_engine, m_analysisEngine}; };
+    ctx.engines = [this] { return QList<EngineClient *>{m_session->playing(), m_session->analysis()}; };
     ctx.log = [this](const QString &l) { log(l); };
     ctx.showTalk = [this](const QString &t) {
         if (m_info.talkPanel)
@@ -766,6 +867,18 @@ void ZELChessGUI::install_books()
     ctx.log = [this](const QString &l) { log(l); };
     ctx.themeDialog = [this](QWidget *w) { apply_interface_theme(w, false); };
     ctx.notifyOpened = [this](QWidget *w) { notify_window_opened(w); };
+    // The other features are built later with the widgets; these ask them when called.
+    ctx.externalUsesMainBook = [this](const QString &id) {
+        const ExternalEngineEntry *e = m_external ? m_external->registry().get(id) : nullptr;
+        return e && e->use_main_book;
+    };
+    ctx.liveAnalysisOn = [this] { return m_analysis && m_analysis->live() && m_analysis->live()->isAnalyzing(); };
+    ctx.setLiveAnalysis = [this](bool on) {
+        if (m_analysis && m_analysis->live() && m_analysis->live()->isAnalyzing() != on)
+            m_analysis->live()->toggle_analysis();
+    };
+    ctx.loadedGame = [this]() -> const PgnGame * { return m_files ? &m_files->browser().game() : nullptr; };
+    ctx.loadedNode = [this]() -> const PgnNode * { return m_files ? m_files->browser().current() : nullptr; };
     m_books = std::make_unique<BookServices>(ctx);
     m_books->load_gui_book(false);
 }
