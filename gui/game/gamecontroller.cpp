@@ -512,7 +512,8 @@ void GameController::start_match_game(const QString &whiteId, const QString &bla
             m_session.send_personality(_engine_for(s), match_personalities[int(s)]);
     m_model.setFlipped(false);
     refresh();
-    _request_match_move(Side::White);
+    if (!hooks.book_plays_next || !hooks.book_plays_next())
+        _request_match_move(Side::White);
     m_clock.start_now();
 }
 
@@ -1754,4 +1755,57 @@ QString GameController::window_title(const QString &version) const
     };
     return title + QStringLiteral(" - ") + plateText(Side::White) + QStringLiteral(" vs ") + plateText(Side::Black)
            + QStringLiteral(" - ") + context;
+}
+
+// ---------------------------------------------------------------- GUI book and study board
+
+void GameController::dispatch_engine_turn()
+{
+    if (!game_active || game_finished || _is_over())
+        return;
+    if (game_mode == QLatin1String("personality_match")) {
+        _request_match_move(side_to_move());
+        return;
+    }
+    if (game_mode == QLatin1String("human_vs_zel") && !is_person_turn() && !is_engine_thinking)
+        _request_engine_move();
+}
+
+void GameController::complete_move_transition()
+{
+    if (!move_transition_pending)
+        return;
+    m_model.setAnimating(false);
+    _finish_move_animation_transition(other(side_to_move()));
+}
+
+void GameController::leave_study_board()
+{
+    _cancel_engine_activity();
+    study_board_active = false;
+    study_edit_mode = false;
+    setup_position_active = false;
+    pgn_game_shown = false;
+    game_active = false;
+    game_finished = false;
+    m_clock.stop();
+    m_clock.cancel_clock_start();
+    m_board = ChessBoard();
+    move_history.clear();
+    move_clock_history.clear();
+    move_uci_info.clear();
+    pending_move_uci_info.reset();
+    undo_stack.clear();
+    redo_stack.clear();
+    last_move_from.reset();
+    last_move_to.reset();
+    m_model.clearManualAnnotations();
+    m_model.clearPremove();
+    m_model.setSelection(std::nullopt);
+    m_model.setStudyArrows({});
+    m_model.setBoard(m_board);
+    m_model.setLastMove(std::nullopt, std::nullopt);
+    m_model.setEvaluation(std::nullopt);
+    m_model.updateCaptured(m_board, {});
+    refresh();
 }

@@ -143,7 +143,12 @@ public:
     bool engine_blocks_input() const override;
     bool premove_allowed() const override;
     zel::Color person_color() const override;
-    void commit_move(ChessMove move, bool animate) override { execute_move(move, animate); }
+    void commit_move(ChessMove move, bool animate) override
+    {
+        if (study_edit_mode && hooks.study_move && hooks.study_move(move))
+            return;
+        execute_move(move, animate);
+    }
     // A pawn reaches the last rank: the clock pauses while the view asks for the piece.
     void request_promotion(ChessMove moveWithoutPiece, bool animate) override;
 
@@ -175,6 +180,14 @@ public:
     // The time tab's apply: checks the fields, applies them to the clocks and saves them;
     // on an error the talk panel shows its message and nothing changes.
     bool apply_time_control(const TimeControlFields &fields);
+
+    // The GUI book's hand-over: asks the engine of the side to move for its move (in
+    // games against an engine only on the engine's turn), with both clocks.
+    void dispatch_engine_turn();
+    // Completes a move whose animation never reported its end.
+    void complete_move_transition();
+    // Leaves the study board: study, set-up and per-move state cleared, the start position shown.
+    void leave_study_board();
 
     // ---- queries for the view
     enum class PrimaryAction { NewGame, Resign, StopMatch };

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -79,29 +80,56 @@ GuiBook::LoadResult GuiBook::loadText(const QByteArray &raw, const std::function
     QStringDecoder utf8(QStringDecoder::Utf8);  // undecodable bytes become U+FFFD
     const QString text = utf8.decode(data);
     std::vector<QStringList> lines;
+    // Moves repeat on most lines: one shared string per distinct move keeps memory and
+    // allocations down on large books.
+    QSet<QString> pool;
+    auto interned = [&pool](QStringView word) {
+        const QString w = word.toString();
+        auto it = pool.constFind(w);
+        if (it == pool.constEnd())
+            it = pool.insert(w);
+        return *it;
+    };
+    auto utf8Size = [](QStringView line) {
+        qsizetype n = 0;
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            const char16_t c = line[i].unicode();
+            if (c < 0x80)
+                n += 1;
+            else if (c < 0x800)
+                n += 2;
+            else if (QChar::isHighSurrogate(c) && i + 1 < line.size() && QChar::isLowSurrogate(line[i + 1].unicode())) {
+                n += 4;
+                ++i;
+            } else
+                n += 3;
+        }
+        return n;
+    };
     qsizetype bytes = 0, nextReport = kProgressStep;
     const qsizetype total = std::max<qsizetype>(1, data.size());
+    QStringList moves;
     for (QStringView line : QStringTokenizer(text, QLatin1Char('\n'))) {
-        bytes += line.toUtf8().size() + 1;
+        bytes += utf8Size(line) + 1;
         if (progress && bytes >= nextReport) {
             nextReport = bytes + kProgressStep;
             progress(int(std::min<qint64>(98, qint64(bytes) * 100 / total)));
         }
-        const QString trimmed = line.trimmed().toString();
+        const QStringView trimmed = line.trimmed();
         if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('#')) || trimmed.startsWith(QLatin1Char(';')))
             continue;
-        const QStringList words = trimmed.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        QStringList moves;
+        moves.clear();
         bool valid = true;
-        for (const QString &w : words) {
-            const QString word = w.trimmed();
+        for (QStringView w : QStringTokenizer(trimmed, QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QStringView word = w.trimmed();
             if (word.isEmpty())
                 continue;
-            if (!isUciMoveText(word)) {
+            const QString move = interned(word);
+            if (!isUciMoveText(move)) {
                 valid = false;
                 break;
             }
-            moves << word;
+            moves << move;
         }
         if (!valid) {
             ++r.skippedLines;

@@ -329,7 +329,10 @@ bool Parser::next(PgnGame &game, PgnReadError &error, bool &damaged)
             }
             m_board = *b;
         } else {
-            m_board = chess960 ? ChessBoard::fromFen(ChessBoard::StartFen, true).value_or(ChessBoard()) : ChessBoard();
+            if (chess960)
+                m_board = ChessBoard::fromFen(ChessBoard::StartFen, true).value_or(ChessBoard());
+            else
+                m_board.resetToStart();
         }
     };
 

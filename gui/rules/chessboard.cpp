@@ -66,11 +66,18 @@ void ChessBoard::reset(const QString &fen, bool chess960)
     initTables();
     m_rootFen = fen;
     m_chess960 = chess960;
-    m_pos = std::make_unique<Position>();
-    m_states = std::make_unique<StateStack>(1);
+    // A board that is set again keeps its allocations (Position::set clears the position).
+    if (!m_pos)
+        m_pos = std::make_unique<Position>();
+    if (!m_states) {
+        m_states = std::make_unique<StateStack>(1);
+    } else {
+        m_states->resize(1);
+    }
     m_pos->set(fen.toStdString(), chess960, &m_states->back(), nullptr);
     m_moves.clear();
-    m_keys = {m_pos->key()};
+    m_keys.clear();
+    m_keys.push_back(m_pos->key());
 }
 
 bool ChessBoard::isValidFen(const QString &fen, bool chess960, QString *error)

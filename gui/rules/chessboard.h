@@ -81,6 +81,9 @@ public:
     int repetitionCount() const;  // how often the current position has occurred
 
     const zel::Position &position() const { return *m_pos; }
+    // Back to the standard start position, keeping the memory of the moves before (for
+    // readers that replay many games on one board).
+    void resetToStart() { reset(StartFen, false); }
 
 private:
     void reset(const QString &fen, bool chess960);

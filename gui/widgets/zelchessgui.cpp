@@ -168,6 +168,7 @@ void ZELChessGUI::startUp()
 
     // 10-11. Book and personalities come with their own features; apply the engine settings.
     splashStep(0.74, QStringLiteral("Loading selected opening book..."));
+    install_books();
     splashStep(0.79, QStringLiteral("Loading personalities..."));
     m_session->apply_engine_settings(m_engine);
     m_session->apply_engine_settings(m_analysisEngine);
@@ -423,6 +424,7 @@ void ZELChessGUI::create_widgets()
         m_info.talkPanel->setPlainText(m_engineNotice);
     m_view->attach(m_gameColumn, m_info.talkPanel, m_info.talkIndicator);
     m_gameColumn->bind(m_controls, m_info);
+    m_books->attachGame(*m_game, m_boardModel, m_clockSource, m_controls);
     m_view->prepareDialog = [this](QWidget *dialog) {
         apply_interface_theme(dialog, false);
         center_dialog(dialog);
@@ -795,6 +797,7 @@ void ZELChessGUI::open_settings()
     auto *w = new SettingsWindow(m_session->settings(), this);
     w->setAttribute(Qt::WA_DeleteOnClose);
     m_services->attachSettingsWindow(w);
+    m_books->attachSettingsWindow(w);
     if (m_files)
         m_files->attachSettingsWindow(w);
     if (m_external)
@@ -904,6 +907,34 @@ void ZELChessGUI::install_sound_and_speech()
     };
     m_services = std::make_unique<ShellServices>(ctx);
     playSound = [this](const QString &name) { m_services->play(name); };
+}
+
+// ---------------------------------------------------------------- opening book
+
+void ZELChessGUI::install_books()
+{
+    BookContext ctx;
+    ctx.window = this;
+    ctx.settings = &m_session->settings();
+    ctx.paths = m_paths;
+    ctx.save = [this] { save_settings(); };
+    ctx.log = [this](const QString &l) { log(l); };
+    ctx.themeDialog = [this](QWidget *w) { apply_interface_theme(w, false); };
+    ctx.notifyOpened = [this](QWidget *w) { notify_window_opened(w); };
+    // The other features are built later with the widgets; these ask them when called.
+    ctx.externalUsesMainBook = [this](const QString &id) {
+        const ExternalEngineEntry *e = m_external ? m_external->registry().get(id) : nullptr;
+        return e && e->use_main_book;
+    };
+    ctx.liveAnalysisOn = [this] { return m_analysis && m_analysis->live() && m_analysis->live()->isAnalyzing(); };
+    ctx.setLiveAnalysis = [this](bool on) {
+        if (m_analysis && m_analysis->live() && m_analysis->live()->isAnalyzing() != on)
+            m_analysis->live()->toggle_analysis();
+    };
+    ctx.loadedGame = [this]() -> const PgnGame * { return m_files ? &m_files->browser().game() : nullptr; };
+    ctx.loadedNode = [this]() -> const PgnNode * { return m_files ? m_files->browser().current() : nullptr; };
+    m_books = std::make_unique<BookServices>(ctx);
+    m_books->load_gui_book(false);
 }
 
 // ---------------------------------------------------------------- shutdown

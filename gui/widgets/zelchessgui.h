@@ -18,6 +18,7 @@
 #include "shell/apppaths.h"
 #include "panels.h"
 #include "shellservices.h"
+#include "bookservices.h"
 #include "gamefilesservices.h"
 #include "analysisservices.h"
 #include "externalengineservices.h"
@@ -140,6 +141,8 @@ private:
     QString m_lastNormalGeometry;
     QString m_engineNotice;
     std::unique_ptr<ShellServices> m_services;
+    std::unique_ptr<BookServices> m_books;  // the GUI opening book, its windows and the study board
+    void install_books();
     std::unique_ptr<GameFilesServices> m_files;  // move list, browsing, PGN, saved games, archive
     std::unique_ptr<AnalysisServices> m_analysis;  // live analysis, advice and game review
     std::unique_ptr<ExternalEngineServices> m_external;  // registered engines: tab, picker, swaps
