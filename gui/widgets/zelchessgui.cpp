@@ -414,6 +414,28 @@ void ZELChessGUI::create_widgets()
         m_session->settings().panel_layout_order = ColumnOrder::defaultOrder();
     applyColumnOrder();
     m_services->connectPanels(m_central);
+    {
+        // Ratings, statistics, matches and tournaments.
+        CompetitionContext cc;
+        cc.window = this;
+        cc.session = m_session.get();
+        cc.controller = m_game.get();
+        cc.personalityDir = m_paths.personalityDir();
+        cc.flagsDir = m_paths.flagsDir();
+        cc.registryPath = m_paths.baseDir + QStringLiteral("/external_uci_engines.json");
+        cc.debugFile = m_paths.tournamentDebugFile();
+        cc.log = [this](const QString &l) { log(l); };
+        cc.prepareDialog = [this](QWidget *d) {
+            apply_interface_theme(d, false);
+            center_dialog(d);
+        };
+        cc.showTalk = [this](const QString &t) { m_info.talkPanel->setPlainText(t); };
+        cc.refresh = [this] { m_gameColumn->refresh(); };
+        m_competitions = std::make_unique<CompetitionServices>(cc);
+        m_competitions->installInto(m_game->hooks);
+        m_competitions->connectPanels(m_controls);
+        m_gameColumn->onAutomaticMatchChosen = [this] { m_competitions->open_personality_match(); };
+    }
     ThemePainter::assignGlyphFonts(m_central, [](const QString &m) {
         EngineDiagnosticLog::engine_diagnostic_log(QStringLiteral("Glyph diagnostic"), m);
     });

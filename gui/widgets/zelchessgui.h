@@ -18,6 +18,7 @@
 #include "shell/apppaths.h"
 #include "panels.h"
 #include "shellservices.h"
+#include "competitionservices.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -70,6 +71,7 @@ public:
     GameController *game() const { return m_game.get(); }
     GameColumn *gameColumn() const { return m_gameColumn; }
     BoardModel *boardModel() { return &m_boardModel; }
+    CompetitionServices *competitions() const { return m_competitions.get(); }
 
 protected:
     void closeEvent(QCloseEvent *e) override;
@@ -132,4 +134,5 @@ private:
     QString m_lastNormalGeometry;
     QString m_engineNotice;
     std::unique_ptr<ShellServices> m_services;
+    std::unique_ptr<CompetitionServices> m_competitions;
 };
