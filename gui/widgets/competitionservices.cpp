@@ -39,7 +39,13 @@ CompetitionServices::CompetitionServices(CompetitionContext ctx, QObject *parent
                 [this](const QString &result, const QString &) { _on_game_finished(result); });
 }
 
-CompetitionServices::~CompetitionServices() = default;
+CompetitionServices::~CompetitionServices()
+{
+    // The windows refer to the catalogue, the ratings and the event: they go first.
+    delete m_matchWindow.data();
+    delete m_tournamentWindow.data();
+    delete m_hub.data();
+}
 
 void CompetitionServices::load_personalities()
 {
@@ -351,6 +357,8 @@ void CompetitionServices::open_tournament_hub()
     Settings &s = m_ctx.session->settings();
     auto flag = [&](const QString &text, bool Settings::*member) {
         auto *box = new QCheckBox(text, hub);
+        box->setAccessibleName(text);
+        box->setStyleSheet(QStringLiteral("QCheckBox { color: #e8e8f0; }"));
         box->setChecked(s.*member);
         connect(box, &QCheckBox::toggled, hub, [this, box, member](bool on) {
             if (on && !_confirmDynamicRating()) {

@@ -1,6 +1,7 @@
 #include "competitionwindows.h"
 
 #include "externalenginedialogs.h"
+#include "themepainter.h"
 #include "tournamentview.h"
 #include "uitext.h"
 
@@ -42,6 +43,23 @@ QComboBox *makeChoice(QWidget *parent, const QString &name, const QList<QPair<QS
     return c;
 }
 
+// Readable on the dark panels whatever the interface theme does to plain check boxes.
+QCheckBox *checkBox(const QString &text, QWidget *parent)
+{
+    auto *b = new QCheckBox(text, parent);
+    b->setAccessibleName(text);
+    b->setStyleSheet(QStringLiteral("QCheckBox { color: #e8e8f0; }"));
+    return b;
+}
+
+// A label in the theme's text colour.
+QLabel *plainLabel(const QString &text, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    ThemePainter::label(l, QStringLiteral("#ffffff"));
+    return l;
+}
+
 // "1234" -> 1234; "?" or anything else -> 0.
 int knownRating(const QString &text)
 {
@@ -60,6 +78,7 @@ PresetTournamentWindow::PresetTournamentWindow(PresetTournament &tournament, Rat
 {
     setObjectName(QStringLiteral("tournamentWindow"));
     setWindowTitle(T("tournament"));
+    ThemePainter::panel(this, QStringLiteral("#1a1a2e"));
     resize(700, 560);
     setMinimumSize(560, 420);
     auto *layout = new QVBoxLayout(this);
@@ -77,7 +96,7 @@ QWidget *PresetTournamentWindow::buildForm()
     auto *heading = new QLabel(T("tournament"), page);
     heading->setStyleSheet(QStringLiteral("color: #e94560; font: bold 22px Arial;"));
     v->addWidget(heading);
-    v->addWidget(new QLabel(T("tournament_create"), page));
+    v->addWidget(plainLabel(T("tournament_create"), page));
     auto *grid = new QGridLayout;
     QList<QPair<QString, QVariant>> categories;
     for (int i = 0; i < 10; ++i) {
@@ -105,13 +124,13 @@ QWidget *PresetTournamentWindow::buildForm()
                                                 {T("games_per_pairing"), m_games},
                                                 {T("time_control"), m_time}};
     for (int r = 0; r < rows.size(); ++r) {
-        auto *l = new QLabel(rows[r].first, page);
+        auto *l = plainLabel(rows[r].first, page);
         l->setBuddy(rows[r].second);
         grid->addWidget(l, r, 0);
         grid->addWidget(rows[r].second, r, 1);
     }
     v->addLayout(grid);
-    m_rated = new QCheckBox(T("rated_tournament"), page);
+    m_rated = checkBox(T("rated_tournament"), page);
     m_rated->setChecked(true);
     connect(m_rated, &QCheckBox::toggled, this, [this](bool on) {
         if (on && m_actions.confirmRated && !m_actions.confirmRated()) {
@@ -119,7 +138,7 @@ QWidget *PresetTournamentWindow::buildForm()
             m_rated->setChecked(false);
         }
     });
-    m_chess960 = new QCheckBox(QStringLiteral("Chess960"), page);
+    m_chess960 = checkBox(QStringLiteral("Chess960"), page);
     v->addWidget(m_rated);
     v->addWidget(m_chess960);
     v->addStretch(1);
@@ -161,7 +180,7 @@ QWidget *PresetTournamentWindow::buildEvent()
     v->setContentsMargins(0, 0, 0, 0);
     m_view = new TournamentView(page);
     v->addWidget(m_view, 1);
-    m_status = new QLabel(page);
+    m_status = plainLabel(QString(), page);
     m_status->setWordWrap(true);
     v->addWidget(m_status);
     auto *row = new QHBoxLayout;
@@ -287,6 +306,7 @@ PersonalityMatchDialog::PersonalityMatchDialog(const ParticipantCatalogue &catal
 {
     setObjectName(QStringLiteral("matchWindow"));
     setWindowTitle(T("match_title"));
+    ThemePainter::panel(this, QStringLiteral("#1a1a2e"));
     resize(700, 820);
     setMinimumSize(580, 630);
     m_ids[0] = initial.white;
@@ -295,13 +315,13 @@ PersonalityMatchDialog::PersonalityMatchDialog(const ParticipantCatalogue &catal
     auto *title = new QLabel(T("match_title"), this);
     title->setStyleSheet(QStringLiteral("color: #e94560; font: bold 18pt Arial;"));
     v->addWidget(title);
-    auto *instruction = new QLabel(T("match_instruction"), this);
+    auto *instruction = plainLabel(T("match_instruction"), this);
     instruction->setWordWrap(true);
     v->addWidget(instruction);
     int personalities = 0, engines = 0;
     for (const QString &id : m_catalogue.match_participant_ids())
         (id.startsWith(EXTERNAL_PARTICIPANT_PREFIX) ? engines : personalities) += 1;
-    m_counts = new QLabel(T("catalogue_counts", {{"personalities", QString::number(personalities)},
+    m_counts = plainLabel(T("catalogue_counts", {{"personalities", QString::number(personalities)},
                                                   {"engines", QString::number(engines)}}),
                           this);
     v->addWidget(m_counts);
@@ -331,14 +351,14 @@ PersonalityMatchDialog::PersonalityMatchDialog(const ParticipantCatalogue &catal
     connect(m_sort, &QComboBox::currentIndexChanged, this, &PersonalityMatchDialog::renderList);
     filters->addWidget(m_search, 2);
     filters->addWidget(m_type);
-    filters->addWidget(new QLabel(T("match_sort"), this));
+    filters->addWidget(plainLabel(T("match_sort"), this));
     filters->addWidget(m_sort);
     v->addLayout(filters);
 
     auto *ranges = new QGridLayout;
     const char *rangeNames[6] = {"500–1000", "1001–1500", "1500–2000", "2001–2500", "2501–3000", "> 3000"};
     for (int i = 0; i < 6; ++i) {
-        m_ranges[i] = new QCheckBox(QString::fromUtf8(rangeNames[i]), this);
+        m_ranges[i] = checkBox(QString::fromUtf8(rangeNames[i]), this);
         m_ranges[i]->setChecked(true);
         connect(m_ranges[i], &QCheckBox::toggled, this, &PersonalityMatchDialog::renderList);
         ranges->addWidget(m_ranges[i], i / 3, i % 3);
@@ -349,6 +369,8 @@ PersonalityMatchDialog::PersonalityMatchDialog(const ParticipantCatalogue &catal
     m_list->setAccessibleName(T("match_title"));
     m_list->setMinimumHeight(245);
     m_list->setIconSize(QSize(22, 14));
+    m_list->setStyleSheet(QStringLiteral("QListWidget { background: #1a1a2e; color: #ffffff; }"
+                                         "QListWidget::item:selected { background: #e94560; }"));
     connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
         const QString id = item->data(Qt::UserRole).toString();
         if (!id.isEmpty())
@@ -366,12 +388,12 @@ PersonalityMatchDialog::PersonalityMatchDialog(const ParticipantCatalogue &catal
     m_minutes->setAccessibleName(T("minutes_short"));
     m_increment = new QLineEdit(QString::number(initial.increment), this);
     m_increment->setAccessibleName(T("increment"));
-    time->addWidget(new QLabel(T("minutes_short"), this));
+    time->addWidget(plainLabel(T("minutes_short"), this));
     time->addWidget(m_minutes);
-    time->addWidget(new QLabel(T("increment"), this));
+    time->addWidget(plainLabel(T("increment"), this));
     time->addWidget(m_increment);
     v->addLayout(time);
-    m_rated = new QCheckBox(T("event_dynamic_rating"), this);
+    m_rated = checkBox(T("event_dynamic_rating"), this);
     m_rated->setChecked(initial.rated);
     connect(m_rated, &QCheckBox::toggled, this, [this](bool on) {
         if (on && m_confirmRated && !m_confirmRated()) {
@@ -379,7 +401,7 @@ PersonalityMatchDialog::PersonalityMatchDialog(const ParticipantCatalogue &catal
             m_rated->setChecked(false);
         }
     });
-    m_chess960 = new QCheckBox(QStringLiteral("Chess960"), this);
+    m_chess960 = checkBox(QStringLiteral("Chess960"), this);
     m_chess960->setChecked(initial.chess960);
     v->addWidget(m_rated);
     v->addWidget(m_chess960);
@@ -408,6 +430,14 @@ PersonalityMatchDialog::PersonalityMatchDialog(const ParticipantCatalogue &catal
 
     _refreshSides();
     renderList();
+}
+
+PersonalityMatchDialog::~PersonalityMatchDialog()
+{
+    // The child widgets are deleted after this part of the window: their last signals
+    // (a combo box clearing its items) must not reach renderList.
+    for (QObject *child : findChildren<QObject *>())
+        child->disconnect(this);
 }
 
 PersonalityMatchDialog::Choice PersonalityMatchDialog::choice() const

@@ -94,6 +94,7 @@ public:
     };
     PersonalityMatchDialog(const ParticipantCatalogue &catalogue, const QString &flagsDir, const Choice &initial,
                            std::function<bool()> confirmRated, QWidget *parent);
+    ~PersonalityMatchDialog() override;
 
     Choice choice() const;
     // The side whose participant a click in the list sets (0 White, 1 Black).

@@ -45,6 +45,11 @@ ZELChessGUI::ZELChessGUI(const LaunchOptions &options, QElapsedTimer launchClock
 ZELChessGUI::~ZELChessGUI()
 {
     shutdown();
+    // The widgets go before the members they use: the board cancels its animation timer
+    // in the clock source while it is destroyed.
+    m_competitions.reset();
+    delete m_central;
+    m_central = nullptr;
 }
 
 QString ZELChessGUI::tr_key(const char *key, const TrValues &values) const

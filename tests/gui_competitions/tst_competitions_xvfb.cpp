@@ -92,7 +92,7 @@ void TstCompetitionsXvfb::ratedGameAndTournament()
     QVERIFY(QFile::link(stage + "/engines/ZEL_26.7/ZEL_26.7", engineDir + "/ZEL_26.7"));
     QFile::link(stage + "/engines/ZEL_26.7/personality/books", personality + "/books");
     QMap<QString, QByteArray> original;
-    for (const QString &id : {"Velmar", "Bartolo", "Kiko", "ZEL_26.7_Tavrel"}) {
+    for (const QString id : {"Velmar", "Bartolo", "Kiko", "ZEL_26.7_Tavrel"}) {
         original[id] = readFile(stage + "/engines/ZEL_26.7/personality/" + id + ".epr");
         QVERIFY(!original[id].isEmpty());
         writeFile(personality + "/" + id + ".epr", original[id]);
@@ -114,7 +114,6 @@ void TstCompetitionsXvfb::ratedGameAndTournament()
     options.baseDir = base.path();
     options.resourceDir = res.path();
     options.player = QStringLiteral("Ada");
-    PresetTournament::CreateOptions created;
     {
         QElapsedTimer launch;
         launch.start();
@@ -196,9 +195,9 @@ void TstCompetitionsXvfb::ratedGameAndTournament()
         QVERIFY(mw->listed().size() >= 7);
         shot(mw, "match_window");
         mw->close();
-        created.category = 0;
         window.close();
     }
+    qInfo("first run closed");
 
     // ---- after a restart the event continues from the window.
     {
@@ -256,6 +255,7 @@ void TstCompetitionsXvfb::ratedGameAndTournament()
         }
         tw->close();
         window.close();
+        qInfo("second run closing");
     }
 }
 
