@@ -8,6 +8,7 @@
 #include "game/gamecontroller.h"
 #include "game/gamesession.h"
 #include "panels.h"
+#include "themepainter.h"
 #include "uitext.h"
 
 #include <QCheckBox>
@@ -288,6 +289,10 @@ void CompetitionServices::_lockTournamentControls(bool lock)
     c->tournament_controls_locked = lock;
     if (m_ctx.refresh)
         m_ctx.refresh();
+    // While a tournament game runs, neither another event nor the study board can start.
+    for (QPushButton *b : {m_tournamentButton.data(), m_studyButton.data()})
+        if (b)
+            b->setEnabled(!lock);
 }
 
 bool CompetitionServices::_confirmDynamicRating()
@@ -306,6 +311,8 @@ bool CompetitionServices::_confirmDynamicRating()
 
 void CompetitionServices::connectPanels(const ControlsPanel &controls)
 {
+    m_tournamentButton = controls.tournamentButton;
+    m_studyButton = controls.studyButton;
     if (controls.tournamentButton)
         connect(controls.tournamentButton, &QPushButton::clicked, this, &CompetitionServices::open_tournament_hub);
 }
@@ -332,6 +339,7 @@ void CompetitionServices::open_tournament_hub()
     hub->setAttribute(Qt::WA_DeleteOnClose);
     hub->setWindowTitle(T("tournament"));
     hub->resize(440, 320);
+    ThemePainter::panel(hub, QStringLiteral("#1a1a2e"));
     auto *v = new QVBoxLayout(hub);
     auto *heading = new QLabel(T("tournament"), hub);
     heading->setStyleSheet(QStringLiteral("color: #e94560; font: bold 18pt Arial;"));
@@ -341,8 +349,7 @@ void CompetitionServices::open_tournament_hub()
         b->setObjectName(name);
         b->setAccessibleName(text);
         b->setMinimumHeight(36);
-        if (!colour.isEmpty())
-            b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; font-weight: bold; }").arg(colour));
+        ThemePainter::button(b, colour.isEmpty() ? QStringLiteral("#2a2a4e") : colour, QStringLiteral("#3a3a6e"));
         connect(b, &QPushButton::clicked, hub, [hub, open] {
             hub->close();
             open();
@@ -375,6 +382,7 @@ void CompetitionServices::open_tournament_hub()
     flag(T("external_dynamic_rating"), &Settings::external_engines_dynamic_rating_enabled);
     v->addStretch(1);
     auto *close = new QPushButton(T("close"), hub);
+    ThemePainter::button(close, QStringLiteral("#2a2a4e"), QStringLiteral("#3a3a6e"));
     connect(close, &QPushButton::clicked, hub, &QDialog::close);
     v->addWidget(close);
     m_hub = hub;

@@ -135,6 +135,7 @@ private:
     std::optional<SavedClock> m_savedClock;
 
     QPointer<QWidget> m_hub;
+    QPointer<QPushButton> m_tournamentButton, m_studyButton;
     QPointer<PresetTournamentWindow> m_tournamentWindow;
     QPointer<PersonalityMatchDialog> m_matchWindow;
 };

@@ -27,9 +27,8 @@ QPushButton *button(const QString &text, QWidget *parent, const QString &accent 
     auto *b = new QPushButton(text, parent);
     b->setAccessibleName(text);
     b->setMinimumHeight(32);
-    if (!accent.isEmpty())
-        b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; font-weight: bold; padding: 4px 12px; }")
-                             .arg(accent));
+    ThemePainter::button(b, accent.isEmpty() ? QStringLiteral("#2a2a4e") : accent,
+                         accent.isEmpty() ? QStringLiteral("#3a3a6e") : QStringLiteral("#c0354a"));
     return b;
 }
 

@@ -168,6 +168,14 @@ void TstCompetitionsXvfb::ratedGameAndTournament()
         tw->playButton()->click();
         QVERIFY(game->game_active);
         QVERIFY(game->tournament_controls_locked);
+        auto tournamentButton = [&] {
+            for (QPushButton *b : window.findChildren<QPushButton *>())
+                if (b->text().endsWith(QStringLiteral(" Tournament")) && b->text().startsWith(QChar(0x265B)))
+                    return b;
+            return static_cast<QPushButton *>(nullptr);
+        };
+        QVERIFY(tournamentButton());
+        QVERIFY(!tournamentButton()->isEnabled());
         if (game->human_side == QLatin1String("white")) {
             QVERIFY(game->execute_uci("d2d4", false));
             QVERIFY(waitFor([&] { return game->move_history.size() == 2; }, 30000));
@@ -180,6 +188,7 @@ void TstCompetitionsXvfb::ratedGameAndTournament()
         QVERIFY(waitFor([&] { return competitions->tournamentWindow() && competitions->tournamentWindow()->isVisible(); }, 5000));
         QCOMPARE(t.state().current_round, 1);
         QVERIFY(!game->tournament_controls_locked);
+        QVERIFY(tournamentButton()->isEnabled());
         QCOMPARE(settings.player_history.size(), 2);
         tw = qobject_cast<PresetTournamentWindow *>(competitions->tournamentWindow());
         shot(tw, "tournament_standings_round2");
