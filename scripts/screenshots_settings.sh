@@ -16,3 +16,17 @@ for theme in "${themes[@]}"; do
       --language "$lang" 2>/dev/null
   done
 done
+# The help pages as the system browser shows them: headless Chromium when installed.
+browser=$(command -v chromium || command -v chromium-browser || true)
+if [ -n "$browser" ]; then
+  for lang in en it; do
+    page="$PWD/data/assets/help/help_$lang.html"
+    [ -f "$page" ] || continue
+    mkdir -p "$out"
+    (cd "$out" && timeout 120 "$browser" --headless=new --no-sandbox --disable-gpu --hide-scrollbars \
+      --window-size=1100,1400 --screenshot="$out/help-$lang.png" "file://$page" >/dev/null 2>&1) \
+      && echo "help page ($lang): $out/help-$lang.png" || echo "help page ($lang): Chromium failed" >&2
+  done
+else
+  echo "Chromium not installed: no help page pictures (scripts/setup.sh installs it)" >&2
+fi

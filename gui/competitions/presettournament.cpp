@@ -96,6 +96,16 @@ bool PresetTournament::create_tournament(const CreateOptions &o)
     s.category = QString::fromUtf8(cat.title);
     s.rangeLow = cat.low;
     s.rangeHigh = cat.high;
+    if (!o.name.isEmpty())
+        s.name = o.name;
+    if (!o.categoryTitle.isEmpty())
+        s.category = o.categoryTitle;
+    if (o.range) {
+        s.rangeLow = o.range->first;
+        s.rangeHigh = o.range->second;
+    }
+    if (!o.career.isEmpty())
+        s.extra.insert(QStringLiteral("career"), o.career);
     s.format = o.format == FORMAT_SWISS ? FORMAT_SWISS : FORMAT_ROUND_ROBIN;
     s.minutes = o.minutes;
     s.increment = o.increment;
@@ -264,6 +274,10 @@ bool PresetTournament::recordGame(PairingRef ref, const QString &resultText, con
     if (!m_state->active)
         _appendHistoryOnce();
     writeReports();
+    if (!m_state->active && onCompleted) {
+        const TournamentState done = *m_state;  // the handler may replace the event
+        onCompleted(done);
+    }
     return true;
 }
 

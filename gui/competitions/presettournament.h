@@ -65,6 +65,11 @@ public:
         int turnToleranceMs = 1000;
         quint64 seed = 0;              // 0: a random seed
         QString createdAt;             // empty: now
+        // A named event outside the categories (the career): its name, category title,
+        // rating range and the record stored under "career". Empty: the category's.
+        QString name, categoryTitle;
+        std::optional<QPair<int, int>> range;
+        QJsonObject career;
     };
     // Creates, saves and reports a new event (the catalogue should be freshly scanned).
     bool create_tournament(const CreateOptions &options);
@@ -95,6 +100,9 @@ public:
 
     bool save();
     void writeReports();
+    // Called once when an event ends, after its state and history are written (the career
+    // scores its events here). Chain a previous handler rather than replacing it.
+    std::function<void(const TournamentState &)> onCompleted;
     ReportContext &reportContext() { return m_report; }
 
 private:

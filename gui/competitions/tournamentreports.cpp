@@ -83,7 +83,7 @@ QString tournamentTextReport(const TournamentState &state, const ReportContext &
     out << QStringLiteral("Time control: %1+%2").arg(state.minutes).arg(state.increment);
     if (state.hasCareer()) {
         const QJsonObject c = state.extra.value("career").toObject();
-        QString type = c.value("event_type").toString(QStringLiteral("official"));
+        QString type = c.value("type").toString(c.value("event_type").toString(QStringLiteral("official")));
         if (!type.isEmpty())
             type[0] = type[0].toUpper();
         out << QStringLiteral("Career: %1 | %2 | Season %3")

@@ -203,6 +203,9 @@ bool EngineSwitcher::_start(EngineClient *c)
 
 std::unique_ptr<EngineClient> EngineSwitcher::_ownClient(bool analysis)
 {
+    if (m_ctx.takeParkedOwn)
+        if (std::unique_ptr<EngineClient> kept = m_ctx.takeParkedOwn(analysis))
+            return kept;
     return std::make_unique<EngineManager>(
         m_ctx.ownEnginePath, m_ctx.personalityFolder, m_ctx.host, analysis ? EngineClient::GuiCallback() : m_ctx.onEngineMove,
         m_ctx.logQueue, analysis ? m_ctx.onAnalysisEngineUpdate : m_ctx.onEngineAnalysis, EngineManager::DebugCallback(),
@@ -237,9 +240,17 @@ bool EngineSwitcher::replace_primary_engine(const QString &id)
                                                 m_ctx.onEngineAnalysis, QStringLiteral("Game UCI"))
                   : _ownClient(false);
         fresh->setProperty("command_line_parameters", entry ? entry->command_line_parameters : QString());
-        if (!_start(fresh.get())) {
+        if (!fresh->isRunning() && !_start(fresh.get())) {
             fresh->stop();
+            if (!entry && m_ctx.parkOwn)
+                m_ctx.parkOwn(std::move(fresh), false);  // still the own engine's client
             return false;  // the previous engine stays
+        }
+        if (m_ctx.parkOwn && current && current->is_own_engine()) {
+            std::unique_ptr<EngineClient> own = s.takePlaying();
+            own->cancel_pending();
+            own->stop();
+            m_ctx.parkOwn(std::move(own), false);
         }
         s.setPlaying(std::move(fresh));
     }
@@ -266,8 +277,13 @@ bool EngineSwitcher::set_analysis_engine(const QString &id)
         entry ? new_external_engine_manager(*entry, m_ctx.host, m_ctx.logQueue, {}, m_ctx.onAnalysisEngineUpdate,
                                             QStringLiteral("Analysis UCI"))
               : _ownClient(true);
+    if (m_ctx.parkOwn && s.analysis() && s.analysis()->is_own_engine() && s.analysis() != fresh.get()) {
+        std::unique_ptr<EngineClient> own = s.takeAnalysis();
+        own->stop();
+        m_ctx.parkOwn(std::move(own), true);
+    }
     s.setAnalysis(nullptr);  // stops the old one first: two analysis engines never run at once
-    const bool available = _start(fresh.get());
+    const bool available = fresh->isRunning() || _start(fresh.get());
     s.setAnalysis(std::move(fresh));
     if (available) {
         if (entry)

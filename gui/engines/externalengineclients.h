@@ -97,6 +97,12 @@ public:
         std::function<void(EngineClient *)> ownAnalysisStarted;
         // A start that can block; tests replace it (default: client->start()).
         std::function<bool(EngineClient *)> startClient;
+        // Optional: the own engine's client is kept rather than destroyed when a
+        // registered engine replaces it (parkOwn receives it, stopped), and comes back
+        // through takeParkedOwn (nullptr when none is kept: a new client is made).
+        // Whoever holds a pointer to the own clients keeps a valid one.
+        std::function<void(std::unique_ptr<EngineClient>, bool analysis)> parkOwn;
+        std::function<std::unique_ptr<EngineClient>(bool analysis)> takeParkedOwn;
     };
     explicit EngineSwitcher(Context ctx) : m_ctx(std::move(ctx)) {}
 

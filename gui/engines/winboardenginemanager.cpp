@@ -478,16 +478,19 @@ int WinBoardEngineManager::make_move(const QStringList &moves, qint64 wtime, qin
     return id;
 }
 
+bool WinBoardEngineManager::_analysisPossible() const
+{
+    std::lock_guard lock(m_lock);
+    const bool setboard = WinBoard::featureTrue(m_features.value(QStringLiteral("setboard")));
+    const bool refusesAnalyze = m_features.contains(QStringLiteral("analyze"))
+                                && !WinBoard::featureTrue(m_features.value(QStringLiteral("analyze")));
+    return setboard && !refusesAnalyze;
+}
+
 int WinBoardEngineManager::update_analysis_position(const QString &fen)
 {
-    {
-        std::lock_guard lock(m_lock);
-        const bool setboard = WinBoard::featureTrue(m_features.value(QStringLiteral("setboard")));
-        const bool refusesAnalyze = m_features.contains(QStringLiteral("analyze"))
-                                    && !WinBoard::featureTrue(m_features.value(QStringLiteral("analyze")));
-        if (!setboard || refusesAnalyze)
-            return 0;
-    }
+    if (!_analysisPossible())
+        return 0;
     _cancelWatchdog();
     int id;
     {
@@ -503,12 +506,53 @@ int WinBoardEngineManager::update_analysis_position(const QString &fen)
     return id;
 }
 
+int WinBoardEngineManager::analyse_nodes(const QString &fen, qint64 nodes)
+{
+    if (nodes <= 0 || !_analysisPossible())
+        return 0;
+    _cancelWatchdog();
+    bool wasAnalysing = false;
+    int id;
+    {
+        std::lock_guard lock(m_lock);
+        wasAnalysing = m_currentJob && m_currentJob->kind != Job::Move;
+        id = ++m_requestId;
+        m_currentJob = Job{id, Job::Nodes, false, fen, m_chess960Enabled, nodes};
+        m_stopping = false;
+        m_snapshot.clear();
+    }
+    if (wasAnalysing)
+        _send_raw(QStringLiteral("exit"));
+    _send_raw(QStringLiteral("force"));
+    _send_raw(QStringLiteral("setboard ") + fen);
+    _send_raw(QStringLiteral("analyze"));
+    return id;
+}
+
+void WinBoardEngineManager::_finishNodesJob(const Job &job, const AnalysisInfo &snapshot)
+{
+    _send_raw(QStringLiteral("exit"));
+    _send_raw(QStringLiteral("force"));
+    std::optional<QString> uci;
+    const QString first = snapshot.value(QStringLiteral("pv")).section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+    if (const auto board = ChessBoard::fromFen(job.positionFen, job.chess960); board && !first.isEmpty()) {
+        auto m = WinBoard::isCoordinateMove(first) ? board->parseUci(first.toLower()) : board->parseSan(first);
+        if (m && board->isLegal(*m))
+            uci = board->uci(*m);
+    }
+    const int id = job.id;
+    _postToGui([this, id, uci, snapshot] {
+        if (m_guiCallback)
+            m_guiCallback(id, uci, snapshot);
+    });
+}
+
 void WinBoardEngineManager::stop_analysis()
 {
     // Like the UCI client, a running move search is left alone.
     {
         std::lock_guard lock(m_lock);
-        if (!m_currentJob || m_currentJob->kind != Job::Analysis)
+        if (!m_currentJob || m_currentJob->kind == Job::Move)
             return;
         m_currentJob.reset();
     }
@@ -533,7 +577,7 @@ void WinBoardEngineManager::cancel_pending()
         _armWatchdog();
         return;
     }
-    if (job && job->kind == Job::Analysis)
+    if (job && job->kind != Job::Move)
         _send_raw(QStringLiteral("exit"));
     _send_raw(QStringLiteral("force"));
 }
@@ -619,14 +663,9 @@ bool WinBoardEngineManager::_postToGui(std::function<void()> fn)
 
 void WinBoardEngineManager::_emitClaim(const QString &kind, const QString &detail)
 {
-    QPointer<WinBoardEngineManager> self(this);
-    QMetaObject::invokeMethod(
-        this,
-        [self, kind, detail] {
-            if (self)
-                emit self->engineClaim(kind, detail);
-        },
-        Qt::QueuedConnection);
+    // Through the same queue as the moves, so a claim never overtakes the move before it
+    // (a "1-0 {White mates}" arrives after the mating move).
+    _postToGui([this, kind, detail] { emit engineClaim(kind, detail); });
 }
 
 void WinBoardEngineManager::_requestAnalysisDelivery()
@@ -719,12 +758,25 @@ void WinBoardEngineManager::_handleLine(const QString &line)
         const auto info = WinBoard::parseThinkingLine(line);
         if (!info)
             return;
+        std::optional<Job> reached;
+        AnalysisInfo snapshot;
         {
             std::lock_guard lock(m_lock);
             if (!m_currentJob || m_currentJob->cancelled)
                 return;
             for (auto it = info->begin(); it != info->end(); ++it)
                 m_snapshot.insert(it.key(), it.value());
+            if (m_currentJob->kind == Job::Nodes
+                && m_snapshot.value(QStringLiteral("nodes")).toLongLong() >= m_currentJob->nodeLimit) {
+                reached = std::move(m_currentJob);
+                m_currentJob.reset();
+                snapshot = m_snapshot;
+                m_lastCompleted = m_snapshot;
+            }
+        }
+        if (reached) {
+            _finishNodesJob(*reached, snapshot);
+            return;
         }
         _requestAnalysisDelivery();
         return;

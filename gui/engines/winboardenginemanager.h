@@ -62,6 +62,10 @@ public:
     // "force", "setboard", "analyze"; returns 0 (and sends nothing) for engines that cannot
     // set up a position or refuse to analyse.
     int update_analysis_position(const QString &fen) override;
+    // WinBoard has no node limit: the position is analysed ("analyze") until the thinking
+    // output reports at least nodes, then analysis ends and the principal variation's
+    // first move answers through the GUI callback. 0 where analysis is not possible.
+    int analyse_nodes(const QString &fen, qint64 nodes) override;
     void stop_analysis() override;
     void cancel_pending() override;
     using EngineClient::set_option;
@@ -100,10 +104,11 @@ public:
 private:
     struct Job {
         int id = 0;
-        enum Kind { Move, Analysis } kind = Move;
+        enum Kind { Move, Analysis, Nodes } kind = Move;
         bool cancelled = false;
         QString positionFen;
         bool chess960 = false;
+        qint64 nodeLimit = 0;  // Nodes jobs
     };
 
     void _send_raw(const QString &line);
@@ -112,6 +117,9 @@ private:
     void _handleLine(const QString &line);
     void _handleFeatures(const QString &line);
     void _handleMove(const QString &text);
+    bool _analysisPossible() const;  // takes m_lock
+    // A Nodes job whose limit the snapshot reached: ends analysis and answers.
+    void _finishNodesJob(const Job &job, const AnalysisInfo &snapshot);
     void _handleEnded(std::optional<int> exitCode);
     void _emitClaim(const QString &kind, const QString &detail);
     QString _sync_moves(const QStringList &moves, bool chess960, const QString &startFen);

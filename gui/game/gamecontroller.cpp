@@ -151,6 +151,7 @@ GameController::GameController(GameSession &session, BoardModel &board, GameView
         log(QStringLiteral(" Time phase advanced for %1: +%2 min").arg(sideName(side)).arg(minutes));
     });
     connect(&m_session, &GameSession::engineEnded, this, &GameController::on_engine_ended);
+    connect(&m_session, &GameSession::engineClaim, this, &GameController::on_engine_claim);
 
     if (EngineClient *e = m_session.playing())
         e->setGuiCallback([this](int job, std::optional<QString> move, AnalysisInfo snap) {
@@ -615,6 +616,8 @@ bool GameController::execute_move(ChessMove move, bool animate)
         move_uci_info.insert(ply, *pending_move_uci_info);
         pending_move_uci_info.reset();
     }
+    if (hooks.move_played)
+        hooks.move_played(boardBefore.turn(), ply, uci, boardBefore.fen());
     // 8. External engine resignation watches the position after an external engine's move.
     if (engine_resign_enabled && _engine_side_is(mover) && !_own_personality_side(mover))
         engine_resign_pending_move = std::make_pair(ply, mover);
@@ -975,6 +978,98 @@ void GameController::on_engine_ended(EngineClient *client, const QString &exitCo
     }
     if (client == m_session.playing())
         m_view.engine_failed(message);
+}
+
+// ---------------------------------------------------------------- engine claims
+
+std::optional<Side> GameController::_claimant_side(EngineClient *client) const
+{
+    if (!client)
+        return std::nullopt;
+    if (game_mode == QLatin1String("personality_match")) {
+        if (client == m_session.playing())
+            return Side::White;
+        if (client == m_session.second())
+            return Side::Black;
+        return std::nullopt;
+    }
+    if (game_mode == QLatin1String("human_vs_zel") && client == m_session.playing())
+        return other(person_side());
+    return std::nullopt;  // the analysis engine, or no engine plays
+}
+
+void GameController::_engine_resigns(Side side)
+{
+    log(QStringLiteral(" [Engine] %1 resigns - result %2").arg(sideName(side), resultFor(side)));
+    _finish_game(resultFor(side), QStringLiteral("resignation"), QStringLiteral("resignation"),
+                 QStringLiteral("resignation"));
+}
+
+void GameController::on_engine_claim(EngineClient *client, const QString &kind, const QString &detail)
+{
+    const std::optional<Side> side = _claimant_side(client);
+    if (!side)
+        return;
+    log(QStringLiteral(" [Engine] claim from %1 (%2): %3 %4")
+            .arg(client->engine_id_name(), sideName(*side), kind, detail)
+            .trimmed());
+    // After the end (or once the board has ended it, while the last move still lands)
+    // a claim changes nothing: the rules already decided.
+    if (!game_active || game_finished || _is_over())
+        return;
+    const bool match = game_mode == QLatin1String("personality_match");
+    if (kind == QLatin1String("resign")) {
+        _engine_resigns(*side);
+        return;
+    }
+    if (kind == QLatin1String("offer_draw")) {
+        if (match)
+            return;  // no person to answer; play goes on
+        const int ply = int(move_history.size());
+        if (m_engineOfferPly >= 0 && ply >= m_engineOfferPly && ply < m_engineOfferPly + 10)
+            return;
+        m_engineOfferPly = ply;
+        const QString opponent = plate(*side).name;
+        if (m_view.ask_yes_no(msg("offer_draw"), msg("draw_offer_question", {{QStringLiteral("opponent"), opponent}})))
+            _accept_draw();
+        else
+            m_view.blink_talk(msg("draw_offer_rejected"));
+        return;
+    }
+    if (kind == QLatin1String("result")) {
+        const QString claimed = detail.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty).trimmed();
+        if (claimed == resultFor(*side)) {  // it concedes
+            _engine_resigns(*side);
+            return;
+        }
+        if (claimed == QLatin1String("1/2-1/2") && m_board.canClaimDraw()) {
+            const QString termination = m_board.canClaimThreefoldRepetition() ? QStringLiteral("threefold repetition")
+                                                                             : QStringLiteral("fifty moves");
+            _finish_game(claimed, termination, termination, termination);
+            return;
+        }
+        log(QStringLiteral(" Errore mossa motore: result claim not borne out by the position: ") + detail);
+        if (match) {
+            _end_match_engine_failure(*side, QStringLiteral("false result claim ") + detail);
+            return;
+        }
+        m_view.set_talk_text(msg("engine_claim_rejected", {{QStringLiteral("claim"), detail}}));
+        refresh();
+        return;
+    }
+    if (kind == QLatin1String("refused") || kind == QLatin1String("bad_move")) {
+        const QString reason = kind == QLatin1String("refused") ? QStringLiteral("refused the legal move ") + detail
+                                                                : QStringLiteral("unreadable move ") + detail;
+        log(QStringLiteral(" Errore mossa motore: ") + reason);
+        if (match) {
+            _end_match_engine_failure(*side, reason);
+            return;
+        }
+        // The engine will not answer this position: the game waits (its clock runs) and
+        // the person can resign or start a new game.
+        m_view.set_talk_text(msg("engine_move_problem", {{QStringLiteral("move"), detail}}));
+        refresh();
+    }
 }
 
 bool GameController::restart_engine(EngineClient *client)
@@ -1587,6 +1682,8 @@ bool GameController::load_fen_from_entry(const QString &text)
 GameController::Plate GameController::plate(Side side) const
 {
     Plate p;
+    if (pgn_game_shown && pgn_plates)
+        return (*pgn_plates)[int(side)];
     if (game_mode == QLatin1String("human_vs_human")) {
         p.name = side == Side::White ? QStringLiteral("ChessPlayer 1") : QStringLiteral("ChessPlayer 2");
         p.country = QStringLiteral("pawn");

@@ -26,6 +26,10 @@
 #include <random>
 #include <vector>
 
+namespace savedgame {
+struct Restorable;
+}
+
 // What the controller knows about a personality (read from its .epr file).
 struct PersonalityInfo {
     QString name;     // file stem
@@ -157,6 +161,12 @@ public:
     // The FEN field under the board: invalid text writes "Invalid FEN position." to the talk panel.
     bool load_fen_from_entry(const QString &text);
 
+    // An engine of the game said something besides its move (EngineClient::engineClaim):
+    // a resignation ends the game, a draw offer is put to the person, a result claim
+    // counts only where the rules agree or it concedes, and a refused or unreadable move
+    // is an engine failure in automatic matches (against a person the game waits).
+    void on_engine_claim(EngineClient *client, const QString &kind, const QString &detail);
+
     // An engine ended on its own; the game is kept, a waiting request is failed.
     void on_engine_ended(EngineClient *client, const QString &exitCode);
     // Starts a dead playing engine again and, if it is its turn, asks for the move again.
@@ -193,6 +203,29 @@ public:
     // Everything the result dialog showed last (tests read it).
     const GameResultView &last_result_view() const { return m_lastResult; }
     int result_dialogs_shown() const { return m_resultDialogs; }
+
+    // ---- games on disk (gamecontrollerfiles.cpp): browsing a loaded or finished game, saved games
+    // Leaves whatever runs for browsing a game: engine work cancelled, clocks stopped, no game
+    // running or finished, undo and redo cleared, set-up and study left; pgn_game_shown is set.
+    void enter_pgn_review_mode();
+    // Shows a position of the browsed game (start position, moves to it, last move squares).
+    void show_pgn_position(const ChessBoard &start, const QStringList &uciMoves, std::optional<int> from,
+                           std::optional<int> to);
+    // The plates' names and ratings (White, Black) while a loaded game is shown.
+    std::optional<std::array<Plate, 2>> pgn_plates;
+    // The game as it stands, for PGN files and the archive.
+    FinishedGame game_snapshot(const QString &result, const QString &termination) const
+    {
+        return _finished_game(result, termination);
+    }
+    // Saving is allowed during a running, unfinished game with a person; else the message key.
+    bool save_game_allowed(QString *messageKey) const;
+    // The "game" object of a saved game (pauses nothing: the caller stops the clocks first).
+    QJsonObject saved_game_state() const;
+    // Restores a checked saved game: mode, sides, opponent, time control, board, moves and
+    // clocks; starts the opponent engine (false with *error when it cannot) and lets the side
+    // to move continue after 20 ms.
+    bool restore_saved_game(const savedgame::Restorable &content, QString *error);
 
     // Randomness (tests replace it): a uniform number in [0, 1).
     std::function<double()> random01;
@@ -254,4 +287,9 @@ private:
     BoardInput *m_input = nullptr;
     bool m_engineFailureHandled = false;
     bool m_resigned = false;
+    // Engine claims: the side an engine plays, its resignation, and the ply of the last
+    // draw offer put to the person (engines repeat their offers; asked once per ten plies).
+    std::optional<Side> _claimant_side(EngineClient *client) const;
+    void _engine_resigns(Side side);
+    int m_engineOfferPly = -1;
 };

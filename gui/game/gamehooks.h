@@ -55,4 +55,7 @@ struct GameHooks {
     // Live analysis (Part of analysis): called when a new context starts and after each move.
     std::function<void()> stop_analysis_for_new_context;
     std::function<void()> position_changed;
+    // Live analysis: a move was played (its mover, 1-based ply, UCI text and the FEN
+    // before it), called before the board shows the new position.
+    std::function<void(zel::Color mover, int ply, const QString &uci, const QString &fenBefore)> move_played;
 };

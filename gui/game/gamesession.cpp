@@ -1,5 +1,7 @@
 #include "gamesession.h"
 
+#include "enginesettings.h"
+
 #include "clocksource.h"
 
 #include <thread>
@@ -58,6 +60,8 @@ void GameSession::_watch(EngineClient *c)
     if (!c)
         return;
     connect(c, &EngineClient::processEnded, this, [this, c](const QString &code) { emit engineEnded(c, code); });
+    connect(c, &EngineClient::engineClaim, this,
+            [this, c](const QString &kind, const QString &detail) { emit engineClaim(c, kind, detail); });
 }
 
 void GameSession::setPlaying(std::unique_ptr<EngineClient> c)
@@ -91,6 +95,13 @@ std::unique_ptr<EngineClient> GameSession::takePlaying()
     return std::move(m_playing);
 }
 
+std::unique_ptr<EngineClient> GameSession::takeAnalysis()
+{
+    if (m_analysis)
+        disconnect(m_analysis.get(), nullptr, this, nullptr);
+    return std::move(m_analysis);
+}
+
 std::unique_ptr<EngineClient> GameSession::takeSecond()
 {
     if (m_second)
@@ -102,15 +113,11 @@ void GameSession::apply_engine_settings(EngineClient *c) const
 {
     if (!c || !c->isRunning())
         return;
-    const Settings &s = m_settings;
-    c->set_option(QStringLiteral("Threads"), QString::number(s.threads));
-    c->set_option(QStringLiteral("Hash"), QString::number(s.hash));
-    c->set_option(QStringLiteral("Ponder"), s.ponder);
-    if (c->is_own_engine()) {
-        c->set_option(QStringLiteral("Show PV"), s.show_pv);
-        c->set_option(QStringLiteral("Talk"), s.talk_enabled);
-        c->set_option(QStringLiteral("Italian Talk"), s.italian_talk);
-    }
+    EngineSettings::sendEngineOptions(c, m_settings);
+    // A stored tablebase folder reaches the engines from the start, not only after the
+    // settings window changes it.
+    if (!m_settings.tablebase_path.trimmed().isEmpty())
+        EngineSettings::sendTablebaseOptions(c, m_settings);
 }
 
 void GameSession::send_personality(EngineClient *c, const QString &personality) const

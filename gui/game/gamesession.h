@@ -52,6 +52,7 @@ public:
     void setSecond(std::unique_ptr<EngineClient> c);
     std::unique_ptr<EngineClient> takePlaying();
     std::unique_ptr<EngineClient> takeSecond();
+    std::unique_ptr<EngineClient> takeAnalysis();
 
     // The shared engine settings (threads, hash, ponder, PV, talk) for one client.
     void apply_engine_settings(EngineClient *client) const;
@@ -63,6 +64,9 @@ public:
 signals:
     // An engine client ended on its own (exit or crash).
     void engineEnded(EngineClient *client, const QString &exitCode);
+    // A session engine said something about the game besides its move (resign, draw
+    // offer, result, a refused or unreadable move: see EngineClient::engineClaim).
+    void engineClaim(EngineClient *client, const QString &kind, const QString &detail);
 
 private:
     void _watch(EngineClient *c);

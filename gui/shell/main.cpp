@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QPalette>
 #include <QStyleFactory>
 
@@ -51,6 +52,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption report("startup-report", "Print start-up time and memory on standard output.");
     const QCommandLineOption screenshot("screenshot", "Save the main window as a PNG file, then close.", "file");
     parser.addOptions({baseDir, engine, engineArgs, player, quitAfter, report, screenshot});
+    parser.addPositionalArgument("file", "A PGN file to open (as a file manager's \"Open with\" passes it).",
+                                 "[file.pgn]");
     parser.process(app);
 
     LaunchOptions options;
@@ -61,6 +64,8 @@ int main(int argc, char *argv[])
     options.quitAfterMs = parser.isSet(quitAfter) ? parser.value(quitAfter).toInt() : -1;
     options.startupReport = parser.isSet(report);
     options.screenshot = parser.value(screenshot);
+    if (!parser.positionalArguments().isEmpty())
+        options.pgnFile = QFileInfo(parser.positionalArguments().constFirst()).absoluteFilePath();
     for (const QCommandLineOption *o : {&baseDir, &engine, &engineArgs})
         if (parser.isSet(*o))
             options.restartArgs << QStringLiteral("--") + o->names().first() << parser.value(*o);

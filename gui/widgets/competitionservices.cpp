@@ -22,6 +22,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <new>
+
 namespace {
 
 QString signedNumber(int v)
@@ -35,6 +37,7 @@ CompetitionServices::CompetitionServices(CompetitionContext ctx, QObject *parent
     : QObject(parent), m_ctx(std::move(ctx)), m_transcript(m_ctx.debugFile, m_ctx.log)
 {
     load_personalities();
+    tournament();  // the rating store and the event exist from the start (shared with the career)
     if (m_ctx.controller)
         connect(m_ctx.controller, &GameController::gameFinished, this,
                 [this](const QString &result, const QString &) { _on_game_finished(result); });
@@ -91,10 +94,20 @@ PresetTournament &CompetitionServices::tournament()
     RatingStore &store = ratings();
     const QString db = _databaseFolder();
     if (!m_tournament || m_tournamentDb != db) {
+        // A profile made after start-up moves the files. The object keeps its address (the
+        // career holds it) and its completion callback.
         m_tournamentDb = db;
         TournamentPaths paths{db + QStringLiteral("/tournament_state.json"), db + QStringLiteral("/tournament_history.jsonl"),
                               _tournamentsFolder()};
-        m_tournament = std::make_unique<PresetTournament>(m_catalogue, store, paths, m_ctx.log);
+        if (!m_tournament) {
+            m_tournament = std::make_unique<PresetTournament>(m_catalogue, store, paths, m_ctx.log);
+        } else {
+            auto completed = std::move(m_tournament->onCompleted);
+            PresetTournament *t = m_tournament.get();
+            t->~PresetTournament();
+            new (t) PresetTournament(m_catalogue, store, paths, m_ctx.log);
+            t->onCompleted = std::move(completed);
+        }
         m_tournament->load(m_ctx.session->settings().player_country);
     }
     const Settings &s = m_ctx.session->settings();
@@ -305,6 +318,21 @@ bool CompetitionServices::_confirmDynamicRating()
     const int answer = box->exec();
     delete box;
     return answer == QMessageBox::Yes;
+}
+
+void CompetitionServices::drop_tournament_game()
+{
+    GameController *c = m_ctx.controller;
+    if (c->game_mode == QLatin1String("personality_match") && c->game_active && !c->game_finished)
+        c->stop_match(true);
+    if (!m_pending)
+        return;
+    m_pending.reset();
+    m_playerGameChanges.reset();
+    c->tournament_game = false;
+    c->tournament_game_pending = false;
+    _lockTournamentControls(false);
+    _restoreClock();
 }
 
 // ---------------------------------------------------------------- windows

@@ -79,6 +79,8 @@ public:
     // Simulates the current round's computer games; the number simulated.
     int simulate_tournament_round();
     bool tournamentGamePending() const { return m_pending.has_value(); }
+    // Forgets a pending tournament game and stops a running match (career restart, reset).
+    void drop_tournament_game();
 
     ParticipantCatalogue &catalogue() { return m_catalogue; }
     RatingStore &ratings();

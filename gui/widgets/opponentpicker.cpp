@@ -82,6 +82,7 @@ OpponentPicker::OpponentPicker(std::vector<OpponentRow> rows, const QString &cur
     for (const auto &[key, kind] : kindKeys) {
         auto *r = new QRadioButton(T(key), this);
         r->setChecked(kind == OpponentKind::All);
+        r->setProperty("opponentKind", int(kind));
         r->setStyleSheet(QStringLiteral("color: #ffffff;"));  // check boxes are not QLabels
         group->addButton(r);
         kinds->addWidget(r);
@@ -161,6 +162,12 @@ void OpponentPicker::setSearchText(const QString &text)
 
 void OpponentPicker::setKind(OpponentKind kind)
 {
+    // The filter's buttons always show the kind in use.
+    for (QRadioButton *r : findChildren<QRadioButton *>())
+        if (r->property("opponentKind").toInt() == int(kind) && !r->isChecked()) {
+            r->setChecked(true);  // its handler comes back here
+            return;
+        }
     m_kind = kind;
     _refresh();
 }

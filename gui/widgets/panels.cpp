@@ -225,6 +225,7 @@ ControlsPanel buildControlsPanel(QWidget *parent)
         auto *b = makeButton(t, w);
         b->setFixedWidth(28);
         ah->addWidget(b);
+        (t == QStringLiteral("⌁") ? cp.infoToggleButton : cp.summaryButton) = b;
     }
     cp.liveButton = makeButton(T("live_short"), w);
     cp.reviewButton = makeButton(T("review_short"), w, QStringLiteral("#244d3a"), QStringLiteral("#2f6a4e"));
@@ -241,7 +242,10 @@ ControlsPanel buildControlsPanel(QWidget *parent)
     QLabel **values[] = {&cp.depth, &cp.score, &cp.nodes, &cp.nps};
     const char *names[] = {"Depth:", "Score:", "Nodes:", "NPS:"};
     for (int i = 0; i < 4; ++i) {
-        g->addWidget(makeLabel(QString::fromLatin1(names[i]), box), i, 0);
+        QLabel *caption = makeLabel(QString::fromLatin1(names[i]), box);
+        if (i == 0)
+            cp.depthCaption = caption;
+        g->addWidget(caption, i, 0);
         *values[i] = makeLabel(QStringLiteral("-"), box, QStringLiteral("#e94560"));
         (*values[i])->setFont(mono);
         g->addWidget(*values[i], i, 1);
@@ -250,6 +254,7 @@ ControlsPanel buildControlsPanel(QWidget *parent)
     cp.pv->setWordWrap(true);
     g->addWidget(cp.pv, 4, 0, 1, 2);
     v->addWidget(box, 0, Qt::AlignHCenter);
+    cp.analysisBox = box;
 
     auto *rated2 = new QWidget(w);
     rated2->setObjectName(QStringLiteral("ratedBox"));
@@ -266,6 +271,7 @@ ControlsPanel buildControlsPanel(QWidget *parent)
         rv->addLayout(line);
     }
     v->addWidget(rated2, 0, Qt::AlignHCenter);
+    cp.clockSummaryBox = rated2;
     v->addStretch();
 
     auto *strip = new QWidget(w);

@@ -56,6 +56,11 @@ struct ControlsPanel {
     QLabel *analysisEngineName = nullptr;
     QLabel *depth = nullptr, *score = nullptr, *nodes = nullptr, *nps = nullptr, *pv = nullptr;
     QLabel *cpu = nullptr, *ram = nullptr;
+    // The analysis header's information toggle ("⌁"/"◉") and summary ("≡") buttons, the
+    // box's depth caption, the box itself and the compact clock summary box.
+    QPushButton *infoToggleButton = nullptr, *summaryButton = nullptr;
+    QLabel *depthCaption = nullptr;
+    QWidget *analysisBox = nullptr, *clockSummaryBox = nullptr;
 };
 
 struct InformationPanel {

@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -77,6 +78,13 @@ SettingsWindow::SettingsWindow(const Settings &settings, QWidget *parent) : QDia
         m_tabs->addTab(page, T(key));
     }
     m_tabs->setCurrentIndex(2);
+}
+
+void SettingsWindow::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        emit activated();
 }
 
 void SettingsWindow::setPage(const char *key, QWidget *page)
@@ -147,6 +155,7 @@ QWidget *SettingsWindow::buildProfileTab(const Settings &settings)
     auto *actions = new QHBoxLayout;
     for (const char *key : {"reset_statistics", "game_archive", "career_progress", "career_restart"}) {
         auto *b = button(T(key), page);
+        b->setObjectName(QString::fromLatin1(key) + QStringLiteral("Button"));
         b->setEnabled(false);  // provided by the statistics, archive and career features
         actions->addWidget(b);
     }

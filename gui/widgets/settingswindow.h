@@ -32,6 +32,11 @@ signals:
     void interfaceThemeChosen(const QString &key);
     void resetLayoutStyleRequested();
     void programLogChanged(bool enabled, int maxMb);
+    // The window became the active one again (lists that others may have changed refresh).
+    void activated();
+
+protected:
+    void changeEvent(QEvent *event) override;
 
 private:
     QWidget *buildProfileTab(const Settings &settings);

@@ -1,5 +1,6 @@
 #include "timesettingstab.h"
 
+#include "themepainter.h"
 #include "uitext.h"
 
 #include <QCheckBox>
@@ -86,6 +87,15 @@ TimeSettingsTab::TimeSettingsTab(const TimeControlFields &initial, std::function
     connect(applyButton, &QPushButton::clicked, this, [this] { apply_time(); });
     v->addWidget(applyButton, 0, Qt::AlignLeft);
     v->addStretch(1);
+    // The tab's own dark panel, so the theme's light text stays readable on every interface theme.
+    setObjectName(QStringLiteral("timeTab"));
+    ThemePainter::panel(this, QStringLiteral("#1a1a2e"));
+    // The two control frames keep their dark highlight colours, so their labels stay light;
+    // the others take the theme's text colour.
+    for (QLabel *l : findChildren<QLabel *>()) {
+        const bool inFrame = m_simpleRow->isAncestorOf(l) || m_phaseFrame->isAncestorOf(l);
+        ThemePainter::label(l, inFrame ? QStringLiteral("#e8e8f0") : QStringLiteral("#ffffff"));
+    }
     _setFields(initial);
 }
 

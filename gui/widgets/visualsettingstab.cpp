@@ -79,6 +79,7 @@ QWidget *VisualSettingsTab::_colour_row(const QString &key, const QString &label
 VisualSettingsTab::VisualSettingsTab(Settings &settings, QWidget *parent) : QWidget(parent), m_settings(settings)
 {
     setObjectName(QStringLiteral("visualSettingsTab"));
+    ThemePainter::panel(this, QStringLiteral("#1a1a2e"));
     auto *v = new QVBoxLayout(this);
     auto addColour = [&](const QString &key, const QString &label) -> QWidget * {
         QLineEdit *field = nullptr;

@@ -4,6 +4,7 @@
 #include "engines/enginediagnosticlog.h"
 #include "game/boardassets.h"
 #include "platform/memoryinfo.h"
+#include "personalitytab.h"
 #include "settingswindow.h"
 #include "shell/columnorder.h"
 #include "shell/interfacethemes.h"
@@ -134,7 +135,11 @@ void ZELChessGUI::startUp()
         // The second engine of automatic matches starts when a match needs it.
         auto second = std::make_unique<EngineManager>(
             enginePath, m_paths.personalityDir(), &m_hub, EngineClient::GuiCallback(), &m_hub.logQueue(),
-            EngineClient::AnalysisCallback(), EngineManager::DebugCallback(), QStringLiteral("Match UCI"),
+            [this](AnalysisInfo info) {
+                if (m_analysis)
+                    m_analysis->onMatchEngineUpdate(zel::BLACK, info);
+            },
+            EngineManager::DebugCallback(), QStringLiteral("Match UCI"),
             m_options.enginePlayerArgs);
         m_session->setSecond(std::move(second));
     }
@@ -326,6 +331,8 @@ void ZELChessGUI::showMainWindow()
     // The profile may have been chosen or created since the widgets were built.
     if (m_gameColumn)
         m_gameColumn->refresh();
+    if (m_career)
+        m_career->load_career_state();
     _fit_to_screen();
     show();
     // A saved maximised window is maximised once it is on screen (before that the
@@ -346,6 +353,8 @@ void ZELChessGUI::showMainWindow()
             close();
         });
     }
+    if (!m_options.pgnFile.isEmpty() && m_files)
+        QTimer::singleShot(0, this, [this] { m_files->load_pgn_path(m_options.pgnFile); });
     if (m_options.quitAfterMs >= 0)
         QTimer::singleShot(m_options.quitAfterMs, this, &QWidget::close);
 }
@@ -403,14 +412,44 @@ void ZELChessGUI::create_widgets()
         center_dialog(dialog);
     };
     m_view->offerRestart = [this] {
-        if (m_game && m_engine)
-            m_game->restart_engine(m_engine);
+        if (m_game && m_session->playing())
+            m_game->restart_engine(m_session->playing());
     };
+    {
+        AnalysisServicesContext actx;
+        actx.window = this;
+        actx.game = m_game.get();
+        actx.board = &m_boardModel;
+        actx.clock = &m_clockSource;
+        actx.analysisEngine = m_analysisEngine;
+        actx.settings = &m_session->settings();
+        actx.log = [this](const QString &l) { log(l); };
+        actx.showTalk = [this](const QString &t) { m_info.talkPanel->setPlainText(t); };
+        actx.prepareWindow = [this](QWidget *w) {
+            apply_interface_theme(w, false);
+            notify_window_opened(w);
+        };
+        m_analysis = std::make_unique<AnalysisServices>(actx);
+        m_analysis->installInto(m_game->hooks);
+        m_analysis->connectPanels(m_controls, m_info);
+    }
     m_gameColumn->refresh();
     m_controls.analysisEngineName->setText(m_analysisEngine->engine_id_name().isEmpty()
                                                ? m_engineIdentity
                                                : m_analysisEngine->engine_id_name());
     connect(m_controls.settingsButton, &QPushButton::clicked, this, &ZELChessGUI::open_settings);
+    {
+        ExternalEngineContext ext{this, m_session.get(), m_game.get(), m_paths, &m_hub, &m_hub.logQueue(),
+                                  m_options.enginePath.isEmpty() ? m_paths.ownEnginePath() : m_options.enginePath,
+                                  [this](AnalysisInfo i) { on_analysis_update(i); }, [this](AnalysisInfo i) { on_analysis_update(i); },
+                                  [this](QWidget *w) { apply_interface_theme(w, false); },
+                                  [this](QWidget *w) { notify_window_opened(w); },
+                                  [this](EngineClient *c) { m_hub.setAnalysisEngine(c); }, [this] { m_gameColumn->refresh(); }};
+        m_external = std::make_unique<ExternalEngineServices>(ext);
+        m_external->apply_stored_choices();
+        m_external->connectPanels(m_gameColumn->onOpponentPlateClicked, m_controls.modeBox, m_controls.analysisEngineName);
+        m_gameColumn->refresh();
+    }
     for (DockGrip *grip : {m_controls.grip, m_info.grip}) {
         connect(grip, &DockGrip::dragMoved, this, &ZELChessGUI::onGripMoved);
         connect(grip, &DockGrip::dragReleased, this, &ZELChessGUI::onGripReleased);
@@ -419,6 +458,29 @@ void ZELChessGUI::create_widgets()
         m_session->settings().panel_layout_order = ColumnOrder::defaultOrder();
     applyColumnOrder();
     m_services->connectPanels(m_central);
+    {
+        GameFilesContext files;
+        files.window = this;
+        files.game = m_game.get();
+        files.model = &m_boardModel;
+        files.clock = &m_clockSource;
+        files.column = m_gameColumn;
+        files.assetsDir = m_paths.assetsDir();
+        files.dataPaths = [this] { return m_session->profiles().paths(); };
+        files.activeProfile = [this] { return m_session->settings().active_profile_id; };
+        files.log = [this](const QString &l) { log(l); };
+        files.showTalk = [this](const QString &t) { m_info.talkPanel->setPlainText(t); };
+        files.prepareDialog = [this](QWidget *w) {
+            apply_interface_theme(w, false);
+            center_dialog(w);
+        };
+        files.playSound = [this](const QString &name) { playSound(name); };
+        files.save = [this] { save_settings(); };
+        files.refresh = [this] { m_gameColumn->refresh(); };
+        m_files = std::make_unique<GameFilesServices>(files);
+        m_files->installInto(m_game->hooks);
+        m_files->connectPanels(m_info);
+    }
     {
         // Ratings, statistics, matches and tournaments.
         CompetitionContext cc;
@@ -439,7 +501,27 @@ void ZELChessGUI::create_widgets()
         m_competitions = std::make_unique<CompetitionServices>(cc);
         m_competitions->installInto(m_game->hooks);
         m_competitions->connectPanels(m_controls);
+        m_competitions->addHubEntry({tr_key("career_mode"), QStringLiteral("#5a3b80"), [this] { m_career->open_career_mode(); }});
         m_gameColumn->onAutomaticMatchChosen = [this] { m_competitions->open_personality_match(); };
+    }
+    {
+        // Career mode: leagues, events, progress window.
+        CareerContext cc;
+        cc.window = this;
+        cc.session = m_session.get();
+        cc.paths = m_paths;
+        cc.log = [this](const QString &l) { log(l); };
+        cc.prepareDialog = [this](QWidget *d) {
+            apply_interface_theme(d, false);
+            center_dialog(d);
+        };
+        cc.refresh = [this] { m_gameColumn->refresh(); };
+        cc.catalogue = &m_competitions->catalogue();
+        cc.ratings = &m_competitions->ratings();
+        cc.tournament = &m_competitions->tournament();
+        cc.openTournament = [this] { m_competitions->open_tournament(); };
+        cc.stopTournamentGame = [this] { m_competitions->drop_tournament_game(); };
+        m_career = std::make_unique<CareerServices>(cc);
     }
     ThemePainter::assignGlyphFonts(m_central, [](const QString &m) {
         EngineDiagnosticLog::engine_diagnostic_log(QStringLiteral("Glyph diagnostic"), m);
@@ -583,6 +665,10 @@ void ZELChessGUI::_fit_to_screen()
 
 void ZELChessGUI::on_analysis_update(const AnalysisInfo &info)
 {
+    if (m_analysis) {
+        m_analysis->onPlayingEngineUpdate(info);
+        return;
+    }
     auto set = [](QLabel *l, const QString &v) { l->setText(v.isEmpty() ? QStringLiteral("-") : v); };
     set(m_controls.depth, info.value(QStringLiteral("depth")));
     QString score = info.value(QStringLiteral("score_val"));
@@ -688,6 +774,12 @@ void ZELChessGUI::open_settings()
     auto *w = new SettingsWindow(m_session->settings(), this);
     w->setAttribute(Qt::WA_DeleteOnClose);
     m_services->attachSettingsWindow(w);
+    if (m_files)
+        m_files->attachSettingsWindow(w);
+    if (m_external)
+        m_external->attachSettingsWindow(w);
+    if (m_career)
+        m_career->attachSettingsWindow(w);
     apply_interface_theme(w, false);
     connect(w, &SettingsWindow::switchProfileRequested, this, &ZELChessGUI::request_profile_switch);
     if (m_game) {
@@ -703,6 +795,21 @@ void ZELChessGUI::open_settings()
         connect(visuals, &VisualSettingsTab::visualsApplied, this, applyLook);
         connect(visuals, &VisualSettingsTab::borderApplied, this, applyLook);
         w->setPage("settings_tab_visuals", visuals);
+        PersonalityTab::Context pc;
+        pc.personalityDir = m_paths.personalityDir();
+        pc.flagsDir = m_paths.flagsDir();
+        pc.language = m_session->settings().language;
+        pc.current = [this] { return m_game->current_personality.name; };
+        pc.canChoose = [this] {
+            return m_game->selectors_enabled() && m_game->game_mode == QLatin1String("human_vs_zel");
+        };
+        pc.choose = [this](const QString &id) {
+            m_game->on_personality_changed(id);
+            m_gameColumn->refresh();
+        };
+        auto *personalities = new PersonalityTab(pc);
+        connect(w, &SettingsWindow::activated, personalities, &PersonalityTab::reload);
+        w->setPage("settings_tab_personality", personalities);
     }
     connect(w, &SettingsWindow::createProfileRequested, this, [this] { openPlayerNameDialog(true, {}); });
     connect(w, &SettingsWindow::deleteProfileRequested, this, [this, w] {
@@ -763,7 +870,7 @@ void ZELChessGUI::install_sound_and_speech()
     ctx.paths = m_paths;
     ctx.programLog = m_programLog.get();
     ctx.save = [this] { save_settings(); };
-    ctx.engines = [this] { return QList<EngineClient *>{m_engine, m_analysisEngine}; };
+    ctx.engines = [this] { return QList<EngineClient *>{m_session->playing(), m_session->analysis()}; };
     ctx.log = [this](const QString &l) { log(l); };
     ctx.showTalk = [this](const QString &t) {
         if (m_info.talkPanel)

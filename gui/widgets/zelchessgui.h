@@ -19,6 +19,10 @@
 #include "panels.h"
 #include "shellservices.h"
 #include "competitionservices.h"
+#include "gamefilesservices.h"
+#include "analysisservices.h"
+#include "externalengineservices.h"
+#include "careerservices.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -40,6 +44,7 @@ struct LaunchOptions {
     int quitAfterMs = -1;   // --quit-after-ms: close this long after the main window shows
     bool startupReport = false; // --startup-report: print start-up figures on standard output
     QString screenshot;     // --screenshot FILE: save the main window as PNG, then close
+    QString pgnFile;        // a PGN file named on the command line: loaded once the window shows
     QStringList restartArgs;  // arguments a restart passes on
 };
 
@@ -70,8 +75,11 @@ public:
     GameSession *session() const { return m_session.get(); }
     GameController *game() const { return m_game.get(); }
     GameColumn *gameColumn() const { return m_gameColumn; }
+    GameFilesServices *gameFiles() const { return m_files.get(); }
     BoardModel *boardModel() { return &m_boardModel; }
     CompetitionServices *competitions() const { return m_competitions.get(); }
+    ExternalEngineServices *externalEngines() const { return m_external.get(); }
+    CareerServices *career() const { return m_career.get(); }
 
 protected:
     void closeEvent(QCloseEvent *e) override;
@@ -135,4 +143,10 @@ private:
     QString m_engineNotice;
     std::unique_ptr<ShellServices> m_services;
     std::unique_ptr<CompetitionServices> m_competitions;
+    std::unique_ptr<GameFilesServices> m_files;  // move list, browsing, PGN, saved games, archive
+    std::unique_ptr<AnalysisServices> m_analysis;  // live analysis, advice and game review
+    std::unique_ptr<ExternalEngineServices> m_external;  // registered engines: tab, picker, swaps
+    std::unique_ptr<CareerServices> m_career;  // leagues, career events, progress window
+public:
+    AnalysisServices *analysisServices() const { return m_analysis.get(); }
 };

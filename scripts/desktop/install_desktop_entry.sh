@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Puts a menu entry and an icon for the staged program into the user's desktop menus
 # (freedesktop folders under $XDG_DATA_HOME, default ~/.local/share). Run again to
-# refresh; scripts/start.sh runs it. Usage: install_desktop_entry.sh [stage-folder]
+# refresh; scripts/start.sh runs it. The entry declares PGN files (application/x-chess-pgn):
+# a file manager's "Open with" passes the file, which the program loads at start.
+# Usage: install_desktop_entry.sh [stage-folder]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 stage=$(realpath -m "${1:-build/release/stage}")
@@ -24,11 +26,12 @@ GenericName=Chess
 GenericName[it]=Scacchi
 Comment=Play chess against the personalities of the engine ZEL 26.7
 Comment[it]=Gioca a scacchi contro le personalità del motore ZEL 26.7
-Exec="$exec_path"
+Exec="$exec_path" %f
 Path=$stage
 Icon=zel-tavrel-chess
 Terminal=false
 Categories=Game;BoardGame;
+MimeType=application/x-chess-pgn;
 Keywords=chess;scacchi;engine;UCI;
 StartupWMClass=ZEL_Tavrel_Chess
 DESKTOP

@@ -108,6 +108,8 @@ void TstLanguageCatalog::shippedCataloguesCoverEveryKey()
     // Every key the program looks up, in code of the form T("key") or tr_key("key").
     const QStringList english = cat.englishKeys();
     static const QRegularExpression use(QStringLiteral("\\b(?:T|tr_key)\\(\"([a-z0-9_]+)\""));
+    static const QRegularExpression keyTable(QStringLiteral("const char \\*(?:const )?\\w*[kK]eys\\[\\]\\s*=\\s*\\{([^}]*)\\}"));
+    static const QRegularExpression literal(QStringLiteral("\"([a-z0-9_]+)\""));
     QStringList missing;
     int found = 0;
     QDirIterator it(ZEL_SOURCE_DIR "/gui", {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
@@ -120,6 +122,16 @@ void TstLanguageCatalog::shippedCataloguesCoverEveryKey()
             ++found;
             if (!english.contains(key))
                 missing << key;
+        }
+        // Tables of keys looked up in a loop: const char *rowKeys[] = {"phase_1", ...}.
+        for (auto m = keyTable.globalMatch(text); m.hasNext();) {
+            const QString body = m.next().captured(1);
+            for (auto k = literal.globalMatch(body); k.hasNext();) {
+                const QString key = k.next().captured(1);
+                ++found;
+                if (!english.contains(key))
+                    missing << key;
+            }
         }
     }
     QVERIFY(found > 40);

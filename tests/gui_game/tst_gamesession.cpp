@@ -65,6 +65,13 @@ private slots:
         s.apply_engine_settings(ext.get());
         QVERIFY(ext->optionValue("Talk").isEmpty());
         QCOMPARE(ext->optionValue("Hash"), QString::number(s.settings().hash));
+        // No tablebase folder set: nothing is pushed; a stored one reaches the engine with its depth.
+        QVERIFY(own->optionValue("SyzygyPath").isEmpty());
+        s.settings().tablebase_path = QStringLiteral(" /data/syzygy ");
+        s.settings().syzygy_probe_depth = 7;
+        s.apply_engine_settings(own.get());
+        QCOMPARE(own->optionValue("SyzygyPath"), QStringLiteral("/data/syzygy"));
+        QCOMPARE(own->optionValue("SyzygyProbeDepth"), QStringLiteral("7"));
         auto *ownPtr = own.get();
         s.setPlaying(std::move(own));
         s.setSecond(std::move(ext));

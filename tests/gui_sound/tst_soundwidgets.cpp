@@ -4,6 +4,7 @@
 #include "engines/scriptedengineclient.h"
 #include "persistence/languagecatalog.h"
 #include "persistence/programlog.h"
+#include "widgets/personalitytab.h"
 #include "widgets/protocollogwindow.h"
 #include "widgets/settingswindow.h"
 #include "shell/interfacethemes.h"
@@ -14,6 +15,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QTextBrowser>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -118,6 +123,51 @@ private slots:
     {
         SystemMonitorWindow w(1000, nullptr);
         QVERIFY(w.rowCount() >= 1);
+    }
+
+    // The personality tab lists the folder's files, shows the description in the chosen
+    // language (English when there is no Italian one), follows a rescan and refuses a
+    // choice while the selectors are locked.
+    void personalityTabListsDescribesAndChooses()
+    {
+        QTemporaryDir dir;
+        auto write = [&](const QString &name, const QByteArray &text) {
+            QFile f(dir.path() + "/" + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(text);
+        };
+        write("Alda.epr", "[INFO]\nName = \"Alda\"\nElo = 1400\nDescription = A calm player\nDescription_IT = Una giocatrice calma\n");
+        write("Bruno.epr", "Name = Bruno\nElo = 1800\nDescription = Sharp\n");
+        QString current = "Alda", chosen;
+        bool unlocked = true;
+        PersonalityTab::Context ctx;
+        ctx.personalityDir = dir.path();
+        ctx.language = "it";
+        ctx.current = [&] { return current; };
+        ctx.canChoose = [&] { return unlocked; };
+        ctx.choose = [&](const QString &id) { chosen = id; current = id; };
+        PersonalityTab tab(ctx);
+        QCOMPARE(tab.list()->count(), 2);
+        QCOMPARE(tab.list()->currentRow(), 0);
+        QCOMPARE(tab.descriptionText(), QStringLiteral("Una giocatrice calma"));
+        QVERIFY(!tab.chooseButton()->isEnabled());  // already the opponent
+        tab.list()->setCurrentRow(1);
+        QCOMPARE(tab.descriptionText(), QStringLiteral("Sharp"));
+        unlocked = false;
+        tab.list()->setCurrentRow(0);
+        tab.list()->setCurrentRow(1);
+        QVERIFY(!tab.chooseButton()->isEnabled());
+        tab.chooseButton()->click();
+        QVERIFY(chosen.isEmpty());
+        unlocked = true;
+        tab.list()->setCurrentRow(0);
+        tab.list()->setCurrentRow(1);
+        tab.chooseButton()->click();
+        QCOMPARE(chosen, QStringLiteral("Bruno"));
+        write("Carla.epr", "Name = Carla\n");
+        tab.reload();
+        QCOMPARE(tab.list()->count(), 3);
+        QCOMPARE(tab.list()->currentItem()->data(Qt::UserRole).toString(), QStringLiteral("Bruno"));
     }
 };
 

@@ -8,7 +8,10 @@
 #include "widgets/aboutdialog.h"
 #include "widgets/enginesettingstab.h"
 #include "widgets/protocollogwindow.h"
+#include "widgets/personalitytab.h"
 #include "widgets/settingswindow.h"
+#include "widgets/timesettingstab.h"
+#include "widgets/visualsettingstab.h"
 #include "widgets/speechsettingsbox.h"
 #include "widgets/systemmonitorwindow.h"
 #include "widgets/themepainter.h"
@@ -67,6 +70,14 @@ bool drawIcon(const QString &path)
 }
 }  // namespace
 
+static TimeControlFields shotTimeFields()
+{
+    TimeControlFields f;
+    TimeControlForm::apply_preset(TimeControlForm::presets().value(0), &f);
+    f.tolerance = QStringLiteral("1000");
+    return f;
+}
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
@@ -99,6 +110,14 @@ int main(int argc, char **argv)
     }
     if (settings.engineTab())
         settings.engineTab()->setAnalysisEngineName(QStringLiteral("ZEL 26.7 Tavrel Tolq"));
+    PersonalityTab::Context pc;
+    pc.personalityDir = assets + "/../engines/ZEL_26.7/personality";
+    pc.flagsDir = assets + "/flags";
+    pc.language = p.value("language");
+    pc.current = [] { return QStringLiteral("Velmar"); };
+    settings.setPage("settings_tab_personality", new PersonalityTab(pc));
+    settings.setPage("settings_tab_time", new TimeSettingsTab(shotTimeFields(), [](const TimeControlFields &) { return true; }));
+    settings.setPage("settings_tab_visuals", new VisualSettingsTab(s));
     const QStringList tabNames = {"personality", "time", "profile", "interface", "visuals", "books", "engine", "external"};
     for (int i = 0; i < settings.tabs()->count(); ++i) {
         settings.tabs()->setCurrentIndex(i);

@@ -1,0 +1,256 @@
+#include "externalopponents.h"
+
+#include "gamecontroller.h"
+#include "gamesession.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+const QString kOwnEngineName = QStringLiteral("ZEL 26.7 Tavrel Tolq");
+
+std::optional<int> ratingOf(const QString &text)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    return ok ? std::optional<int>(v) : std::nullopt;
+}
+
+}  // namespace
+
+std::vector<OpponentRow> opponentRows(const QString &personalityDir, const ExternalEngineRegistry &registry)
+{
+    std::vector<OpponentRow> rows;
+    const QFileInfoList files = QDir(personalityDir).entryInfoList({QStringLiteral("*.epr"), QStringLiteral("*.EPR")},
+                                                                  QDir::Files, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo &f : files) {
+        const PersonalityInfo info = readPersonalityInfo(personalityDir, f.completeBaseName());
+        OpponentRow r;
+        r.id = f.completeBaseName();
+        r.name = info.display.isEmpty() ? r.id : info.display;
+        r.rating = ratingOf(info.elo);
+        r.country = info.country;
+        rows.push_back(r);
+    }
+    for (const ExternalEngineEntry &e : registry.entries()) {
+        OpponentRow r;
+        r.id = QStringLiteral("ext:") + e.id;
+        r.name = ExternalEngines::name(&e);
+        r.rating = ratingOf(e.elo);
+        r.country = e.country;
+        r.author = e.author;
+        r.protocol = e.protocol;
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+ExternalOpponents::ExternalOpponents(Context ctx, QObject *parent) : QObject(parent), m_ctx(std::move(ctx))
+{
+    m_switcher = std::make_unique<EngineSwitcher>(_switcherContext());
+    m_analysisAvailable = m_ctx.session->analysis() && m_ctx.session->analysis()->isRunning();
+}
+
+ExternalOpponents::~ExternalOpponents()
+{
+    for (auto *kept : {&m_parkedPlaying, &m_parkedAnalysis})
+        if (*kept)
+            (*kept)->stop();
+}
+
+EngineSwitcher::Context ExternalOpponents::_switcherContext()
+{
+    EngineSwitcher::Context c;
+    c.session = m_ctx.session;
+    c.registry = m_ctx.registry;
+    c.host = m_ctx.host;
+    c.logQueue = m_ctx.logQueue;
+    c.ownEnginePath = m_ctx.ownEnginePath;
+    c.personalityFolder = m_ctx.personalityDir;
+    GameController *game = m_ctx.game;
+    c.onEngineMove = [game](int job, std::optional<QString> move, AnalysisInfo snap) {
+        game->on_engine_move_ready(job, std::move(move), snap);
+    };
+    c.onEngineAnalysis = m_ctx.onPlayingAnalysis;
+    c.onAnalysisEngineUpdate = m_ctx.onAnalysisUpdate;
+    c.ownPlayingStarted = [this](EngineClient *client) { _ownPlayingStarted(client); };
+    c.ownAnalysisStarted = [this](EngineClient *client) {
+        m_ctx.session->apply_engine_settings(client);
+        client->set_option(QStringLiteral("Talk"), false);
+    };
+    c.startClient = m_ctx.startClient;
+    c.parkOwn = [this](std::unique_ptr<EngineClient> own, bool analysis) {
+        (analysis ? m_parkedAnalysis : m_parkedPlaying) = std::move(own);
+    };
+    c.takeParkedOwn = [this](bool analysis) { return std::move(analysis ? m_parkedAnalysis : m_parkedPlaying); };
+    return c;
+}
+
+void ExternalOpponents::_configureVariant(EngineClient *c)
+{
+    if (c && c->isRunning())
+        c->set_chess960_position(m_ctx.game->current_chess960_active, m_ctx.game->chess960_starting_fen);
+}
+
+void ExternalOpponents::_ownPlayingStarted(EngineClient *c)
+{
+    m_ctx.session->apply_engine_settings(c);
+    m_ctx.session->send_personality(c, m_ctx.game->current_personality.name);
+    _configureVariant(c);
+}
+
+bool ExternalOpponents::picker_allowed() const
+{
+    const GameController &g = *m_ctx.game;
+    return g.game_mode == QLatin1String("human_vs_zel") && !(g.game_active && !g.game_finished)
+           && !g.study_board_active && !g.setup_position_active;
+}
+
+QString ExternalOpponents::current_opponent() const
+{
+    const GameController &g = *m_ctx.game;
+    return g.active_external_engine_id.isEmpty() ? g.current_personality.name
+                                                 : QStringLiteral("ext:") + g.active_external_engine_id;
+}
+
+void ExternalOpponents::refresh_opponent_fields()
+{
+    GameController &g = *m_ctx.game;
+    const ExternalEngineEntry *e = g.active_external_engine_id.isEmpty() ? nullptr
+                                                                          : m_ctx.registry->get(g.active_external_engine_id);
+    g.active_external_engine_name = e ? ExternalEngines::name(e) : QString();
+    g.active_external_engine_elo = e ? e->elo : QString();
+    g.active_external_engine_country = e ? e->country : QString();
+}
+
+bool ExternalOpponents::choose_opponent(const QString &participantId, bool rated)
+{
+    GameController &g = *m_ctx.game;
+    if (g.game_active && !g.game_finished)
+        return false;
+    if (participantId.startsWith(QLatin1String("ext:"))) {
+        const QString id = participantId.mid(4);
+        if (!m_switcher->replace_primary_engine(id))
+            return false;
+        g.active_external_engine_id = id;
+        _configureVariant(m_ctx.session->playing());
+    } else {
+        if (participantId.trimmed().isEmpty())
+            return false;
+        const bool ownPlays = m_ctx.session->playing() && m_ctx.session->playing()->is_own_engine();
+        if (!ownPlays || !g.active_external_engine_id.isEmpty()) {
+            g.active_external_engine_id.clear();
+            if (!m_switcher->replace_primary_engine({}))
+                return false;
+        }
+        g.active_external_engine_id.clear();
+        g.on_personality_changed(participantId.trimmed());
+    }
+    refresh_opponent_fields();
+    if (g.game_mode != QLatin1String("human_vs_zel"))
+        g.on_mode_changed(QStringLiteral("human_vs_zel"));
+    g.on_rated_changed(rated);
+    m_ctx.session->save_settings();
+    emit opponentChanged();
+    return true;
+}
+
+bool ExternalOpponents::use_own_engine()
+{
+    GameController &g = *m_ctx.game;
+    EngineClient *playing = m_ctx.session->playing();
+    if (g.active_external_engine_id.isEmpty() && playing && playing->is_own_engine())
+        return true;
+    if ((g.game_active && !g.game_finished) || g.study_board_active)
+        return false;
+    if (!m_switcher->replace_primary_engine({}))
+        return false;
+    g.active_external_engine_id.clear();
+    refresh_opponent_fields();
+    emit opponentChanged();
+    return true;
+}
+
+bool ExternalOpponents::set_analysis_engine(const QString &id)
+{
+    EngineClient *before = m_ctx.session->analysis();
+    const bool ownNow = before && before->is_own_engine();
+    const ExternalEngineEntry *entry = id.isEmpty() ? nullptr : m_ctx.registry->get(id);
+    if ((!entry || entry->protocol != QLatin1String("UCI")) && ownNow && m_ctx.session->settings().analysis_external_engine_id.isEmpty()) {
+        // Already the own engine: keep it (and everyone's pointer to it).
+        if (!before->isRunning())
+            m_analysisAvailable = before->start();
+        return m_analysisAvailable;
+    }
+    m_analysisAvailable = m_switcher->set_analysis_engine(id);
+    if (m_ctx.session->analysis() != before)
+        emit analysisEngineChanged(m_ctx.session->analysis());
+    return m_analysisAvailable;
+}
+
+bool ExternalOpponents::remove_engine(const QString &id)
+{
+    EngineClient *analysisBefore = m_ctx.session->analysis();
+    const bool wasOpponent = m_ctx.game->active_external_engine_id == id;
+    const bool ok = m_switcher->remove_engine(id);
+    if (wasOpponent) {
+        m_ctx.game->active_external_engine_id.clear();
+        refresh_opponent_fields();
+        emit opponentChanged();
+    }
+    if (m_ctx.session->analysis() != analysisBefore) {
+        m_analysisAvailable = m_ctx.session->analysis() && m_ctx.session->analysis()->isRunning();
+        emit analysisEngineChanged(m_ctx.session->analysis());
+    }
+    return ok;
+}
+
+void ExternalOpponents::push_configuration(const QString &id)
+{
+    if (const ExternalEngineEntry *e = m_ctx.registry->get(id))
+        m_switcher->push_configuration(*e);
+    refresh_opponent_fields();
+}
+
+void ExternalOpponents::apply_stored_choices()
+{
+    Settings &s = m_ctx.session->settings();
+    const QString opponent = s.active_external_engine_id;
+    if (!opponent.isEmpty()) {
+        if (m_ctx.registry->get(opponent) && m_switcher->replace_primary_engine(opponent)) {
+            m_ctx.game->active_external_engine_id = opponent;
+            _configureVariant(m_ctx.session->playing());
+        } else {
+            m_ctx.session->log(QStringLiteral(" [Engine] stored opponent not available, the own engine plays: ") + opponent);
+            s.active_external_engine_id.clear();
+            m_ctx.game->active_external_engine_id.clear();
+        }
+        refresh_opponent_fields();
+        emit opponentChanged();
+    }
+    const QString analysis = s.analysis_external_engine_id;
+    if (!analysis.isEmpty()) {
+        const ExternalEngineEntry *e = m_ctx.registry->get(analysis);
+        if (e && e->protocol == QLatin1String("UCI")) {
+            set_analysis_engine(analysis);
+        } else {
+            s.analysis_external_engine_id.clear();
+            m_ctx.session->save_settings();
+        }
+    }
+}
+
+QString ExternalOpponents::analysis_engine_name() const
+{
+    EngineClient *a = m_ctx.session->analysis();
+    if (!a || a->is_own_engine())
+        return kOwnEngineName;
+    // The nickname or the stored name, else what the engine says it is.
+    const ExternalEngineEntry *e = m_ctx.registry->get(m_ctx.session->settings().analysis_external_engine_id);
+    if (e && ((e->use_nickname && !e->nickname.trimmed().isEmpty()) || !e->id_name.trimmed().isEmpty()))
+        return ExternalEngines::name(e);
+    if (!a->engine_id_name().isEmpty())
+        return a->engine_id_name();
+    return e ? ExternalEngines::name(e) : kOwnEngineName;
+}

@@ -1,0 +1,88 @@
+#pragma once
+// Registered engines in the game: the opponent of a game against an engine (a
+// personality of the own engine or a registered UCI/WinBoard engine), the analysis
+// engine, and the list the opponent picker shows. Swaps go through EngineSwitcher; the
+// own engine's clients are kept aside while a registered engine stands in for them, so
+// every pointer to them stays valid and they come back with their callbacks.
+
+#include "engines/engineclient.h"
+#include "engines/externalengineclients.h"
+#include "engines/externalengines.h"
+#include "engines/opponentlist.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class BoundedLogQueue;
+class EngineHost;
+class GameController;
+class GameSession;
+
+// Personalities of personalityDir first, then "ext:" + every registered engine.
+std::vector<OpponentRow> opponentRows(const QString &personalityDir, const ExternalEngineRegistry &registry);
+
+class ExternalOpponents : public QObject {
+    Q_OBJECT
+public:
+    struct Context {
+        GameSession *session = nullptr;
+        GameController *game = nullptr;
+        ExternalEngineRegistry *registry = nullptr;
+        EngineHost *host = nullptr;
+        BoundedLogQueue *logQueue = nullptr;
+        QString ownEnginePath;
+        QString personalityDir;
+        EngineClient::AnalysisCallback onPlayingAnalysis;  // the playing engine's telemetry
+        EngineClient::AnalysisCallback onAnalysisUpdate;   // a registered analysis engine's updates
+        // A start that can block; tests replace it (default: client->start()).
+        std::function<bool(EngineClient *)> startClient;
+    };
+    explicit ExternalOpponents(Context ctx, QObject *parent = nullptr);
+    ~ExternalOpponents() override;
+
+    // The opponent picker may open: mode human_vs_zel, no running game, no study board.
+    bool picker_allowed() const;
+    // The participant the picker preselects ("ext:" + id or the personality).
+    QString current_opponent() const;
+    // "ext:ID" switches the playing engine to that entry; a personality name makes it the
+    // character of the own engine (switching back to it). Then rated and the mode follow.
+    // False (nothing changed) when the switch fails.
+    bool choose_opponent(const QString &participantId, bool rated);
+    // The own engine plays again (the mode selector does this on every change, so an
+    // automatic match never finds a registered engine in the own engine's place). The
+    // mode is left alone. False while a game runs or the study board is active.
+    bool use_own_engine();
+    // id empty = the own engine. Returns whether an analysis engine is available.
+    bool set_analysis_engine(const QString &id);
+    // Drops an entry (opponent and analysis engine fall back to the own engine).
+    bool remove_engine(const QString &id);
+    // Pushes a saved entry's configuration to the live clients running it.
+    void push_configuration(const QString &id);
+    // At start-up, after the settings: a stored opponent is switched to when its entry
+    // exists (else forgotten); a stored analysis engine likewise when it is UCI.
+    void apply_stored_choices();
+    // The analysis engine's display name ("ZEL 26.7 Tavrel Tolq" for the own engine).
+    QString analysis_engine_name() const;
+    bool analysis_engine_available() const { return m_analysisAvailable; }
+    // The controller's opponent fields from the registry (name, rating, country).
+    void refresh_opponent_fields();
+
+signals:
+    // The session's analysis client is another object now (hub, live analysis rebind).
+    void analysisEngineChanged(EngineClient *client);
+    // The opponent changed (the view refreshes plates and title).
+    void opponentChanged();
+
+private:
+    EngineSwitcher::Context _switcherContext();
+    void _ownPlayingStarted(EngineClient *c);
+    void _configureVariant(EngineClient *c);
+
+    Context m_ctx;
+    std::unique_ptr<EngineSwitcher> m_switcher;
+    std::unique_ptr<EngineClient> m_parkedPlaying, m_parkedAnalysis;
+    bool m_analysisAvailable = true;
+};

@@ -1,0 +1,815 @@
+#include "gamefilesservices.h"
+
+#include "analysis/reviewlogic.h"
+#include "boardwidget.h"
+#include "game/boardmodel.h"
+#include "game/clocksource.h"
+#include "game/gamecontroller.h"
+#include "gamecolumn.h"
+#include "persistence/ecocodes.h"
+#include "persistence/gamearchive.h"
+#include "persistence/pgnexport.h"
+#include "persistence/pgnreader.h"
+#include "persistence/pgnwriter.h"
+#include "persistence/savedgame.h"
+#include "persistence/strictjson.h"
+#include "themepainter.h"
+#include "uitext.h"
+
+#include <QBoxLayout>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShortcut>
+
+#include <algorithm>
+
+namespace {
+QString defaultSaveChooser(QWidget *parent, const QString &title, const QString &suggested, const QString &filter)
+{
+    return QFileDialog::getSaveFileName(parent, title, suggested, filter);
+}
+QString defaultOpenChooser(QWidget *parent, const QString &title, const QString &folder, const QString &filter)
+{
+    return QFileDialog::getOpenFileName(parent, title, folder, filter);
+}
+
+// The board's result and termination words, draw claims included ("*" and "" when open).
+QPair<QString, QString> boardEnd(const ChessBoard &b)
+{
+    const Outcome o = b.outcome();
+    switch (o.termination) {
+    case Termination::Checkmate: return {o.result(), QStringLiteral("checkmate")};
+    case Termination::Stalemate: return {o.result(), QStringLiteral("stalemate")};
+    case Termination::InsufficientMaterial: return {o.result(), QStringLiteral("insufficient material")};
+    case Termination::SeventyFiveMoves: return {o.result(), QStringLiteral("seventyfive moves")};
+    case Termination::FivefoldRepetition: return {o.result(), QStringLiteral("fivefold repetition")};
+    case Termination::None: break;
+    }
+    if (b.canClaimThreefoldRepetition())
+        return {QStringLiteral("1/2-1/2"), QStringLiteral("threefold repetition")};
+    if (b.canClaimFiftyMoves())
+        return {QStringLiteral("1/2-1/2"), QStringLiteral("fifty moves")};
+    return {QStringLiteral("*"), QString()};
+}
+}  // namespace
+
+GameFilesServices::GameFilesServices(GameFilesContext ctx, QObject *parent) : QObject(parent), m_ctx(std::move(ctx))
+{
+    if (!m_ctx.chooseSaveFile)
+        m_ctx.chooseSaveFile = defaultSaveChooser;
+    if (!m_ctx.chooseOpenFile)
+        m_ctx.chooseOpenFile = defaultOpenChooser;
+    if (!m_ctx.now)
+        m_ctx.now = [] { return QDateTime::currentDateTime(); };
+    PgnBrowserHooks hooks;
+    hooks.show_node = [this](const PgnNode *node) { _show_node(node); };
+    hooks.playback_allowed = [this] { return playback_allowed(); };
+    hooks.playback_seconds = [this] { return m_ctx.game->session().settings().pgn_playback_seconds; };
+    hooks.play_sound = [this](const QString &name) {
+        if (m_ctx.game->hooks.play_sound)
+            m_ctx.game->hooks.play_sound(name);
+    };
+    hooks.speak = [this](const QString &) {
+        // The spoken form needs the position before the move: the shown node's parent.
+        const PgnNode *node = m_browser->current();
+        if (!node || node->isRoot() || !m_ctx.game->hooks.speak_move)
+            return;
+        m_ctx.game->hooks.speak_move(m_browser->game().board(node->parent()), node->move);
+    };
+    hooks.playback_changed = [this](bool) { _update_playback_control(); };
+    m_browser = std::make_unique<PgnBrowser>(*m_ctx.clock, hooks);
+    m_liveList = std::make_unique<PgnBrowser>(*m_ctx.clock, PgnBrowserHooks{});
+    if (m_ctx.game)
+        connect(m_ctx.game, &GameController::stateChanged, this, [this] {
+            // A new game, a set-up position or a restored game leaves the loaded game.
+            if (m_browser->hasGame() && !m_ctx.game->pgn_game_shown) {
+                m_browser->clear();
+                m_lastShown = nullptr;
+                if (m_moveList)
+                    m_moveList->clearPlyBadges();
+            }
+            update_moves_text();
+            _update_playback_control();
+        });
+}
+
+GameFilesServices::~GameFilesServices() = default;
+
+void GameFilesServices::_talk(const QString &text)
+{
+    if (m_ctx.showTalk)
+        m_ctx.showTalk(text);
+}
+
+void GameFilesServices::_show_dialog(QDialog *dialog)
+{
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    if (m_ctx.prepareDialog)
+        m_ctx.prepareDialog(dialog);
+    if (m_ctx.playSound) {
+        m_ctx.playSound(QStringLiteral("notify"));
+        // Tied to this object: a window still open when the program ends plays nothing.
+        connect(dialog, &QObject::destroyed, this, [this] { m_ctx.playSound(QStringLiteral("notify")); });
+    }
+    m_lastDialog = dialog;
+    dialog->open();
+}
+
+QString GameFilesServices::_folder(bool savedGames) const
+{
+    const UserDataPaths p = m_ctx.dataPaths ? m_ctx.dataPaths() : UserDataPaths{};
+    const QString folder = savedGames ? p.savedGames : p.pgn;
+    if (!folder.isEmpty())
+        QDir().mkpath(folder);
+    return folder;
+}
+
+QString GameFilesServices::archivePath() const
+{
+    const UserDataPaths p = m_ctx.dataPaths ? m_ctx.dataPaths() : UserDataPaths{};
+    return QDir(p.database).filePath(QStringLiteral("dbgames.zdb"));
+}
+
+// ---------------------------------------------------------------- wiring
+
+void GameFilesServices::installInto(GameHooks &hooks)
+{
+    auto previous = hooks.archive_game;
+    hooks.archive_game = [this, previous](const FinishedGame &game) {
+        if (previous)
+            previous(game);
+        const QString path = archivePath();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QString error;
+        if (!GameArchive(path).archiveFinishedGame(game, m_ctx.now(), &error) && !error.isEmpty() && m_ctx.log)
+            m_ctx.log(QStringLiteral(" Archive write error: ") + error);
+    };
+}
+
+void GameFilesServices::connectPanels(const InformationPanel &info)
+{
+    m_info = info;
+    m_moveList = new MoveListView(info.moveList, this);
+    m_moveList->setFixedFormat(m_ctx.game->session().settings().pgn_fixed_format);
+    connect(m_moveList, &MoveListView::nodeClicked, this, &GameFilesServices::select_pgn_node);
+    // The opening name sits above the list.
+    m_opening = new QLabel(QStringLiteral(" ") + T("moves"), info.moveList->parentWidget());
+    m_opening->setObjectName(QStringLiteral("openingLabel"));
+    ThemePainter::label(m_opening, QStringLiteral("#5dade2"), 10, true);
+    m_opening->setAccessibleName(QStringLiteral("Opening"));
+    if (auto *layout = qobject_cast<QBoxLayout *>(info.moveList->parentWidget()->layout())) {
+        const int index = layout->indexOf(info.moveList);
+        if (index >= 0)
+            layout->insertWidget(index, m_opening);
+    }
+
+    connect(info.navFirst, &QPushButton::clicked, this, &GameFilesServices::pgn_start);
+    connect(info.navBack, &QPushButton::clicked, this, &GameFilesServices::pgn_back);
+    connect(info.navForward, &QPushButton::clicked, this, &GameFilesServices::pgn_forward);
+    connect(info.navLast, &QPushButton::clicked, this, &GameFilesServices::pgn_end);
+    connect(info.playButton, &QPushButton::clicked, this, &GameFilesServices::toggle_pgn_playback);
+    connect(info.commentButton, &QPushButton::clicked, this, &GameFilesServices::edit_pgn_comment);
+    connect(info.loadPgnButton, &QPushButton::clicked, this, &GameFilesServices::load_pgn_file);
+    connect(info.savePgnButton, &QPushButton::clicked, this, &GameFilesServices::save_pgn);
+    connect(info.saveGameButton, &QPushButton::clicked, this, &GameFilesServices::save_current_game);
+    connect(info.loadGameButton, &QPushButton::clicked, this, &GameFilesServices::load_current_game);
+    info.commentButton->setAccessibleName(T("pgn_comment"));
+    info.savePgnButton->setAccessibleName(T("save_pgn"));
+    info.saveGameButton->setAccessibleName(T("save_current_game"));
+    info.loadGameButton->setAccessibleName(T("load_game_short"));
+    // Home, Left, Right and End step through the game as the buttons do (text fields keep
+    // their own use of these keys).
+    const std::pair<Qt::Key, void (GameFilesServices::*)()> keys[] = {{Qt::Key_Home, &GameFilesServices::pgn_start},
+                                                                      {Qt::Key_Left, &GameFilesServices::pgn_back},
+                                                                      {Qt::Key_Right, &GameFilesServices::pgn_forward},
+                                                                      {Qt::Key_End, &GameFilesServices::pgn_end}};
+    for (const auto &[key, slot] : keys) {
+        auto *shortcut = new QShortcut(QKeySequence(key), m_ctx.window);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, slot);
+    }
+    update_moves_text();
+    _update_playback_control();
+}
+
+void GameFilesServices::attachSettingsWindow(QWidget *settingsWindow)
+{
+    auto *button = settingsWindow->findChild<QPushButton *>(QStringLiteral("game_archiveButton"));
+    if (!button)
+        return;
+    button->setEnabled(true);
+    QPointer<QWidget> w(settingsWindow);
+    connect(button, &QPushButton::clicked, this, [this, w] {
+        // The settings window closes first.
+        if (w)
+            w->close();
+        open_game_archive();
+    });
+}
+
+void GameFilesServices::setPlyBadge(int ply, const QString &symbol, const QString &colour)
+{
+    if (!m_moveList)
+        return;
+    m_moveList->setPlyBadge(ply, symbol, colour);
+    update_moves_text();
+}
+
+// ---------------------------------------------------------------- move list
+
+PgnGame GameFilesServices::_live_game() const
+{
+    const GameController &g = *m_ctx.game;
+    PgnGame out;
+    ChessBoard board;
+    if (g.current_chess960_active) {
+        if (auto b = ChessBoard::fromFen(g.chess960_starting_fen, true)) {
+            board = *b;
+            out.setHeader(QStringLiteral("Variant"), QStringLiteral("Chess960"));
+            out.setHeader(QStringLiteral("SetUp"), QStringLiteral("1"));
+            out.setHeader(QStringLiteral("FEN"), b->fen());
+        }
+    }
+    PgnNode *node = out.root();
+    for (const QString &uci : g.move_history) {
+        const auto m = board.parseUci(uci);
+        if (!m || !board.isLegal(*m))
+            break;
+        board.push(*m);
+        node = node->addVariation(*m);
+    }
+    if (g.game_finished && pgn::isResultToken(g.last_game_result))
+        out.setHeader(QStringLiteral("Result"), g.last_game_result);
+    if (g.game_finished)
+        out.setHeader(QStringLiteral("Termination"), pgn::terminationHeader(g.last_game_termination));
+    return out;
+}
+
+QString GameFilesServices::current_eco_opening() const
+{
+    const EcoTable *table = EcoTable::shared(m_ctx.assetsDir);
+    if (!table)
+        return {};
+    const PgnGame game = m_browser->hasGame() ? m_browser->game() : _live_game();
+    QStringList sans;
+    ChessBoard b = game.startBoard();
+    if (game.hasHeader(QStringLiteral("FEN")))
+        return {};  // the table describes games from the standard start
+    for (const PgnNode *n : game.mainLine()) {
+        if (sans.size() >= EcoTable::kMaxPlies)
+            break;
+        sans << b.san(n->move);
+        b.push(n->move);
+    }
+    return table->opening(sans);
+}
+
+void GameFilesServices::update_moves_text()
+{
+    if (!m_moveList)
+        return;
+    const bool fixed = m_ctx.game->session().settings().pgn_fixed_format;
+    m_moveList->setFixedFormat(fixed);
+    if (m_opening) {
+        const QString title = current_eco_opening();
+        const QString text = title.isEmpty() ? QStringLiteral(" ") + T("moves") : EcoTable::label(title);
+        const int width = m_info.moveList ? m_info.moveList->width() : 310;
+        m_opening->setText(m_opening->fontMetrics().elidedText(text, Qt::ElideRight, width));
+        m_opening->setToolTip(title);
+    }
+    if (m_browser->hasGame()) {
+        const PgnGame &game = m_browser->game();
+        const QString termination = pgn::terminationHeader(game.header(QStringLiteral("Termination")));
+        m_moveList->render(m_browser->moveList(fixed, m_ctx.game->study_edit_mode, termination),
+                           m_browser->current() == game.root());
+        return;
+    }
+    PgnGame live = _live_game();
+    const QString termination = pgn::terminationHeader(live.header(QStringLiteral("Termination")));
+    m_liveList->setGame(std::move(live));
+    m_liveList->end();
+    m_moveList->render(m_liveList->moveList(fixed, false, termination), false);
+}
+
+// ---------------------------------------------------------------- browsing
+
+bool GameFilesServices::_browsable()
+{
+    if (m_browser->hasGame() && m_ctx.game->pgn_game_shown)
+        return true;
+    // A finished game becomes the game to browse, from its end.
+    GameController &g = *m_ctx.game;
+    if (g.game_active || !g.game_finished || g.move_history.isEmpty())
+        return false;
+    PgnGame finished = _live_game();
+    const GameController::Plate w = g.plate(Side::White), b = g.plate(Side::Black);
+    const QString result = g.last_game_result, termination = g.last_game_termination;
+    g.enter_pgn_review_mode();
+    g.pgn_plates = std::array<GameController::Plate, 2>{w, b};
+    g.last_game_result = result;
+    g.last_game_termination = termination;
+    m_browser->setGame(std::move(finished));
+    m_browser->end();
+    return true;
+}
+
+void GameFilesServices::pgn_start()
+{
+    if (_browsable())
+        m_browser->start();
+}
+
+void GameFilesServices::pgn_back()
+{
+    if (_browsable())
+        m_browser->back();
+}
+
+void GameFilesServices::pgn_forward()
+{
+    if (_browsable())
+        m_browser->forward();
+}
+
+void GameFilesServices::pgn_end()
+{
+    if (_browsable())
+        m_browser->end();
+}
+
+void GameFilesServices::select_pgn_node(const PgnNode *node)
+{
+    if (!node)
+        return;
+    if (m_browser->hasGame() && m_ctx.game->pgn_game_shown) {
+        m_browser->select(node);
+        return;
+    }
+    // A click in the list of a finished game: browse it, then show the same ply.
+    const int ply = node->ply();
+    if (!_browsable())
+        return;
+    const std::vector<PgnNode *> line = m_browser->game().mainLine();
+    if (ply >= 1 && ply <= int(line.size()))
+        m_browser->select(line[size_t(ply - 1)]);
+}
+
+void GameFilesServices::_show_node(const PgnNode *node)
+{
+    const PgnGame &game = m_browser->game();
+    QStringList moves;
+    std::vector<const PgnNode *> path;
+    for (const PgnNode *n = node; n && !n->isRoot(); n = n->parent())
+        path.push_back(n);
+    ChessBoard b = game.startBoard();
+    const ChessBoard start = b;
+    for (auto it = path.rbegin(); it != path.rend(); ++it) {
+        moves << b.uci((*it)->move);
+        b.push((*it)->move);
+    }
+    std::optional<int> from, to;
+    if (!node->isRoot()) {
+        const ChessBoard before = game.board(node->parent());
+        from = int(zel::from_sq(node->move));
+        to = int(zel::to_sq(node->move));
+        // A castling move is stored as the king taking its rook: on a standard board the
+        // highlight shows the king's own two-square step.
+        if (before.isCastling(node->move) && !game.isChess960())
+            to = (*to > *from ? 6 : 2) + (*from / 8) * 8;
+    }
+    const bool stepForward = node->parent() && node->parent() == m_lastShown;
+    m_lastShown = node;
+    m_ctx.game->show_pgn_position(start, moves, from, to);
+    // The classification symbol of the shown move also sits on its square.
+    const QString symbol = m_moveList ? m_moveList->plyBadge(node->ply()) : QString();
+    if (!node->isRoot() && !symbol.isEmpty() && to)
+        m_ctx.model->setBadge(BoardBadge{*to, symbol, QStringLiteral("#f5c542")});
+    else
+        m_ctx.model->setBadge(std::nullopt);
+    _restore_review_clocks(node);
+    update_moves_text();
+    if (m_ctx.refresh)
+        m_ctx.refresh();
+    if (stepForward && from && to && m_ctx.column && m_ctx.column->board()) {
+        const zel::Piece p = b.position().piece_on(zel::Square(*to));
+        static const QString letters = QStringLiteral(" PNBRQK");
+        QChar letter;
+        if (p != zel::NO_PIECE) {
+            letter = letters.at(int(zel::type_of(p)));
+            if (zel::color_of(p) == zel::BLACK)
+                letter = letter.toLower();
+        }
+        m_ctx.column->board()->animate_piece_move(*from, *to, letter, [] {});
+    }
+}
+
+void GameFilesServices::_restore_review_clocks(const PgnNode *node)
+{
+    GameController &g = *m_ctx.game;
+    if (!m_browser->hasGame() || !g.pgn_game_shown || g.game_active)
+        return;
+    const auto [white, black] = pgn::reviewClocks(m_browser->game(), node, g.clock().base_white_time_ms);
+    g.clock().set_time_ms(Side::White, white);
+    g.clock().set_time_ms(Side::Black, black);
+}
+
+bool GameFilesServices::playback_allowed() const
+{
+    const GameController &g = *m_ctx.game;
+    if (g.game_active)
+        return false;
+    const bool loaded = m_browser->hasGame() && g.pgn_game_shown;
+    const int moves = loaded ? int(m_browser->game().mainLine().size()) : int(g.move_history.size());
+    return (loaded || g.game_finished) && moves > 0;
+}
+
+void GameFilesServices::toggle_pgn_playback()
+{
+    if (m_browser->playing()) {
+        m_browser->stopPlayback();
+        return;
+    }
+    if (!playback_allowed() || !_browsable())
+        return;
+    m_browser->togglePlayback();
+    _update_playback_control();
+}
+
+void GameFilesServices::stop_pgn_playback()
+{
+    m_browser->stopPlayback();
+}
+
+void GameFilesServices::_update_playback_control()
+{
+    QPushButton *b = m_info.playButton;
+    if (!b)
+        return;
+    if (m_browser->playing()) {
+        b->setText(QStringLiteral("■"));
+        ThemePainter::button(b, QStringLiteral("#8b303d"), QStringLiteral("#a33a49"));
+        b->setEnabled(true);
+        b->setAccessibleName(QStringLiteral("Stop playing through the game"));
+    } else {
+        b->setText(QStringLiteral("▶"));
+        ThemePainter::button(b, QStringLiteral("#244d3a"), QStringLiteral("#2f6a4e"));
+        b->setEnabled(playback_allowed());
+        b->setAccessibleName(QStringLiteral("Play through the game"));
+    }
+}
+
+// ---------------------------------------------------------------- comments
+
+void GameFilesServices::edit_pgn_comment()
+{
+    const PgnNode *node = m_browser->current();
+    if (!m_browser->hasGame() || !m_ctx.game->pgn_game_shown || !node || node->isRoot()) {
+        _talk(T("comment_requires_pgn"));
+        return;
+    }
+    auto *dialog = new PgnCommentDialog(node->comment, m_ctx.window);
+    connect(dialog, &QDialog::accepted, this, [this, dialog, node] {
+        if (m_browser->current() != node)
+            return;
+        m_browser->editComment(dialog->comment());
+        update_moves_text();
+        if (m_ctx.save)
+            m_ctx.save();
+    });
+    _show_dialog(dialog);
+}
+
+// ---------------------------------------------------------------- saving PGN
+
+QPair<QString, QString> GameFilesServices::_current_pgn_end_state(const PgnGame &game) const
+{
+    const GameController &g = *m_ctx.game;
+    const auto final = [](const QString &r) {
+        return r == QLatin1String("1-0") || r == QLatin1String("0-1") || r == QLatin1String("1/2-1/2");
+    };
+    // 1. A game over officially while it goes on informally.
+    if (g.official_game_over && final(g.official_result))
+        return {g.official_result, g.official_termination_reason.isEmpty() ? QStringLiteral("time forfeit")
+                                                                             : g.official_termination_reason};
+    // 2. The result.
+    const ChessBoard board = game.board(game.end());
+    const auto [boardResult, boardTermination] = boardEnd(board);
+    QString result = QStringLiteral("*");
+    const QString header = game.header(QStringLiteral("Result"));
+    if (final(header))
+        result = header;
+    else if (!game.hasHeader(QStringLiteral("Result")) && g.game_finished && final(g.last_game_result))
+        result = g.last_game_result;
+    else if (final(boardResult))
+        result = boardResult;
+    // 3. The termination.
+    QString termination = pgn::terminationHeader(game.header(QStringLiteral("Termination")));
+    const auto open = [&] { return termination == QLatin1String("Normal") || termination == QLatin1String("Unterminated"); };
+    if (open() && game.headers().isEmpty() && g.game_finished)
+        termination = pgn::terminationHeader(g.last_game_termination);
+    if (open() && final(boardResult))
+        termination = pgn::terminationHeader(boardTermination);
+    if (final(result) && termination == QLatin1String("Unterminated"))
+        termination = QStringLiteral("Normal");
+    return {result, termination};
+}
+
+QString GameFilesServices::current_pgn_text()
+{
+    GameController &g = *m_ctx.game;
+    // 1. The loaded game, or a game of the moves played.
+    const bool loaded = m_browser->hasGame() && g.pgn_game_shown;
+    PgnGame game = loaded ? m_browser->game() : _live_game();
+    if (!loaded) {
+        game.removeHeader(QStringLiteral("Result"));
+        game.removeHeader(QStringLiteral("Termination"));
+    }
+    // 2. Names, ratings and the end state; the headers and the time control.
+    const auto [result, termination] = _current_pgn_end_state(game);
+    const GameController::Plate w = g.plate(Side::White), b = g.plate(Side::Black);
+    pgn::HeaderValues v;
+    const QString strip = QStringLiteral("♔♚ ");
+    auto clean = [&](QString name) {
+        while (!name.isEmpty() && strip.contains(name.front()))
+            name.remove(0, 1);
+        return name.trimmed();
+    };
+    v.white = clean(w.name).isEmpty() ? QStringLiteral("?") : clean(w.name);
+    v.black = clean(b.name).isEmpty() ? QStringLiteral("?") : clean(b.name);
+    v.whiteElo = w.rating.isEmpty() ? QStringLiteral("?") : w.rating;
+    v.blackElo = b.rating.isEmpty() ? QStringLiteral("?") : b.rating;
+    v.event = pgn::casualEvent(clean(w.name).isEmpty() ? QStringLiteral("White") : clean(w.name),
+                               clean(b.name).isEmpty() ? QStringLiteral("Black") : clean(b.name));
+    v.round = QStringLiteral("1");
+    v.date = m_ctx.now().date();
+    v.result = result;
+    v.termination = termination;
+    std::vector<pgn::TimePhase> phases;
+    if (g.clock().time_control_mode == QLatin1String("phases"))
+        for (const TimePhase &p : g.clock().time_control_phases)
+            if (p.minutes > 0)
+                phases.push_back({p.moves, p.minutes * 60});
+    v.timeControl = pgn::timeControlHeader(phases, g.clock().base_white_time_ms, g.clock().base_increment_ms);
+    pgn::applyHeaders(game, v);
+    // 3. The clock and engine comments of the moves played.
+    if (!loaded) {
+        pgn::MoveMetadata meta;
+        meta.clocks = g.move_clock_history;
+        meta.engineInfo = g.move_uci_info;
+        pgn::annotateMoves(game, meta, true, true);
+    }
+    return pgn::writeGame(game);
+}
+
+void GameFilesServices::save_pgn()
+{
+    const QString text = current_pgn_text();
+    PgnReadResult parsed = pgn::readCollection(text.toUtf8());
+    PgnPreviewOptions o;
+    o.title = T("pgn_preview");
+    o.text = text;
+    o.suggestedName = parsed.games.empty() ? QStringLiteral("game.pgn")
+                                           : pgn::suggestedPgnFileName(parsed.games.front(), m_ctx.now());
+    o.folder = _folder(false);
+    o.chooseFile = m_ctx.chooseSaveFile;
+    o.saved = [this](const QString &path) { _talk(QStringLiteral("File salvato:\n") + path); };
+    o.failed = [this](const QString &error) { _talk(QStringLiteral("Errore nel salvataggio PGN: ") + error); };
+    _show_dialog(new PgnPreviewDialog(o, m_ctx.window));
+}
+
+// ---------------------------------------------------------------- loading PGN
+
+void GameFilesServices::load_pgn_file()
+{
+    const QString path =
+        m_ctx.chooseOpenFile(m_ctx.window, T("load_pgn"), _folder(false), QStringLiteral("PGN Files (*.pgn)"));
+    if (!path.isEmpty())
+        load_pgn_path(path);
+}
+
+bool GameFilesServices::load_pgn_path(const QString &path)
+{
+    PgnReadResult read;
+    QString ioError;
+    if (!pgn::readFile(path, &read, &ioError)) {
+        _talk(T("error_pgn", {{"error", ioError}}));
+        return false;
+    }
+    for (const PgnReadError &e : read.errors)
+        if (m_ctx.log)
+            m_ctx.log(QStringLiteral(" [PGN] ") + QFileInfo(path).fileName() + QStringLiteral(": ") + e.message());
+    const QString filename = QFileInfo(path).fileName();
+    if (read.games.empty()) {
+        _talk(read.errors.empty() ? QStringLiteral("Il file non contiene una partita PGN valida.")
+                                  : QStringLiteral("Il file non contiene una partita PGN valida.\n")
+                                        + read.errors.front().message());
+        return false;
+    }
+    QString damage;
+    for (const PgnReadError &e : read.errors)
+        damage += QLatin1Char('\n') + T("pgn_damaged_game", {{"game", QString::number(e.game)},
+                                                              {"white", e.white},
+                                                              {"black", e.black},
+                                                              {"move", e.moveText},
+                                                              {"number", e.moveNumber}});
+    if (read.games.size() == 1) {
+        const QString elo = m_ctx.game->current_personality.elo;
+        _load_external_pgn_game(read.games.front(), filename, QStringLiteral("White"), QStringLiteral("Black"), elo, true);
+        if (!damage.isEmpty())
+            _talk(T("pgn_loaded", {{"filename", filename}}) + damage);
+        return true;
+    }
+    auto games = std::make_shared<std::vector<PgnGame>>(std::move(read.games));
+    _show_external_pgn_picker(games, filename);
+    if (!damage.isEmpty())
+        _talk(damage.mid(1));
+    return true;
+}
+
+void GameFilesServices::_show_external_pgn_picker(std::shared_ptr<std::vector<PgnGame>> games, const QString &filename)
+{
+    QStringList lines;
+    lines.reserve(qsizetype(games->size()));
+    for (size_t i = 0; i < games->size(); ++i)
+        lines << pgn::collectionLine(int(i) + 1, (*games)[i]);
+    auto *dialog = new PgnCollectionDialog(
+        T("pgn_games_found", {{"count", QString::number(games->size())}, {"filename", filename}}), lines, m_ctx.window);
+    connect(dialog, &PgnCollectionDialog::chosen, this, [this, games, filename](int index) {
+        if (index < 0 || size_t(index) >= games->size())
+            return;
+        _load_external_pgn_game((*games)[size_t(index)], filename, T("white"), T("black"), QString(), true);
+    });
+    _show_dialog(dialog);
+}
+
+void GameFilesServices::_load_external_pgn_game(const PgnGame &game, const QString &filename,
+                                                const QString &whiteDefault, const QString &blackDefault,
+                                                const QString &eloDefault, bool restoreBadges)
+{
+    GameController &g = *m_ctx.game;
+    g.enter_pgn_review_mode();
+    // The analysis engine plays the same variant as the game.
+    if (EngineClient *a = g.session().analysis(); a && a->isRunning())
+        a->set_option(QStringLiteral("UCI_Chess960"), game.isChess960());
+    g.move_history.clear();
+    g.move_clock_history.clear();
+    g.move_uci_info.clear();
+    g.last_move_from.reset();
+    g.last_move_to.reset();
+    const auto plate = [&](const char *name, const char *elo, const QString &fallback, const QString &symbol) {
+        GameController::Plate p;
+        p.name = symbol + QLatin1Char(' ') + game.header(QLatin1String(name), fallback);
+        p.rating = game.hasHeader(QLatin1String(elo)) ? game.header(QLatin1String(elo)) : eloDefault;
+        p.country = QStringLiteral("pawn");
+        return p;
+    };
+    g.pgn_plates = std::array<GameController::Plate, 2>{plate("White", "WhiteElo", whiteDefault, QStringLiteral("♔")),
+                                                        plate("Black", "BlackElo", blackDefault, QStringLiteral("♚"))};
+    if (m_moveList) {
+        m_moveList->clearPlyBadges();
+        if (restoreBadges) {
+            QList<MainLineMove> line;
+            ChessBoard b = game.startBoard();
+            for (const PgnNode *n : game.mainLine()) {
+                line.push_back({b.uci(n->move), n->comment});
+                b.push(n->move);
+            }
+            const ReviewRecords records = restore_review_records(game.startBoard(), line);
+            for (auto it = records.cbegin(); it != records.cend(); ++it)
+                m_moveList->setPlyBadge(it.key(), it.value().icon, review_badge_color(it.value().tag));
+        }
+    }
+    m_lastShown = nullptr;
+    m_browser->setGame(game);
+    _update_playback_control();
+    if (m_ctx.refresh)
+        m_ctx.refresh();
+    _talk(T("pgn_loaded", {{"filename", filename}}));
+    if (onPgnGameLoaded)
+        onPgnGameLoaded(m_browser->game());
+}
+
+// ---------------------------------------------------------------- saved games
+
+void GameFilesServices::save_current_game()
+{
+    GameController &g = *m_ctx.game;
+    QString key;
+    if (!g.save_game_allowed(&key)) {
+        auto *box = new QMessageBox(QMessageBox::Warning, T("save_current_game"), T(key.toLatin1().constData()),
+                                    QMessageBox::Ok, m_ctx.window);
+        _show_dialog(box);
+        return;
+    }
+    // The clocks wait while the window is open; they resume with the next move.
+    g.clock().cancel_clock_start();
+    g.clock().pause();
+    g.clock_paused_by_saved_game_dialog = true;
+    const QJsonObject doc = savedgame::makeDocument(m_ctx.activeProfile ? m_ctx.activeProfile() : QString(),
+                                                    g.saved_game_state(), QString(), {}, {}, QJsonValue(), m_ctx.now());
+    const auto clean = [](QString name) {
+        name.remove(QChar(0x2654)).remove(QChar(0x265A));
+        return name.trimmed();
+    };
+    PgnPreviewOptions o;
+    o.title = T("save_current_game");
+    o.text = QString::fromUtf8(toJsonText(doc, 2));
+    o.showText = false;
+    o.suggestedName = savedgame::suggestedFileName(clean(g.plate(Side::White).name), clean(g.plate(Side::Black).name),
+                                                   g.rated_game, m_ctx.now().date());
+    o.folder = _folder(true);
+    o.extension = QStringLiteral(".gam");
+    o.fileTypeLabel = QStringLiteral("ZEL saved game");
+    o.chooseFile = m_ctx.chooseSaveFile;
+    o.saved = [this](const QString &path) { _talk(QStringLiteral("File salvato:\n") + path); };
+    o.failed = [this](const QString &error) { _talk(T("saved_game_error", {{"error", error}})); };
+    _show_dialog(new PgnPreviewDialog(o, m_ctx.window));
+}
+
+void GameFilesServices::load_current_game()
+{
+    const GameController &g = *m_ctx.game;
+    if (g.game_active && !g.game_finished) {
+        _talk(T("load_game_running_warning"));
+        return;
+    }
+    const QString path = m_ctx.chooseOpenFile(
+        m_ctx.window, T("load_game_short"), _folder(true),
+        QStringLiteral("ZEL saved game (*.gam);;Legacy saved games (*.sav);;All files (*)"));
+    if (!path.isEmpty())
+        load_saved_game_path(path);
+}
+
+bool GameFilesServices::load_saved_game_path(const QString &path)
+{
+    GameController &g = *m_ctx.game;
+    if (g.game_active && !g.game_finished) {
+        _talk(T("load_game_running_warning"));
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        _talk(T("saved_game_error", {{"error", file.errorString()}}));
+        return false;
+    }
+    savedgame::Refusal refusal;
+    const auto restorable = savedgame::check(file.readAll(), m_ctx.activeProfile ? m_ctx.activeProfile() : QString(), &refusal);
+    if (!restorable) {
+        const QByteArray key = refusal.key.toLatin1();
+        _talk(T(key.constData(), {{"error", refusal.reason}}));
+        if (m_ctx.log)
+            m_ctx.log(QStringLiteral(" [SavedGame] ") + path + QStringLiteral(": ") + refusal.key + QLatin1Char(' ')
+                      + refusal.reason);
+        return false;
+    }
+    stop_pgn_playback();
+    QString error;
+    if (!g.restore_saved_game(*restorable, &error)) {
+        _talk(T("saved_game_error", {{"error", error}}));
+        return false;
+    }
+    update_moves_text();
+    _talk(T("saved_game_loaded", {{"filename", QFileInfo(path).fileName()}}));
+    return true;
+}
+
+// ---------------------------------------------------------------- archive
+
+void GameFilesServices::open_game_archive()
+{
+    const GameArchive::ReadResult read = GameArchive(archivePath()).readAll();
+    if (read.missing || read.records.empty()) {
+        if (!read.error.isEmpty())
+            _talk(read.error);
+        auto *box = new QMessageBox(QMessageBox::Information, T("game_archive"), T("archive_empty"), QMessageBox::Ok,
+                                    m_ctx.window);
+        _show_dialog(box);
+        return;
+    }
+    auto records = std::make_shared<std::vector<QJsonObject>>(read.records.rbegin(), read.records.rend());
+    QStringList lines;
+    for (const QJsonObject &r : *records)
+        lines << GameArchive::listLine(r);
+    auto *dialog = new GameArchiveDialog(lines, m_ctx.window);
+    connect(dialog, &GameArchiveDialog::chosen, this, [this, records](int row) {
+        if (row < 0 || size_t(row) >= records->size())
+            return;
+        const QString text = (*records)[size_t(row)].value(QStringLiteral("pgn")).toString();
+        PgnReadResult parsed = pgn::readCollection(text.toUtf8());
+        if (parsed.games.empty()) {
+            _talk(T("error_pgn", {{"error", parsed.errors.empty() ? QStringLiteral("?") : parsed.errors.front().message()}}));
+            return;
+        }
+        _load_external_pgn_game(parsed.games.front(), T("game_archive"), QStringLiteral("White"), QStringLiteral("Black"),
+                                QString(), false);
+    });
+    _show_dialog(dialog);
+}

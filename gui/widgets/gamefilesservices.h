@@ -1,0 +1,122 @@
+#pragma once
+// The main window's flows around games on disk: the move list with its opening name,
+// browsing a loaded or finished game (buttons, Home/Left/Right/End, clicks in the list),
+// playback, comments, saving and loading PGN (preview and collection windows), saved
+// games, and the game archive (the controller's archive hook and the archive window).
+// The logic is in gui_core (PgnBrowser, pgnexport, pgnreader, savedgame, GameArchive);
+// this composes it with the widgets.
+
+#include "gamefilesdialogs.h"
+#include "movelistview.h"
+#include "panels.h"
+#include "persistence/pgnbrowser.h"
+#include "persistence/profiles.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class BoardModel;
+class ClockSource;
+class GameColumn;
+class GameController;
+struct GameHooks;
+class QLabel;
+
+struct GameFilesContext {
+    QWidget *window = nullptr;       // parent of the windows, owner of the keys
+    GameController *game = nullptr;
+    BoardModel *model = nullptr;
+    ClockSource *clock = nullptr;    // playback timing
+    GameColumn *column = nullptr;    // board animation (may be null)
+    QString assetsDir;               // the opening table
+    std::function<UserDataPaths()> dataPaths;   // the active profile's folders
+    std::function<QString()> activeProfile;
+    std::function<void(const QString &)> log;
+    std::function<void(const QString &)> showTalk;
+    std::function<void(QWidget *)> prepareDialog;  // theme and centring
+    std::function<void(const QString &)> playSound; // "notify" when a window opens and closes
+    std::function<void()> save;                    // saves the settings
+    std::function<void()> refresh;                 // controls, plates and title
+    SaveFileChooser chooseSaveFile;                // default: the system's save dialog
+    OpenFileChooser chooseOpenFile;                // default: the system's open dialog
+    std::function<QDateTime()> now;                // default: the local time
+};
+
+class GameFilesServices : public QObject {
+    Q_OBJECT
+public:
+    explicit GameFilesServices(GameFilesContext ctx, QObject *parent = nullptr);
+    ~GameFilesServices() override;
+
+    // Chains the controller's archive hook: a finished game is appended to the archive.
+    void installInto(GameHooks &hooks);
+    // Takes over the information panel's move list and connects the navigation, playback,
+    // comment, PGN and saved-game buttons, and the Home/Left/Right/End keys.
+    void connectPanels(const InformationPanel &info);
+    // Enables the profile tab's archive button of a settings window.
+    void attachSettingsWindow(QWidget *settingsWindow);
+
+    // The move list widget (classification symbols per ply: setPlyBadge).
+    MoveListView *moveList() const { return m_moveList; }
+    void setPlyBadge(int ply, const QString &symbol, const QString &colour);
+    PgnBrowser &browser() { return *m_browser; }
+    QLabel *openingLabel() const { return m_opening; }
+
+    // Operations of the main window.
+    void update_moves_text();
+    void pgn_start();
+    void pgn_back();
+    void pgn_forward();
+    void pgn_end();
+    void select_pgn_node(const PgnNode *node);
+    void toggle_pgn_playback();
+    void stop_pgn_playback();
+    bool playback_allowed() const;
+    void edit_pgn_comment();
+    void save_pgn();
+    void load_pgn_file();
+    // Loads a file as if chosen in the open dialog; false when nothing was loaded.
+    bool load_pgn_path(const QString &path);
+    void save_current_game();
+    void load_current_game();
+    bool load_saved_game_path(const QString &path);
+    void open_game_archive();
+    // The current game as PGN text, as the save window would show it.
+    QString current_pgn_text();
+    // The opening of the shown game ("" when unknown).
+    QString current_eco_opening() const;
+    // The archive file of the active profile.
+    QString archivePath() const;
+
+    // The window opened last (preview, collection, comment, archive), for tests.
+    QDialog *lastDialog() const { return m_lastDialog; }
+    // Called when a game is taken as the loaded PGN game (the review feature listens).
+    std::function<void(const PgnGame &)> onPgnGameLoaded;
+
+private:
+    void _show_node(const PgnNode *node);
+    void _load_external_pgn_game(const PgnGame &game, const QString &filename, const QString &whiteDefault,
+                                 const QString &blackDefault, const QString &eloDefault, bool restoreBadges);
+    void _show_external_pgn_picker(std::shared_ptr<std::vector<PgnGame>> games, const QString &filename);
+    bool _browsable();
+    void _update_playback_control();
+    void _restore_review_clocks(const PgnNode *node);
+    PgnGame _live_game() const;
+    QPair<QString, QString> _current_pgn_end_state(const PgnGame &game) const;
+    void _show_dialog(QDialog *dialog);
+    void _talk(const QString &text);
+    QString _folder(bool savedGames) const;
+
+    GameFilesContext m_ctx;
+    std::unique_ptr<PgnBrowser> m_browser;
+    std::unique_ptr<PgnBrowser> m_liveList;  // the move list of a game in progress
+    InformationPanel m_info;
+    MoveListView *m_moveList = nullptr;
+    QLabel *m_opening = nullptr;
+    const PgnNode *m_lastShown = nullptr;
+    QPointer<QDialog> m_lastDialog;
+};

@@ -1,0 +1,167 @@
+#include "movelistview.h"
+
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+
+MoveListView::MoveListView(QPlainTextEdit *view, QObject *parent) : QObject(parent), m_view(view)
+{
+    if (!m_view)
+        return;
+    m_view->setReadOnly(true);
+    m_view->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_view->viewport()->setMouseTracking(true);
+    m_view->viewport()->installEventFilter(this);
+    m_view->setAccessibleName(QStringLiteral("Move list"));
+}
+
+void MoveListView::setFixedFormat(bool fixed)
+{
+    if (!m_view)
+        return;
+    m_view->setLineWrapMode(fixed ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
+    m_view->setHorizontalScrollBarPolicy(fixed ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+}
+
+void MoveListView::setPlyBadge(int ply, const QString &symbol, const QString &colour)
+{
+    if (symbol.isEmpty())
+        m_badges.remove(ply);
+    else
+        m_badges.insert(ply, {symbol, colour.isEmpty() ? QStringLiteral("#f5c542") : colour});
+}
+
+void MoveListView::clearPlyBadges()
+{
+    m_badges.clear();
+}
+
+void MoveListView::render(const std::vector<MoveListSegment> &segments, bool rootShown)
+{
+    m_nodes.clear();
+    m_positions.clear();
+    if (!m_view)
+        return;
+    m_view->clear();
+    QTextCursor c(m_view->document());
+    QTextCharFormat plain;
+    plain.setForeground(QColor(QStringLiteral("#ffffff")));
+    QTextCharFormat comment;
+    comment.setForeground(QColor(QStringLiteral("#9eb0c9")));
+    QTextCharFormat muted;
+    muted.setForeground(QColor(QStringLiteral("#8a8aa8")));
+    int currentPos = -1;
+    for (const MoveListSegment &s : segments) {
+        switch (s.kind) {
+        case MoveListSegment::Move: {
+            QTextCharFormat f = plain;
+            f.setAnchor(true);
+            f.setAnchorHref(QStringLiteral("n%1").arg(m_nodes.size()));
+            if (s.current) {
+                f.setBackground(QColor(QStringLiteral("#3a3a6e")));
+                f.setForeground(QColor(QStringLiteral("#ffffff")));
+                f.setFontWeight(QFont::Bold);
+                currentPos = c.position();
+            }
+            m_positions.emplace_back(c.position(), s.node);
+            m_nodes.push_back(s.node);
+            QString moveText = s.text;
+            if (s.node) {
+                // The move's own marks ($1 ... $6 are "!", "?", "!!", "??", "!?", "?!").
+                static const char *const marks[] = {"", "!", "?", "!!", "??", "!?", "?!"};
+                for (int nag : s.node->nags)
+                    if (nag >= 1 && nag <= 6)
+                        moveText += QLatin1String(marks[nag]);
+            }
+            c.insertText(moveText, f);
+            if (s.node) {
+                const auto badge = m_badges.constFind(s.node->ply());
+                if (badge != m_badges.constEnd()) {
+                    QTextCharFormat b;
+                    b.setForeground(QColor(badge->second));
+                    b.setFontWeight(QFont::Bold);
+                    c.insertText(QStringLiteral(" ") + badge->first, b);
+                }
+            }
+            break;
+        }
+        case MoveListSegment::Comment:
+            c.insertText(s.text, comment);
+            break;
+        case MoveListSegment::Separator:
+        case MoveListSegment::Path:
+            c.insertText(s.text, muted);
+            break;
+        case MoveListSegment::Result: {
+            // One blank between the last move and the result.
+            QString text = s.text;
+            const QString before = m_view->document()->toPlainText();
+            if (before.endsWith(QLatin1Char(' ')) && text.startsWith(QLatin1Char(' ')))
+                text.remove(0, 1);
+            c.insertText(text, plain);
+            break;
+        }
+        default:
+            c.insertText(s.text, plain);
+            break;
+        }
+    }
+    // Scroll to the shown move, else to the top at the start, else to the end.
+    QTextCursor target(m_view->document());
+    if (currentPos >= 0)
+        target.setPosition(currentPos);
+    else if (!rootShown)
+        target.movePosition(QTextCursor::End);
+    m_view->setTextCursor(target);
+    m_view->ensureCursorVisible();
+    if (currentPos < 0 && rootShown)
+        m_view->verticalScrollBar()->setValue(0);
+}
+
+QString MoveListView::text() const
+{
+    return m_view ? m_view->toPlainText() : QString();
+}
+
+const PgnNode *MoveListView::nodeAt(int position) const
+{
+    if (!m_view || position < 0 || position >= m_view->document()->characterCount() - 1)
+        return nullptr;
+    QTextCursor c(m_view->document());
+    c.setPosition(position + 1);  // the format of the character before the cursor
+    const QString href = c.charFormat().anchorHref();
+    bool ok = false;
+    const int index = href.startsWith(QLatin1Char('n')) ? href.mid(1).toInt(&ok) : -1;
+    return ok && index >= 0 && size_t(index) < m_nodes.size() ? m_nodes[size_t(index)] : nullptr;
+}
+
+int MoveListView::positionOf(const PgnNode *node) const
+{
+    for (const auto &p : m_positions)
+        if (p.second == node)
+            return p.first;
+    return -1;
+}
+
+bool MoveListView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!m_view || watched != m_view->viewport())
+        return QObject::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseMove) {
+        const auto *me = static_cast<QMouseEvent *>(event);
+        const bool onMove = !m_view->anchorAt(me->position().toPoint()).isEmpty();
+        m_view->viewport()->setCursor(onMove ? Qt::PointingHandCursor : Qt::IBeamCursor);
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        const auto *me = static_cast<QMouseEvent *>(event);
+        const QString href = m_view->anchorAt(me->position().toPoint());
+        if (me->button() == Qt::LeftButton && href.startsWith(QLatin1Char('n'))) {
+            bool ok = false;
+            const int index = href.mid(1).toInt(&ok);
+            if (ok && index >= 0 && size_t(index) < m_nodes.size() && m_nodes[size_t(index)])
+                emit nodeClicked(m_nodes[size_t(index)]);
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}

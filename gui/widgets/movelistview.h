@@ -1,0 +1,53 @@
+#pragma once
+// The move list of the information panel: draws the move-list segments of a game into a
+// text box, in the fixed (one move per line) or the running format, with the shown move
+// highlighted, comments in their colour, a classification symbol per ply, and clickable
+// moves (hand cursor) that report the node they select.
+
+#include "persistence/pgnbrowser.h"
+
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+
+#include <vector>
+
+#include <QPlainTextEdit>
+
+class MoveListView : public QObject {
+    Q_OBJECT
+public:
+    explicit MoveListView(QPlainTextEdit *view, QObject *parent = nullptr);
+
+    QPlainTextEdit *view() const { return m_view; }
+    // Fixed format: no wrapping and a horizontal scroll bar; else word wrapping.
+    void setFixedFormat(bool fixed);
+    // Draws the segments (replacing the text) and scrolls to the shown move, to the top
+    // when the start is shown (rootShown), else to the end.
+    void render(const std::vector<MoveListSegment> &segments, bool rootShown);
+
+    // A classification symbol ("!!", "?", ...) in colour after the move of ply (1 = the
+    // first move); an empty symbol removes it. Takes effect at the next render.
+    void setPlyBadge(int ply, const QString &symbol, const QString &colour);
+    void clearPlyBadges();
+    QString plyBadge(int ply) const { return m_badges.value(ply).first; }
+
+    // The text drawn last (tests read it).
+    QString text() const;
+    // The node whose move is at the character position, or nullptr.
+    const PgnNode *nodeAt(int position) const;
+    // Position of the first character of the move of node in the text, or -1.
+    int positionOf(const PgnNode *node) const;
+
+signals:
+    void nodeClicked(const PgnNode *node);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QPointer<QPlainTextEdit> m_view;
+    QMap<int, QPair<QString, QString>> m_badges;  // ply -> (symbol, colour)
+    std::vector<const PgnNode *> m_nodes;          // anchor "n<i>" -> node
+    std::vector<std::pair<int, const PgnNode *>> m_positions;
+};

@@ -1,0 +1,90 @@
+// Screenshots of the program's games-on-disk windows, taken from the real main window
+// (with its engines) on an X display: the collection window of a multi-game file, the
+// information panel's move list of a commented game in the fixed and the running format,
+// the main window while browsing, and the PGN preview window.
+// Usage: gamefiles_screenshots STAGE_DIR COLLECTION.pgn COMMENTED.pgn OUT_DIR
+
+#include "widgets/gamefilesservices.h"
+#include "widgets/zelchessgui.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+
+namespace {
+bool waitFor(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QTest::qWait(20);
+    return done();
+}
+
+bool shot(QWidget *w, const QString &file)
+{
+    QTest::qWait(250);
+    const bool ok = w && w->grab().save(file, "PNG");
+    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(file));
+    std::fflush(stdout);
+    return ok;
+}
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: gamefiles_screenshots STAGE_DIR COLLECTION.pgn COMMENTED.pgn OUT_DIR\n");
+        return 2;
+    }
+    const QString out = QString::fromLocal8Bit(argv[4]);
+    QDir().mkpath(out);
+    QTemporaryDir base;
+    LaunchOptions options;
+    options.baseDir = base.path();
+    options.resourceDir = QString::fromLocal8Bit(argv[1]);
+    options.player = QStringLiteral("Ada");
+    // The collection comes in as a file named on the command line.
+    options.pgnFile = QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath();
+    QElapsedTimer launch;
+    launch.start();
+    ZELChessGUI window(options, launch);
+    if (!waitFor([&] { return window.isVisible() && window.gameFiles() && window.gameFiles()->lastDialog(); }, 20000)) {
+        std::fprintf(stderr, "the collection window did not open\n");
+        return 1;
+    }
+    GameFilesServices *files = window.gameFiles();
+    auto *collection = qobject_cast<PgnCollectionDialog *>(files->lastDialog());
+    int failures = 0;
+    failures += !shot(collection, out + QStringLiteral("/collection_window.png"));
+    collection->choose(std::min(4, collection->list()->count() - 1));
+    QTest::qWait(200);
+    files->pgn_end();
+    failures += !shot(&window, out + QStringLiteral("/main_window_collection_game.png"));
+
+    // A commented game: the move list in both formats, a few moves in.
+    if (!files->load_pgn_path(QString::fromLocal8Bit(argv[3])))
+        ++failures;
+    for (int i = 0; i < 9; ++i)
+        files->pgn_forward();
+    QWidget *panel = files->moveList()->view()->parentWidget();
+    failures += !shot(panel, out + QStringLiteral("/move_list_fixed.png"));
+    window.session()->settings().pgn_fixed_format = false;
+    files->update_moves_text();
+    failures += !shot(panel, out + QStringLiteral("/move_list_running.png"));
+    failures += !shot(&window, out + QStringLiteral("/main_window_browsing.png"));
+    window.session()->settings().pgn_fixed_format = true;
+
+    files->save_pgn();
+    failures += !shot(files->lastDialog(), out + QStringLiteral("/preview_window.png"));
+    files->lastDialog()->reject();
+    window.close();
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,406 @@
+// The games-on-disk flows as the main window runs them, on the widgets (offscreen) over a
+// controller with scripted engines and a fake clock: a collection opens its window and a
+// chosen game loads; the keys and a click in the move list step through it with the
+// clocks of its comments; a saved PGN reads back the same; a saved game round-trips and a
+// damaged one is refused; a finished game lands in the archive and loads from its window.
+
+#include "analysis/reviewlogic.h"
+#include "gametestsupport.h"
+#include "persistence/gamearchive.h"
+#include "persistence/languagecatalog.h"
+#include "persistence/pgnreader.h"
+#include "widgets/gamefilesservices.h"
+#include "widgets/panels.h"
+#include "widgets/uitext.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextCursor>
+#include <QVBoxLayout>
+
+namespace {
+const char *kCollection = R"([Event "First"]
+[Site "?"]
+[Date "2024.01.01"]
+[Round "1"]
+[White "Anna"]
+[Black "Bruno"]
+[Result "1-0"]
+
+1. e4 e5 2. Qh5 Nc6 3. Bc4 Nf6 4. Qxf7# 1-0
+
+[Event "Second"]
+[Date "2024.01.02"]
+[White "Carla"]
+[Black "Dario"]
+[WhiteElo "2100"]
+[Result "1/2-1/2"]
+[Termination "Draw agreed"]
+
+1. d4 {[%clk 0:09:58]} d5 {[%clk 0:09:57]} 2. c4 {[%clk 0:09:50] Queen's gambit} e6 {[%clk 0:09:40]} 1/2-1/2
+
+[Event "Third"]
+[White "Elena"]
+[Black "Fabio"]
+[Result "0-1"]
+
+1. f3 e5 2. g4 Qh4# 0-1
+)";
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+struct Ui {
+    GameFixture fx;
+    QWidget window;
+    InformationPanel info;
+    std::unique_ptr<GameFilesServices> files;
+    QStringList talk;
+    QString openPath, savePath;
+    QString profile;
+
+    Ui()
+    {
+        auto *v = new QVBoxLayout(&window);
+        info = buildInformationPanel(&window, QString(), true);
+        v->addWidget(info.widget);
+        GameFilesContext ctx;
+        ctx.window = &window;
+        ctx.game = fx.game.get();
+        ctx.model = &fx.model;
+        ctx.clock = &fx.clock;
+        ctx.assetsDir = QString::fromUtf8(ZEL_SOURCE_DIR) + QStringLiteral("/data/assets");
+        ctx.dataPaths = [this] {
+            UserDataPaths p;
+            p.database = fx.dir.filePath(QStringLiteral("zeldb"));
+            p.pgn = fx.dir.filePath(QStringLiteral("pgn"));
+            p.savedGames = fx.dir.filePath(QStringLiteral("pgn/savedgames"));
+            return p;
+        };
+        ctx.activeProfile = [this] { return profile; };
+        ctx.showTalk = [this](const QString &t) { talk << t; };
+        ctx.chooseOpenFile = [this](QWidget *, const QString &, const QString &, const QString &) { return openPath; };
+        ctx.chooseSaveFile = [this](QWidget *, const QString &, const QString &, const QString &) { return savePath; };
+        ctx.now = [] { return QDateTime(QDate(2026, 12, 14), QTime(21, 30, 5)); };
+        files = std::make_unique<GameFilesServices>(ctx);
+        files->installInto(fx.game->hooks);
+        files->connectPanels(info);
+        window.resize(400, 900);
+    }
+    bool play(const QString &uci) { return fx.play(uci); }
+    QString moveListText() const { return info.moveList->toPlainText(); }
+    QString fen() const { return fx.model.board().fen(); }
+};
+
+QString fenAfter(const QStringList &uci)
+{
+    ChessBoard b;
+    for (const QString &m : uci)
+        b.pushUci(m);
+    return b.fen();
+}
+}  // namespace
+
+class TestGameFilesUi : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        LanguageCatalog::instance().load_external_language_catalogues(QString::fromUtf8(ZEL_SOURCE_DIR)
+                                                                      + QStringLiteral("/data/assets/languages"));
+    }
+
+    void collectionOpensItsWindowAndLoadsTheChosenGame()
+    {
+        Ui ui;
+        const QString path = ui.fx.dir.filePath(QStringLiteral("three.pgn"));
+        writeFile(path, kCollection);
+        QVERIFY(ui.files->load_pgn_path(path));
+        auto *picker = qobject_cast<PgnCollectionDialog *>(ui.files->lastDialog());
+        QVERIFY(picker);
+        QCOMPARE(picker->list()->count(), 3);
+        QVERIFY(picker->list()->item(1)->text().contains(QStringLiteral("Carla (2100) - Dario")));
+        QVERIFY(!ui.fx.game->pgn_game_shown);  // nothing loaded before the choice
+        picker->choose(1);
+        QVERIFY(ui.fx.game->pgn_game_shown);
+        QCOMPARE(ui.files->browser().game().header(QStringLiteral("White")), QStringLiteral("Carla"));
+        QCOMPARE(ui.fx.game->plate(Side::White).name, QStringLiteral("♔ Carla"));
+        QCOMPARE(ui.fx.game->plate(Side::White).rating, QStringLiteral("2100"));
+        QCOMPARE(ui.fx.game->plate(Side::Black).rating, QString());  // no BlackElo: empty in a collection
+        QCOMPARE(ui.fen(), ChessBoard().fen());
+        QVERIFY(ui.talk.last().contains(QStringLiteral("three.pgn")));
+        // Both formats: fixed puts Black's moves on their own lines; the tail names the termination.
+        QVERIFY(ui.moveListText().contains(QStringLiteral("1. d4 {[%clk 0:09:58]}\n   ... d5")));
+        QVERIFY(ui.moveListText().endsWith(QStringLiteral("1/2-1/2 {Draw agreed}")));
+        ui.fx.session->settings().pgn_fixed_format = false;
+        ui.files->update_moves_text();
+        QVERIFY(ui.moveListText().startsWith(QStringLiteral("1. d4 {[%clk 0:09:58]} d5")));
+        QCOMPARE(ui.files->openingLabel()->text().left(4), QStringLiteral("ECO "));
+
+        // A file with one game loads at once; an empty one says so and changes nothing.
+        const QString single = ui.fx.dir.filePath(QStringLiteral("one.pgn"));
+        writeFile(single, "1. e4 e5 2. Nf3 *\n");
+        QVERIFY(ui.files->load_pgn_path(single));
+        QCOMPARE(ui.files->browser().game().mainLine().size(), size_t(3));
+        const QString empty = ui.fx.dir.filePath(QStringLiteral("empty.pgn"));
+        writeFile(empty, "just words\n");
+        QVERIFY(!ui.files->load_pgn_path(empty));
+        QVERIFY(ui.talk.last().startsWith(QStringLiteral("Il file non contiene una partita PGN valida.")));
+        QCOMPARE(ui.files->browser().game().mainLine().size(), size_t(3));
+        QVERIFY(!ui.files->load_pgn_path(ui.fx.dir.filePath(QStringLiteral("missing.pgn"))));
+    }
+
+    void keysAndClicksStepThroughTheGameWithItsClocks()
+    {
+        Ui ui;
+        const QString path = ui.fx.dir.filePath(QStringLiteral("three.pgn"));
+        writeFile(path, kCollection);
+        ui.files->load_pgn_path(path);
+        qobject_cast<PgnCollectionDialog *>(ui.files->lastDialog())->choose(1);
+        ui.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ui.window));
+        ui.window.activateWindow();
+        ui.info.moveList->setFocus();
+        const qint64 base = ui.fx.game->clock().base_white_time_ms;
+        struct Step {
+            Qt::Key key;
+            QStringList moves;
+            qint64 white, black;
+        };
+        const Step steps[] = {
+            {Qt::Key_Right, {"d2d4"}, 598000, base},
+            {Qt::Key_Right, {"d2d4", "d7d5"}, 598000, 597000},
+            {Qt::Key_End, {"d2d4", "d7d5", "c2c4", "e7e6"}, 590000, 580000},
+            {Qt::Key_Left, {"d2d4", "d7d5", "c2c4"}, 590000, 597000},
+            {Qt::Key_Home, {}, base, base},
+            {Qt::Key_Left, {}, base, base},
+        };
+        for (const Step &s : steps) {
+            QTest::keyClick(ui.info.moveList, s.key);
+            QCOMPARE(ui.fen(), fenAfter(s.moves));
+            QCOMPARE(ui.fx.game->clock().time_ms(Side::White), s.white);
+            QCOMPARE(ui.fx.game->clock().time_ms(Side::Black), s.black);
+        }
+        // The buttons do the same.
+        ui.info.navLast->click();
+        QCOMPARE(ui.fen(), fenAfter({"d2d4", "d7d5", "c2c4", "e7e6"}));
+        // A click on "c4" in the list shows the position after it, highlighted.
+        const int at = int(ui.moveListText().indexOf(QStringLiteral("c4")));
+        QVERIFY(at > 0);
+        QTextCursor c(ui.info.moveList->document());
+        c.setPosition(at + 1);
+        const QRect r = ui.info.moveList->cursorRect(c);
+        QTest::mouseClick(ui.info.moveList->viewport(), Qt::LeftButton, {}, r.center());
+        QCOMPARE(ui.fen(), fenAfter({"d2d4", "d7d5", "c2c4"}));
+        QCOMPARE(ui.fx.model.lastTo(), std::optional<int>(26));  // c4
+        // A text field keeps its keys.
+        ui.info.fenField->setFocus();
+        QTest::keyClick(ui.info.fenField, Qt::Key_Home);
+        QCOMPARE(ui.fen(), fenAfter({"d2d4", "d7d5", "c2c4"}));
+        // The board is locked while a loaded game is shown.
+        QVERIFY(ui.fx.game->board_locked());
+    }
+
+    void playbackStepsOnTheClockWithSoundsAndStopsAtTheEnd()
+    {
+        Ui ui;
+        const QString path = ui.fx.dir.filePath(QStringLiteral("mate.pgn"));
+        writeFile(path, "1. f3 e5 2. g4 Qh4# 0-1\n");
+        ui.files->load_pgn_path(path);
+        ui.fx.session->settings().pgn_playback_seconds = 1;
+        QVERIFY(ui.info.playButton->isEnabled());
+        ui.info.playButton->click();
+        QCOMPARE(ui.info.playButton->text(), QStringLiteral("■"));
+        ui.fx.sounds.clear();
+        ui.fx.clock.advance(4000);
+        QCOMPARE(ui.fen(), fenAfter({"f2f3", "e7e5", "g2g4", "d8h4"}));
+        QCOMPARE(ui.fx.sounds, (QStringList{"move-self", "move-self", "move-self", "move-check"}));
+        QCOMPARE(ui.info.playButton->text(), QStringLiteral("▶"));
+        // Any navigation stops it.
+        ui.info.playButton->click();  // from the start again: the shown node is the end
+        QCOMPARE(ui.fen(), ChessBoard().fen());
+        ui.fx.clock.advance(1000);
+        ui.info.navFirst->click();
+        QCOMPARE(ui.info.playButton->text(), QStringLiteral("▶"));
+        ui.fx.clock.advance(3000);
+        QCOMPARE(ui.fen(), ChessBoard().fen());
+    }
+
+    void savedPgnReadsBackTheSame()
+    {
+        Ui ui;
+        const QString path = ui.fx.dir.filePath(QStringLiteral("three.pgn"));
+        writeFile(path, kCollection);
+        ui.files->load_pgn_path(path);
+        qobject_cast<PgnCollectionDialog *>(ui.files->lastDialog())->choose(1);
+        // A comment edited in its window goes into the file.
+        ui.info.navForward->click();
+        ui.info.commentButton->click();
+        auto *comment = qobject_cast<PgnCommentDialog *>(ui.files->lastDialog());
+        QVERIFY(comment);
+        comment->editor()->setPlainText(QStringLiteral("  [%clk 0:09:58] a solid start  "));
+        comment->accept();
+        ui.files->save_pgn();
+        auto *preview = qobject_cast<PgnPreviewDialog *>(ui.files->lastDialog());
+        QVERIFY(preview);
+        QVERIFY(preview->textView()->toPlainText().contains(QStringLiteral("[Termination \"Draw agreed\"]")));
+        ui.savePath = ui.fx.dir.filePath(QStringLiteral("out/saved"));  // no extension: ".pgn" is added
+        QDir().mkpath(ui.fx.dir.filePath(QStringLiteral("out")));
+        preview->saveButton()->click();
+        QVERIFY(ui.talk.last().startsWith(QStringLiteral("File salvato:\n")));
+        PgnReadResult back;
+        QString error;
+        QVERIFY(pgn::readFile(ui.savePath + QStringLiteral(".pgn"), &back, &error));
+        QCOMPARE(back.games.size(), size_t(1));
+        const PgnGame &g = back.games.front();
+        QCOMPARE(g.mainLineUci(), (QStringList{"d2d4", "d7d5", "c2c4", "e7e6"}));
+        QCOMPARE(g.header(QStringLiteral("Result")), QStringLiteral("1/2-1/2"));
+        QCOMPARE(g.header(QStringLiteral("Site")), QStringLiteral("ZEL Tavrel Chess"));
+        QCOMPARE(g.mainLine().front()->comment, QStringLiteral("[%clk 0:09:58] a solid start"));
+        QCOMPARE(g.mainLine().at(2)->comment, QStringLiteral("[%clk 0:09:50] Queen's gambit"));
+
+        // A game played on the board: moves, clocks and the time control.
+        Ui live;
+        live.fx.game->game_mode = QStringLiteral("human_vs_human");
+        live.fx.game->start_new_game();
+        QVERIFY(live.play(QStringLiteral("e2e4")) && live.play(QStringLiteral("e7e5")));
+        QVERIFY(live.moveListText().startsWith(QStringLiteral("1. e4\n   ... e5")));
+        const QString text = live.files->current_pgn_text();
+        QVERIFY(text.contains(QStringLiteral("[TimeControl \"600+0\"]")));
+        QVERIFY2(text.contains(QStringLiteral("1. e4 {[%clk 0:10:00]} 1... e5 {[%clk 0:10:00]} *")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("[Result \"*\"]")));
+    }
+
+    void savedGameRoundTripsAndBadFilesChangeNothing()
+    {
+        Ui ui;
+        ui.profile = QStringLiteral("ada");
+        ui.fx.game->game_mode = QStringLiteral("human_vs_human");
+        ui.fx.game->start_new_game();
+        for (const char *m : {"e2e4", "c7c5", "g1f3"})
+            QVERIFY(ui.play(QString::fromLatin1(m)));
+        const QString fen = ui.fen();
+        ui.info.saveGameButton->click();
+        auto *preview = qobject_cast<PgnPreviewDialog *>(ui.files->lastDialog());
+        QVERIFY(preview);
+        QVERIFY(!preview->textView());  // saved games show no text
+        const QString gam = ui.fx.dir.filePath(QStringLiteral("game.gam"));
+        QVERIFY(preview->saveTo(gam));
+        QVERIFY(!ui.fx.game->clock().running());
+
+        // Loading is refused while the game runs.
+        QVERIFY(!ui.files->load_saved_game_path(gam));
+        QCOMPARE(ui.talk.last(), T("load_game_running_warning"));
+        ui.fx.game->resign_game();
+        QVERIFY(!ui.fx.game->game_active);
+        ui.fx.game->start_new_game();
+        ui.fx.game->resign_game();
+
+        // Refused files: a truncated file, another profile's game, a Chess960 index of 2000.
+        QFile f(gam);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QJsonObject doc = QJsonDocument::fromJson(bytes).object();
+        QCOMPARE(doc.value(QStringLiteral("profile_id")).toString(), QStringLiteral("ada"));
+        QJsonObject other = doc;
+        other.insert(QStringLiteral("profile_id"), QStringLiteral("bruno"));
+        QJsonObject badIndex = doc;
+        QJsonObject g = doc.value(QStringLiteral("game")).toObject();
+        g.insert(QStringLiteral("chess960"), true);
+        g.insert(QStringLiteral("chess960_index"), 2000);
+        badIndex.insert(QStringLiteral("game"), g);
+        const struct {
+            const char *name;
+            QByteArray bytes;
+            QString expected;
+        } bad[] = {
+            {"truncated", bytes.left(bytes.size() / 2), QString()},
+            {"other profile", QJsonDocument(other).toJson(), T("saved_game_wrong_profile")},
+            {"index 2000", QJsonDocument(badIndex).toJson(),
+             T("saved_game_error", {{"error", QStringLiteral("Chess960 index must be between 0 and 959")}})},
+        };
+        const QString before = ui.fen();
+        for (const auto &b : bad) {
+            const QString path = ui.fx.dir.filePath(QStringLiteral("bad.gam"));
+            writeFile(path, b.bytes);
+            QVERIFY2(!ui.files->load_saved_game_path(path), b.name);
+            if (!b.expected.isEmpty())
+                QCOMPARE(ui.talk.last(), b.expected);
+            else
+                QVERIFY2(ui.talk.last().startsWith(T("saved_game_error", {{"error", QString()}})), qPrintable(ui.talk.last()));
+            QCOMPARE(ui.fen(), before);
+            QVERIFY(!ui.fx.game->game_active);
+        }
+
+        // The saved game comes back as it was, running, with the person to move... after the engine-free mode's turn.
+        QVERIFY(ui.files->load_saved_game_path(gam));
+        QCOMPARE(ui.talk.last(), T("saved_game_loaded", {{"filename", QStringLiteral("game.gam")}}));
+        QCOMPARE(ui.fen(), fen);
+        QCOMPARE(ui.fx.game->move_history, (QStringList{"e2e4", "c7c5", "g1f3"}));
+        QVERIFY(ui.fx.game->game_active);
+        QCOMPARE(ui.fx.game->game_mode, QStringLiteral("human_vs_human"));
+        QVERIFY(ui.play(QStringLiteral("d7d6")));
+    }
+
+    void finishedGameIsArchivedAndLoadsFromTheArchiveWindow()
+    {
+        Ui ui;
+        ui.fx.game->game_mode = QStringLiteral("human_vs_human");
+        ui.fx.game->start_new_game();
+        for (const char *m : {"f2f3", "e7e5", "g2g4", "d8h4"})
+            QVERIFY(ui.play(QString::fromLatin1(m)));
+        QVERIFY(ui.fx.game->game_finished);
+        QCOMPARE(ui.fx.archived, QStringList{QStringLiteral("0-1 checkmate")});  // the earlier hook still runs
+        const GameArchive::ReadResult read = GameArchive(ui.files->archivePath()).readAll();
+        QCOMPARE(read.records.size(), size_t(1));
+        const QJsonObject r = read.records.front();
+        QCOMPARE(r.value(QStringLiteral("result")).toString(), QStringLiteral("0-1"));
+        QVERIFY(r.value(QStringLiteral("pgn")).toString().contains(QStringLiteral("2. g4 {[%clk")));
+        // The finished game can be browsed at once.
+        QVERIFY(ui.moveListText().endsWith(QStringLiteral("0-1 {Checkmate}")));
+        ui.info.navBack->click();
+        QCOMPARE(ui.fen(), fenAfter({"f2f3", "e7e5", "g2g4"}));
+
+        ui.files->open_game_archive();
+        auto *archive = qobject_cast<GameArchiveDialog *>(ui.files->lastDialog());
+        QVERIFY(archive);
+        QCOMPARE(archive->list()->count(), 1);
+        QVERIFY(archive->list()->item(0)->text().endsWith(QStringLiteral("0-1")));
+        archive->loadSelected();
+        QVERIFY(ui.fx.game->pgn_game_shown);
+        QCOMPARE(ui.files->browser().game().mainLineUci(), (QStringList{"f2f3", "e7e5", "g2g4", "d8h4"}));
+    }
+
+    void reviewClassesOfALoadedGameShowInTheList()
+    {
+        Ui ui;
+        const QString path = ui.fx.dir.filePath(QStringLiteral("reviewed.pgn"));
+        writeFile(path, "1. e4 {[%eval 0.30] [%zelclass review_best]} e5 2. Qh5 {[%eval -0.50] [%zelclass review_mistake]} *\n");
+        QVERIFY(ui.files->load_pgn_path(path));
+        const MoveClass best = review_display_from_tag(QStringLiteral("review_best"));
+        const MoveClass mistake = review_display_from_tag(QStringLiteral("review_mistake"));
+        QCOMPARE(ui.files->moveList()->plyBadge(1), best.icon);
+        QCOMPARE(ui.files->moveList()->plyBadge(3), mistake.icon);
+        QVERIFY(ui.moveListText().contains(QStringLiteral("2. Qh5 ") + mistake.icon));
+        // Another feature may set a class per ply.
+        ui.files->setPlyBadge(2, QStringLiteral("??"), QStringLiteral("#ff0000"));
+        QVERIFY(ui.moveListText().contains(QStringLiteral("e5 ??")));
+        ui.files->setPlyBadge(2, QString(), QString());
+        QVERIFY(!ui.moveListText().contains(QStringLiteral("e5 ??")));
+    }
+};
+
+QTEST_MAIN(TestGameFilesUi)
+#include "tst_gamefiles_ui.moc"
