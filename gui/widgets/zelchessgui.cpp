@@ -48,6 +48,7 @@ ZELChessGUI::~ZELChessGUI()
     shutdown();
     // The widgets go before the members they use: the board cancels its animation timer
     // in the clock source while it is destroyed.
+    m_career.reset();  // it holds the competitions' shared objects
     m_competitions.reset();
     delete m_central;
     m_central = nullptr;
