@@ -93,8 +93,14 @@ void GameColumn::bind(const ControlsPanel &controls, const InformationPanel &inf
     m_c.flipButton->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     m_c.primaryButton->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     connect(m_c.modeBox, &QComboBox::activated, this, [this](int i) {
+        const QString mode = m_c.modeBox->itemData(i).toString();
+        if (!m_updating && mode == QLatin1String("personality_match") && onAutomaticMatchChosen) {
+            refresh();
+            onAutomaticMatchChosen();
+            return;
+        }
         if (!m_updating)
-            m_game.on_mode_changed(m_c.modeBox->itemData(i).toString());
+            m_game.on_mode_changed(mode);
         refresh();
     });
     for (QPushButton *b : {m_c.whiteButton, m_c.blackButton})

@@ -53,6 +53,9 @@ public:
     std::function<void()> onOpponentPlateClicked;
     // The window title changed.
     std::function<void(const QString &)> onTitle;
+    // Choosing the automatic match in the mode box: when set, it opens the match window and
+    // the selector is put back.
+    std::function<void()> onAutomaticMatchChosen;
     // Sound of a click on the controls.
     std::function<void(const QString &)> playSound;
 

@@ -1,5 +1,7 @@
 #include "settingswindow.h"
 
+#include "competitions/ratings.h"
+
 #include "enginesettingstab.h"
 #include "themepainter.h"
 #include "shell/interfacethemes.h"
@@ -138,18 +140,17 @@ QWidget *SettingsWindow::buildProfileTab(const Settings &settings)
     auto *saveName = button(T("save_name"), page);
     nameRow->addWidget(saveName);
     v->addLayout(nameRow);
-    v->addWidget(label(QStringLiteral("★ CSR: %1").arg(settings.player_elo), page, QStringLiteral("#f5c542"), 13, true));
-    int wins = 0, draws = 0, losses = 0;
-    for (const QJsonValue &h : settings.player_history) {
-        const QString r = h.toObject().value(QStringLiteral("result")).toString();
-        wins += r == QLatin1String("win");
-        draws += r == QLatin1String("draw");
-        losses += r == QLatin1String("loss");
-    }
-    v->addWidget(label(T("stats", {{"games", QString::number(settings.player_history.size())},
-                                   {"wins", QString::number(wins)},
-                                   {"draws", QString::number(draws)},
-                                   {"losses", QString::number(losses)}}),
+    v->addWidget(label(QStringLiteral("★ CSR: %1 · %2").arg(settings.player_elo).arg(csr_title(settings.player_elo)), page,
+                       QStringLiteral("#f5c542"), 13, true));
+    // Outcomes are counted from "outcome" (the history keeps the result as "1-0" etc.).
+    const PlayerStats st = get_player_stats(settings.player_history);
+    v->addWidget(label(T("stats", {{"games", QString::number(st.total)},
+                                   {"total", QString::number(st.total)},
+                                   {"white", QString::number(st.white)},
+                                   {"black", QString::number(st.black)},
+                                   {"wins", QString::number(st.wins)},
+                                   {"draws", QString::number(st.draws)},
+                                   {"losses", QString::number(st.losses)}}),
                        page));
     auto *actions = new QHBoxLayout;
     for (const char *key : {"reset_statistics", "game_archive", "career_progress", "career_restart"}) {
@@ -163,11 +164,8 @@ QWidget *SettingsWindow::buildProfileTab(const Settings &settings)
     auto *history = new QPlainTextEdit(page);
     history->setReadOnly(true);
     ThemePainter::textBox(history);
-    for (const QJsonValue &h : settings.player_history) {
-        const QJsonObject o = h.toObject();
-        history->appendPlainText(QStringLiteral("%1  %2  %3").arg(o.value("date").toString(), o.value("opponent").toString(),
-                                                                 o.value("result").toString()));
-    }
+    history->setObjectName(QStringLiteral("playerHistory"));
+    history->setPlainText(format_player_history(settings.player_history));
     v->addWidget(history, 1);
 
     connect(switchBtn, &QPushButton::clicked, this, [this] {

@@ -51,6 +51,18 @@ ZELChessGUI::~ZELChessGUI()
     shutdown();
     // Windows still open go while the services their closing sound calls still exist.
     qDeleteAll(findChildren<QDialog *>(Qt::FindDirectChildrenOnly));
+    // The features go in the reverse order of their making (the career holds the
+    // competitions' shared objects), then the widgets, before the members they use: the
+    // board cancels its animation timer in the clock source while it is destroyed.
+    m_customTournament.reset();
+    m_career.reset();
+    m_competitions.reset();
+    m_external.reset();
+    m_analysis.reset();
+    m_files.reset();
+    m_books.reset();
+    delete m_central;
+    m_central = nullptr;
 }
 
 QString ZELChessGUI::tr_key(const char *key, const TrValues &values) const
@@ -533,6 +545,29 @@ void ZELChessGUI::create_widgets()
         filesPtr->annotateExport = [analysisPtr](PgnGame &game) { analysisPtr->annotateForExport(game); };
     }
     {
+        // Ratings, statistics, matches and tournaments.
+        CompetitionContext cc;
+        cc.window = this;
+        cc.session = m_session.get();
+        cc.controller = m_game.get();
+        cc.personalityDir = m_paths.personalityDir();
+        cc.flagsDir = m_paths.flagsDir();
+        cc.registryPath = m_paths.baseDir + QStringLiteral("/external_uci_engines.json");
+        cc.debugFile = m_paths.tournamentDebugFile();
+        cc.log = [this](const QString &l) { log(l); };
+        cc.prepareDialog = [this](QWidget *d) {
+            apply_interface_theme(d, false);
+            center_dialog(d);
+        };
+        cc.showTalk = [this](const QString &t) { m_info.talkPanel->setPlainText(t); };
+        cc.refresh = [this] { m_gameColumn->refresh(); };
+        m_competitions = std::make_unique<CompetitionServices>(cc);
+        m_competitions->installInto(m_game->hooks);
+        m_competitions->connectPanels(m_controls);
+        m_competitions->addHubEntry({tr_key("career_mode"), QStringLiteral("#5a3b80"), [this] { m_career->open_career_mode(); }});
+        m_gameColumn->onAutomaticMatchChosen = [this] { m_competitions->open_personality_match(); };
+    }
+    {
         // Career mode: leagues, events, progress window.
         CareerContext cc;
         cc.window = this;
@@ -544,6 +579,11 @@ void ZELChessGUI::create_widgets()
             center_dialog(d);
         };
         cc.refresh = [this] { m_gameColumn->refresh(); };
+        cc.catalogue = &m_competitions->catalogue();
+        cc.ratings = &m_competitions->ratings();
+        cc.tournament = &m_competitions->tournament();
+        cc.openTournament = [this] { m_competitions->open_tournament(); };
+        cc.stopTournamentGame = [this] { m_competitions->drop_tournament_game(); };
         m_career = std::make_unique<CareerServices>(cc);
     }
     ThemePainter::assignGlyphFonts(m_central, [](const QString &m) {

@@ -19,6 +19,7 @@
 #include "panels.h"
 #include "shellservices.h"
 #include "bookservices.h"
+#include "competitionservices.h"
 #include "gamefilesservices.h"
 #include "analysisservices.h"
 #include "externalengineservices.h"
@@ -77,6 +78,7 @@ public:
     GameColumn *gameColumn() const { return m_gameColumn; }
     GameFilesServices *gameFiles() const { return m_files.get(); }
     BoardModel *boardModel() { return &m_boardModel; }
+    CompetitionServices *competitions() const { return m_competitions.get(); }
     ExternalEngineServices *externalEngines() const { return m_external.get(); }
     CareerServices *career() const { return m_career.get(); }
 
@@ -143,6 +145,7 @@ private:
     std::unique_ptr<ShellServices> m_services;
     std::unique_ptr<BookServices> m_books;  // the GUI opening book, its windows and the study board
     void install_books();
+    std::unique_ptr<CompetitionServices> m_competitions;
     std::unique_ptr<GameFilesServices> m_files;  // move list, browsing, PGN, saved games, archive
     std::unique_ptr<AnalysisServices> m_analysis;  // live analysis, advice and game review
     std::unique_ptr<ExternalEngineServices> m_external;  // registered engines: tab, picker, swaps

@@ -1,0 +1,646 @@
+#include "competitionservices.h"
+
+#include "competitions/gamerecording.h"
+#include "competitions/pairing.h"
+#include "competitions/tournamentreports.h"
+#include "competitionwindows.h"
+#include "engines/enginemanager.h"
+#include "game/gamecontroller.h"
+#include "game/gamesession.h"
+#include "panels.h"
+#include "themepainter.h"
+#include "uitext.h"
+
+#include <QCheckBox>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <new>
+
+namespace {
+
+QString signedNumber(int v)
+{
+    return v > 0 ? QStringLiteral("+%1").arg(v) : QString::number(v);
+}
+
+}  // namespace
+
+CompetitionServices::CompetitionServices(CompetitionContext ctx, QObject *parent)
+    : QObject(parent), m_ctx(std::move(ctx)), m_transcript(m_ctx.debugFile, m_ctx.log)
+{
+    load_personalities();
+    tournament();  // the rating store and the event exist from the start (shared with the career)
+    if (m_ctx.controller)
+        connect(m_ctx.controller, &GameController::gameFinished, this,
+                [this](const QString &result, const QString &) { _on_game_finished(result); });
+}
+
+CompetitionServices::~CompetitionServices()
+{
+    // The windows refer to the catalogue, the ratings and the event: they go first.
+    delete m_matchWindow.data();
+    delete m_tournamentWindow.data();
+    delete m_hub.data();
+}
+
+void CompetitionServices::load_personalities()
+{
+    m_catalogue.load_personalities(m_ctx.personalityDir);
+    if (!m_ctx.registryPath.isEmpty())
+        m_catalogue.load_external_engines(m_ctx.registryPath);
+}
+
+QString CompetitionServices::_databaseFolder() const
+{
+    const QString db = m_ctx.session->profiles().paths().database;
+    return db.isEmpty() ? m_ctx.session->profiles().rootDatabase() : db;
+}
+
+QString CompetitionServices::_tournamentsFolder() const
+{
+    const QString t = m_ctx.session->profiles().paths().tournaments;
+    return t.isEmpty() ? m_ctx.session->profiles().rootTournaments() : t;
+}
+
+void CompetitionServices::_syncStore()
+{
+    Settings &s = m_ctx.session->settings();
+    if (!m_ratings) {
+        m_ratings = std::make_unique<RatingStore>(m_catalogue, m_ctx.log);
+        m_ratings->setPlayerEloSink([this](int elo) { m_ctx.session->settings().player_elo = elo; });
+    }
+    m_ratings->setPlayerElo(s.player_elo);
+    m_ratings->setPersonalityDynamicRating(s.personality_dynamic_rating_enabled);
+    m_ratings->setExternalDynamicRating(s.external_engines_dynamic_rating_enabled);
+    m_ratings->setLedgerPath(_databaseFolder() + QStringLiteral("/rating_games.json"));
+}
+
+RatingStore &CompetitionServices::ratings()
+{
+    _syncStore();
+    return *m_ratings;
+}
+
+PresetTournament &CompetitionServices::tournament()
+{
+    RatingStore &store = ratings();
+    const QString db = _databaseFolder();
+    if (!m_tournament || m_tournamentDb != db) {
+        // A profile made after start-up moves the files. The object keeps its address (the
+        // career holds it) and its completion callback.
+        m_tournamentDb = db;
+        TournamentPaths paths{db + QStringLiteral("/tournament_state.json"), db + QStringLiteral("/tournament_history.jsonl"),
+                              _tournamentsFolder()};
+        if (!m_tournament) {
+            m_tournament = std::make_unique<PresetTournament>(m_catalogue, store, paths, m_ctx.log);
+        } else {
+            auto completed = std::move(m_tournament->onCompleted);
+            PresetTournament *t = m_tournament.get();
+            t->~PresetTournament();
+            new (t) PresetTournament(m_catalogue, store, paths, m_ctx.log);
+            t->onCompleted = std::move(completed);
+        }
+        m_tournament->load(m_ctx.session->settings().player_country);
+    }
+    const Settings &s = m_ctx.session->settings();
+    ReportContext &report = m_tournament->reportContext();
+    report.threads = s.threads;
+    report.hash = s.hash;
+    report.ponder = s.ponder;
+    report.themeKey = s.interface_theme;
+    if (report.hardware.isEmpty())
+        report.hardware = _tournament_hardware_summary();
+    report.text = [](const QString &key, const QString &fallback) {
+        const QString t = LanguageCatalog::instance().tr(UiText::language(), key);
+        return t.isEmpty() || t == key ? fallback : t;
+    };
+    report.ratedGames = [this](const QString &id) { return m_ratings ? m_ratings->ratedGames(id) : 0; };
+    return *m_tournament;
+}
+
+// ---------------------------------------------------------------- game hooks
+
+void CompetitionServices::installInto(GameHooks &hooks)
+{
+    auto prevRecord = hooks.record_finished_game;
+    hooks.record_finished_game = [this, prevRecord](const FinishedGame &g) -> std::optional<QJsonObject> {
+        if (prevRecord)
+            if (auto r = prevRecord(g))
+                return r;
+        return _record_finished_game(g);
+    };
+    auto prevResult = hooks.tournament_result;
+    hooks.tournament_result = [this, prevResult](const FinishedGame &g) {
+        if (prevResult)
+            prevResult(g);
+        _tournament_result(g);
+    };
+}
+
+std::optional<QJsonObject> CompetitionServices::_record_finished_game(const FinishedGame &g)
+{
+    load_personalities();  // the opponent's file may have changed since the last game
+    RatingStore &store = ratings();
+    QJsonArray history = m_ctx.session->settings().player_history;
+    const QString now = QDateTime::currentDateTime().toString(Qt::ISODate).left(19);
+    auto r = recordFinishedGame(g, store, history, now);
+    if (!r)
+        return std::nullopt;
+    m_ctx.session->settings().player_history = history;
+    if (m_pending && m_pending->player)
+        m_playerGameChanges = r->changes;
+    _afterRatingChange(r->changes);
+    // The result window's rating line reads before, after and the signed change.
+    QJsonObject shown = r->record;
+    const RatingChange mine = r->changes.value(HUMAN_PARTICIPANT_ID);
+    shown.insert(QStringLiteral("before"), mine.before);
+    shown.insert(QStringLiteral("after"), mine.after);
+    shown.insert(QStringLiteral("delta"), signedNumber(mine.delta));
+    return shown;
+}
+
+void CompetitionServices::_afterRatingChange(const RatingChanges &changes)
+{
+    m_lastChanges = changes;
+    Settings &s = m_ctx.session->settings();
+    if (m_ratings)
+        s.player_elo = m_ratings->playerElo();
+    GameController *c = m_ctx.controller;
+    if (c && changes.contains(c->current_personality.name)) {
+        c->current_personality.elo = QString::number(changes.value(c->current_personality.name).after);
+        s.current_personality_elo = c->current_personality.elo;
+    }
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it)
+        if (it.key() != HUMAN_PARTICIPANT_ID)
+            m_ctx.log(QStringLiteral(" [Match] CSR %1: %2 -> %3 (%4)")
+                          .arg(it.key())
+                          .arg(it->before)
+                          .arg(it->after)
+                          .arg(signedNumber(it->delta)));
+    m_ctx.session->save_settings();
+    if (m_ctx.refresh)
+        m_ctx.refresh();
+}
+
+void CompetitionServices::_on_game_finished(const QString &result)
+{
+    GameController *c = m_ctx.controller;
+    if (!m_matchRunning || m_pending || c->game_mode != QLatin1String("personality_match"))
+        return;
+    m_matchRunning = false;
+    _restoreClock();
+    if (m_matchApplied || !m_matchRated)
+        return;
+    m_matchApplied = true;
+    const RatingChanges changes =
+        ratings()._apply_nonhuman_rating_pair(c->match_personalities[0], c->match_personalities[1], result, true, true);
+    if (!changes.isEmpty())
+        _afterRatingChange(changes);
+}
+
+void CompetitionServices::_tournament_result(const FinishedGame &g)
+{
+    if (!m_pending)
+        return;
+    _completeTournamentGame(g.result);
+}
+
+void CompetitionServices::_completeTournamentGame(const QString &result)
+{
+    const Pending pending = *m_pending;
+    m_pending.reset();
+    GameController *c = m_ctx.controller;
+    PresetTournament &t = tournament();
+    const auto changes = m_playerGameChanges;
+    m_playerGameChanges.reset();
+    if (pending.player)
+        t.recordGame(pending.ref, result, changes);
+    else
+        t.recordGame(pending.ref, result);
+    if (!pending.player) {
+        // The ratings were stored by the event; the plates and the current personality follow.
+        if (const TournamentPairing *p = t.pairing(pending.ref); p && !p->rating_delta.isEmpty()) {
+            RatingChanges shown;
+            for (auto it = p->rating_after.cbegin(); it != p->rating_after.cend(); ++it)
+                shown.insert(it.key(), {p->rating_before.value(it.key()), it.value(), p->rating_delta.value(it.key())});
+            m_lastChanges = shown;
+        }
+    }
+    for (const QString &label : {QStringLiteral("White"), QStringLiteral("Black")}) {
+        EngineClient *e = label == QLatin1String("White") ? m_ctx.session->playing() : m_ctx.session->second();
+        if (auto *mgr = qobject_cast<EngineManager *>(e))
+            mgr->setDebugCallback({});
+    }
+    m_transcript.setEnabled(false);
+    c->tournament_game = false;
+    c->tournament_game_pending = false;
+    _lockTournamentControls(false);
+    _restoreClock();
+
+    const TournamentState &s = t.state();
+    QString talk;
+    if (!s.active) {
+        const QList<TournamentPlayer> order = _state_standings(s);
+        if (!order.isEmpty())
+            talk = T("tournament_complete", {{"name", order.first().name}, {"points", QString::number(order.first().points, 'f', 1)}});
+    } else if (t.nextPlayerPairing()) {
+        talk = T("tournament_next", {{"round", QString::number(s.current_round + 1)}});
+    }
+    if (!talk.isEmpty() && m_ctx.showTalk)
+        m_ctx.showTalk(talk);
+    m_ctx.session->save_settings();
+    if (m_ctx.refresh)
+        m_ctx.refresh();
+    emit tournamentChanged();
+    m_ctx.session->clock().single_shot(reopenDelayMs, [this] { open_tournament(); });
+}
+
+// ---------------------------------------------------------------- clocks and controls
+
+void CompetitionServices::_rememberClock()
+{
+    if (m_savedClock)
+        return;
+    GameController *c = m_ctx.controller;
+    GameClock &gc = c->clock();
+    m_savedClock = SavedClock{gc.time_control_mode, gc.base_white_time_ms, gc.base_increment_ms, c->chess960_enabled,
+                              c->rated_game, c->human_side, c->current_personality.name};
+}
+
+void CompetitionServices::_restoreClock()
+{
+    if (!m_savedClock)
+        return;
+    GameController *c = m_ctx.controller;
+    GameClock &gc = c->clock();
+    const Settings &s = m_ctx.session->settings();
+    // The free-play control as the settings keep it (phases are rebuilt from there).
+    if (m_savedClock->mode == QLatin1String("simple")) {
+        gc.time_control_mode = QStringLiteral("simple");
+        gc.base_white_time_ms = m_savedClock->base;
+        gc.base_increment_ms = m_savedClock->increment;
+        gc.increment_ms = m_savedClock->increment;
+    } else if (auto phases = phasesFromJson(s.time_control_phases)) {
+        gc.set_phased_time_control(*phases);
+    }
+    c->chess960_enabled = m_savedClock->chess960;
+    c->rated_game = s.rated_game && c->game_mode == QLatin1String("human_vs_zel");
+    m_savedClock.reset();
+}
+
+void CompetitionServices::_lockTournamentControls(bool lock)
+{
+    GameController *c = m_ctx.controller;
+    c->tournament_controls_locked = lock;
+    if (m_ctx.refresh)
+        m_ctx.refresh();
+    // While a tournament game runs, neither another event nor the study board can start.
+    for (QPushButton *b : {m_tournamentButton.data(), m_studyButton.data()})
+        if (b)
+            b->setEnabled(!lock);
+}
+
+bool CompetitionServices::_confirmDynamicRating()
+{
+    auto *box = new QMessageBox(QMessageBox::Question, T("dynamic_rating_warning_title"), T("dynamic_rating_warning_message"),
+                                QMessageBox::Yes | QMessageBox::No, m_ctx.window);
+    box->setDefaultButton(QMessageBox::No);
+    if (m_ctx.prepareDialog)
+        m_ctx.prepareDialog(box);
+    const int answer = box->exec();
+    delete box;
+    return answer == QMessageBox::Yes;
+}
+
+void CompetitionServices::drop_tournament_game()
+{
+    GameController *c = m_ctx.controller;
+    if (c->game_mode == QLatin1String("personality_match") && c->game_active && !c->game_finished)
+        c->stop_match(true);
+    if (!m_pending)
+        return;
+    m_pending.reset();
+    m_playerGameChanges.reset();
+    c->tournament_game = false;
+    c->tournament_game_pending = false;
+    _lockTournamentControls(false);
+    _restoreClock();
+}
+
+// ---------------------------------------------------------------- windows
+
+void CompetitionServices::connectPanels(const ControlsPanel &controls)
+{
+    m_tournamentButton = controls.tournamentButton;
+    m_studyButton = controls.studyButton;
+    if (controls.tournamentButton)
+        connect(controls.tournamentButton, &QPushButton::clicked, this, &CompetitionServices::open_tournament_hub);
+}
+
+QWidget *CompetitionServices::tournamentWindow() const
+{
+    return m_tournamentWindow;
+}
+
+QWidget *CompetitionServices::matchWindow() const
+{
+    return m_matchWindow;
+}
+
+void CompetitionServices::open_tournament_hub()
+{
+    if (m_hub) {
+        m_hub->raise();
+        m_hub->activateWindow();
+        return;
+    }
+    auto *hub = new QDialog(m_ctx.window);
+    hub->setObjectName(QStringLiteral("tournamentHub"));
+    hub->setAttribute(Qt::WA_DeleteOnClose);
+    hub->setWindowTitle(T("tournament"));
+    hub->resize(440, 320);
+    ThemePainter::panel(hub, QStringLiteral("#1a1a2e"));
+    auto *v = new QVBoxLayout(hub);
+    auto *heading = new QLabel(T("tournament"), hub);
+    heading->setStyleSheet(QStringLiteral("color: #e94560; font: bold 18pt Arial;"));
+    v->addWidget(heading);
+    auto add = [&](const QString &text, const QString &colour, const QString &name, std::function<void()> open) {
+        auto *b = new QPushButton(text, hub);
+        b->setObjectName(name);
+        b->setAccessibleName(text);
+        b->setMinimumHeight(36);
+        ThemePainter::button(b, colour.isEmpty() ? QStringLiteral("#2a2a4e") : colour, QStringLiteral("#3a3a6e"));
+        connect(b, &QPushButton::clicked, hub, [hub, open] {
+            hub->close();
+            open();
+        });
+        v->addWidget(b);
+    };
+    add(T("classic_personality_tournament"), {}, QStringLiteral("classicTournament"), [this] { open_tournament(); });
+    add(T("personality_match_window"), {}, QStringLiteral("personalityMatch"), [this] { open_personality_match(); });
+    for (const HubEntry &e : m_hubEntries)
+        add(e.text, e.colour, QString(), e.open);
+    // Whether computer participants' ratings may change (each switch-on is confirmed).
+    Settings &s = m_ctx.session->settings();
+    auto flag = [&](const QString &text, bool Settings::*member) {
+        auto *box = new QCheckBox(text, hub);
+        box->setAccessibleName(text);
+        box->setStyleSheet(QStringLiteral("QCheckBox { color: #e8e8f0; }"));
+        box->setChecked(s.*member);
+        connect(box, &QCheckBox::toggled, hub, [this, box, member](bool on) {
+            if (on && !_confirmDynamicRating()) {
+                const QSignalBlocker block(box);
+                box->setChecked(false);
+                return;
+            }
+            m_ctx.session->settings().*member = on;
+            m_ctx.session->save_settings();
+        });
+        v->addWidget(box);
+    };
+    flag(T("personality_dynamic_rating"), &Settings::personality_dynamic_rating_enabled);
+    flag(T("external_dynamic_rating"), &Settings::external_engines_dynamic_rating_enabled);
+    v->addStretch(1);
+    auto *close = new QPushButton(T("close"), hub);
+    ThemePainter::button(close, QStringLiteral("#2a2a4e"), QStringLiteral("#3a3a6e"));
+    connect(close, &QPushButton::clicked, hub, &QDialog::close);
+    v->addWidget(close);
+    m_hub = hub;
+    if (m_ctx.prepareDialog)
+        m_ctx.prepareDialog(hub);
+    hub->open();
+}
+
+void CompetitionServices::open_tournament()
+{
+    // A game the event waited for that no longer runs (stopped by hand) is simply unplayed.
+    GameController *c = m_ctx.controller;
+    if (m_pending && !(c->game_active && !c->game_finished)) {
+        m_pending.reset();
+        c->tournament_game = false;
+        c->tournament_game_pending = false;
+        _lockTournamentControls(false);
+        _restoreClock();
+    }
+    if (m_tournamentWindow) {
+        m_tournamentWindow->refresh();
+        m_tournamentWindow->show();
+        m_tournamentWindow->raise();
+        m_tournamentWindow->activateWindow();
+        return;
+    }
+    load_personalities();
+    PresetTournamentWindow::Actions a;
+    a.create = [this](PresetTournament::CreateOptions o) {
+        load_personalities();
+        const Settings &s = m_ctx.session->settings();
+        o.playerName = s.player_name.isEmpty() ? QStringLiteral("Player") : s.player_name;
+        o.playerCountry = s.player_country;
+        o.continueAfterTime = s.continue_after_time;
+        o.turnToleranceMs = s.clock_turn_tolerance_ms;
+        PresetTournament &t = tournament();
+        if (!t.create_tournament(o))
+            return false;
+        m_transcript._begin_tournament_debug(true);
+        emit tournamentChanged();
+        return true;
+    };
+    a.simulate = [this] { simulate_tournament_round(); };
+    a.observe = [this] { observe_tournament_match(); };
+    a.playMine = [this] { start_tournament_player_game(); };
+    a.newTournament = [this] {
+        tournament().forget();
+        emit tournamentChanged();
+    };
+    a.openReport = [this] {
+        PresetTournament &t = tournament();
+        if (!t.hasState())
+            return;
+        t.writeReports();
+        const QString html = t.state().html_report_file;
+        if (QFileInfo::exists(html))
+            QDesktopServices::openUrl(QUrl::fromLocalFile(html));
+    };
+    a.confirmRated = [this] { return _confirmDynamicRating(); };
+    PresetTournament &t = tournament();
+    auto *w = new PresetTournamentWindow(t, ratings(), a, m_ctx.window);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->setModal(true);
+    m_tournamentWindow = w;
+    if (m_ctx.prepareDialog)
+        m_ctx.prepareDialog(w);
+    w->open();
+}
+
+void CompetitionServices::open_personality_match()
+{
+    if (m_matchWindow) {
+        m_matchWindow->raise();
+        m_matchWindow->activateWindow();
+        return;
+    }
+    GameController *c = m_ctx.controller;
+    if (c->game_mode == QLatin1String("personality_match") && c->game_active && !c->game_finished && !m_pending)
+        c->stop_match(true);
+    load_personalities();
+    const Settings &s = m_ctx.session->settings();
+    PersonalityMatchDialog::Choice initial;
+    auto known = [this, &s](const QString &id) { return m_catalogue.contains(id) ? id : s.current_personality; };
+    const bool previous = !c->match_personalities[0].isEmpty() && !c->match_personalities[1].isEmpty()
+                          && c->match_personalities[0] != HUMAN_PARTICIPANT_ID && c->match_personalities[1] != HUMAN_PARTICIPANT_ID;
+    initial.white = known(previous ? c->match_personalities[0] : s.last_match_settings.white);
+    initial.black = known(previous ? c->match_personalities[1] : s.last_match_settings.black);
+    initial.minutes = std::clamp(s.last_match_settings.minutes, 1, 180);
+    initial.increment = std::clamp(s.last_match_settings.increment, 0, 3600);
+    initial.rated = s.last_match_settings.dynamic_rating;
+    initial.chess960 = s.last_match_settings.chess960;
+    auto *w = new PersonalityMatchDialog(m_catalogue, m_ctx.flagsDir, initial, [this] { return _confirmDynamicRating(); }, m_ctx.window);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->setModal(true);
+    connect(w, &PersonalityMatchDialog::startRequested, this, [this](const PersonalityMatchDialog::Choice &ch) {
+        start_personality_match(ch.white, ch.black, ch.minutes, ch.increment, ch.rated, ch.chess960);
+    });
+    m_matchWindow = w;
+    if (m_ctx.prepareDialog)
+        m_ctx.prepareDialog(w);
+    w->open();
+}
+
+// ---------------------------------------------------------------- starting games
+
+bool CompetitionServices::start_personality_match(const QString &white, const QString &black, int minutes, int increment,
+                                                  bool rated, bool chess960)
+{
+    GameController *c = m_ctx.controller;
+    if (m_pending || c->study_board_active || white.isEmpty() || black.isEmpty())
+        return false;
+    if (minutes < 1 || minutes > 180 || increment < 0 || increment > 3600)
+        return false;
+    if (c->game_mode == QLatin1String("personality_match") && c->game_active && !c->game_finished)
+        c->stop_match(true);
+    Settings &s = m_ctx.session->settings();
+    s.last_match_settings.white = white;
+    s.last_match_settings.black = black;
+    s.last_match_settings.minutes = minutes;
+    s.last_match_settings.increment = increment;
+    s.last_match_settings.dynamic_rating = rated;
+    s.last_match_settings.chess960 = chess960;
+    m_ctx.session->save_settings();
+    _rememberClock();
+    GameClock &gc = c->clock();
+    gc.time_control_mode = QStringLiteral("simple");
+    gc.base_white_time_ms = qint64(minutes) * 60000;
+    gc.base_increment_ms = qint64(increment) * 1000;
+    gc.increment_ms = gc.base_increment_ms;
+    c->chess960_enabled = chess960;
+    m_matchRunning = true;
+    m_matchRated = rated;
+    m_matchApplied = false;
+    m_lastChanges.clear();
+    m_ctx.log(QStringLiteral(" [Match] start %1 - %2, %3+%4%5").arg(white, black).arg(minutes).arg(increment)
+                  .arg(rated ? QStringLiteral(", rated") : QString()));
+    c->start_match_game(white, black);
+    return true;
+}
+
+int CompetitionServices::simulate_tournament_round()
+{
+    PresetTournament &t = tournament();
+    if (!t.hasState() || !t.state().active || m_pending)
+        return 0;
+    const int n = t.simulate_tournament_round();
+    emit tournamentChanged();
+    if (m_ctx.refresh)
+        m_ctx.refresh();
+    return n;
+}
+
+bool CompetitionServices::observe_tournament_match()
+{
+    GameController *c = m_ctx.controller;
+    PresetTournament &t = tournament();
+    if (m_pending || !t.hasState() || (c->game_active && !c->game_finished))
+        return false;
+    const auto ref = t.nextComputerPairing();
+    if (!ref)
+        return false;
+    const TournamentPairing *p = t.pairing(*ref);
+    const QString white = p->white, black = p->black.value_or(QString());
+    const TournamentState &s = t.state();
+    _rememberClock();
+    GameClock &gc = c->clock();
+    gc.time_control_mode = QStringLiteral("simple");
+    gc.base_white_time_ms = qint64(s.minutes) * 60000;
+    gc.base_increment_ms = qint64(s.increment) * 1000;
+    gc.increment_ms = gc.base_increment_ms;
+    c->chess960_enabled = s.chess960;
+    m_pending = Pending{*ref, false};
+    c->tournament_game = true;
+    c->tournament_game_pending = true;
+    _lockTournamentControls(true);
+    m_transcript._begin_tournament_debug(false);
+    for (const QString &label : {QStringLiteral("White"), QStringLiteral("Black")}) {
+        EngineClient *e = label == QLatin1String("White") ? m_ctx.session->playing() : m_ctx.session->second();
+        if (auto *mgr = qobject_cast<EngineManager *>(e))
+            mgr->setDebugCallback([this, label](const QString &, const QString &direction, const QString &line) {
+                m_transcript._write_tournament_debug(label, direction, line);
+            });
+    }
+    if (m_tournamentWindow)
+        m_tournamentWindow->close();
+    m_ctx.log(QStringLiteral(" [Tournament] watching round %1: %2 - %3").arg(ref->round + 1).arg(white, black));
+    c->start_match_game(white, black);
+    return true;
+}
+
+bool CompetitionServices::start_tournament_player_game()
+{
+    GameController *c = m_ctx.controller;
+    PresetTournament &t = tournament();
+    if (m_pending || !t.hasState() || (c->game_active && !c->game_finished))
+        return false;
+    const auto ref = t.nextPlayerPairing();
+    if (!ref)
+        return false;
+    const TournamentPairing *p = t.pairing(*ref);
+    const bool playerWhite = p->white == HUMAN_PARTICIPANT_ID;
+    const QString opponent = playerWhite ? p->black.value_or(QString()) : p->white;
+    if (opponent.startsWith(EXTERNAL_PARTICIPANT_PREFIX)) {
+        // External opponents play through the external engine wiring; until it takes the
+        // game over, the pairing stays unplayed and the window as it was.
+        m_ctx.log(QStringLiteral(" [Tournament] external opponent %1 cannot play on the board yet").arg(opponent));
+        return false;
+    }
+    const TournamentState &s = t.state();
+    _rememberClock();
+    if (c->game_mode == QLatin1String("personality_match"))
+        c->stop_match(true);
+    c->tournament_game = false;
+    c->game_mode = QStringLiteral("human_vs_zel");
+    c->human_side = playerWhite ? QStringLiteral("white") : QStringLiteral("black");
+    c->on_personality_changed(opponent);
+    GameClock &gc = c->clock();
+    gc.time_control_mode = QStringLiteral("simple");
+    gc.base_white_time_ms = qint64(s.minutes) * 60000;
+    gc.base_increment_ms = qint64(s.increment) * 1000;
+    gc.increment_ms = gc.base_increment_ms;
+    c->chess960_enabled = s.chess960;
+    c->rated_game = s.rated;
+    m_pending = Pending{*ref, true};
+    m_playerGameChanges.reset();
+    c->tournament_game_pending = true;
+    _lockTournamentControls(true);
+    if (m_tournamentWindow)
+        m_tournamentWindow->close();
+    m_ctx.log(QStringLiteral(" [Tournament] player's game, round %1 against %2").arg(ref->round + 1).arg(opponent));
+    c->start_new_game();
+    return true;
+}

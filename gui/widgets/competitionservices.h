@@ -1,0 +1,143 @@
+#pragma once
+// The main window's competitions: ratings and statistics after a rated game, the rating
+// change of a rated match between computer participants, the tournament hub, the preset
+// tournament window (create, continue, watch or simulate computer games, play the player's
+// own games on the board) and the personality match window. The window creates one
+// instance and installs it into the game controller's hooks; the logic lives in
+// gui/competitions and is tested headless there.
+
+#include "competitions/participants.h"
+#include "competitions/presettournament.h"
+#include "competitions/ratings.h"
+#include "competitions/tournamentdebug.h"
+#include "game/gamehooks.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class GameController;
+class GameSession;
+class QPushButton;
+class QWidget;
+class PresetTournamentWindow;
+class PersonalityMatchDialog;
+struct ControlsPanel;
+
+struct CompetitionContext {
+    QWidget *window = nullptr;  // parent of the windows
+    GameSession *session = nullptr;
+    GameController *controller = nullptr;
+    QString personalityDir;
+    QString flagsDir;
+    QString registryPath;  // external_uci_engines.json
+    QString debugFile;     // zel.debug
+    std::function<void(const QString &)> log;
+    std::function<void(QWidget *)> prepareDialog;  // theme and centring
+    std::function<void(const QString &)> showTalk;
+    std::function<void()> refresh;                 // plates, title and controls after a change
+};
+
+class CompetitionServices : public QObject {
+    Q_OBJECT
+public:
+    explicit CompetitionServices(CompetitionContext ctx, QObject *parent = nullptr);
+    ~CompetitionServices() override;
+
+    // Fills record_finished_game and tournament_result (chaining what was there).
+    void installInto(GameHooks &hooks);
+    // The tournament button opens the hub.
+    void connectPanels(const ControlsPanel &controls);
+
+    // Other competitions (custom tournaments, career) add their hub buttons here.
+    struct HubEntry {
+        QString text;
+        QString colour;  // empty: the button colour of the theme
+        std::function<void()> open;
+    };
+    void addHubEntry(HubEntry entry) { m_hubEntries.append(std::move(entry)); }
+
+    void open_tournament_hub();
+    void open_tournament();
+    void open_personality_match();
+    QWidget *tournamentWindow() const;
+    QWidget *matchWindow() const;
+    QWidget *hubWindow() const { return m_hub; }
+
+    // A match between two computer participants on the board (rated: the override of the
+    // match window).
+    bool start_personality_match(const QString &white, const QString &black, int minutes, int increment, bool rated,
+                                 bool chess960);
+    // The player's game of the current round on the board / the first unfinished computer game.
+    bool start_tournament_player_game();
+    bool observe_tournament_match();
+    // Simulates the current round's computer games; the number simulated.
+    int simulate_tournament_round();
+    bool tournamentGamePending() const { return m_pending.has_value(); }
+    // Forgets a pending tournament game and stops a running match (career restart, reset).
+    void drop_tournament_game();
+
+    ParticipantCatalogue &catalogue() { return m_catalogue; }
+    RatingStore &ratings();
+    PresetTournament &tournament();
+    TournamentDebugLog &transcript() { return m_transcript; }
+    const RatingChanges &last_dynamic_rating_changes() const { return m_lastChanges; }
+    // Reads the personalities and the registry again.
+    void load_personalities();
+
+    // Milliseconds before the tournament window reopens after a game (tests set 0).
+    int reopenDelayMs = 120;
+
+signals:
+    void tournamentChanged();
+
+private:
+    std::optional<QJsonObject> _record_finished_game(const FinishedGame &g);
+    void _tournament_result(const FinishedGame &g);
+    void _on_game_finished(const QString &result);
+    void _syncStore();
+    void _afterRatingChange(const RatingChanges &changes);
+    void _lockTournamentControls(bool lock);
+    void _rememberClock();
+    void _restoreClock();
+    void _completeTournamentGame(const QString &result);
+    bool _confirmDynamicRating();
+    QString _tournamentsFolder() const;
+    QString _databaseFolder() const;
+
+    CompetitionContext m_ctx;
+    ParticipantCatalogue m_catalogue;
+    std::unique_ptr<RatingStore> m_ratings;
+    std::unique_ptr<PresetTournament> m_tournament;
+    QString m_tournamentDb;  // the database folder the tournament was loaded from
+    TournamentDebugLog m_transcript;
+    RatingChanges m_lastChanges;
+    QList<HubEntry> m_hubEntries;
+
+    struct Pending {
+        PairingRef ref;
+        bool player = false;
+    };
+    std::optional<Pending> m_pending;
+    std::optional<RatingChanges> m_playerGameChanges;
+    // The single match started from the match window.
+    bool m_matchRunning = false, m_matchRated = false, m_matchApplied = false;
+    struct SavedClock {
+        QString mode;
+        qint64 base = 0, increment = 0;
+        bool chess960 = false;
+        bool rated = false;
+        QString humanSide, personality;
+    };
+    std::optional<SavedClock> m_savedClock;
+
+    QPointer<QWidget> m_hub;
+    QPointer<QPushButton> m_tournamentButton, m_studyButton;
+    QPointer<PresetTournamentWindow> m_tournamentWindow;
+    QPointer<PersonalityMatchDialog> m_matchWindow;
+};

@@ -1,0 +1,346 @@
+// The main window's competitions over the game controller (fake clock, scripted engines):
+// a rated game changes the player's rating, history and the personality's "Elo" line; a
+// rated match changes both personalities; the tournament window creates an event, simulates,
+// plays the player's game and watches a computer game on the board.
+
+#include "../gui_game/gametestsupport.h"
+#include "competitions_fixture.h"
+
+#include "competitions/pairing.h"
+#include "competitions/standings.h"
+#include "widgets/competitionservices.h"
+#include "widgets/competitionwindows.h"
+#include "widgets/tournamentview.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+namespace {
+
+// The engine answers by ply from a fixed line (fool's mate by default).
+ScriptedEngineClient::Responder line(const QStringList &moves = {"f2f3", "e7e5", "g2g4", "d8h4"})
+{
+    return [moves](const ScriptedEngineClient::Request &r) -> std::optional<ScriptedEngineClient::Reply> {
+        ScriptedEngineClient::Reply reply;
+        reply.move = moves.value(int(r.moves.size()));
+        reply.delayMs = 10;
+        return reply;
+    };
+}
+
+QByteArray withElo(const QByteArray &text, int elo)
+{
+    QByteArray out = text;
+    const int at = out.indexOf("Elo = ");
+    const int end = out.indexOf('\n', at);
+    return out.replace(at, end - at, "Elo = " + QByteArray::number(elo));
+}
+
+// Personalities written before the controller reads them.
+struct Folder {
+    QTemporaryDir dir;
+    QString personalities() const { return dir.filePath("personality"); }
+    QMap<QString, QByteArray> files;
+    Folder()
+    {
+        const QList<QPair<QString, int>> people{{"Aldo", 700}, {"Bice", 650}, {"Ciro", 600},
+                                                {"Dora", 550}, {"Ezio", 750}, {"Velmar", 1250}};
+        for (const auto &p : people) {
+            files[p.first] = personalityText(p.first, p.second);
+            writeFile(personalities() + "/" + p.first + ".epr", files[p.first]);
+        }
+    }
+    QByteArray read(const QString &id) const { return readFile(personalities() + "/" + id + ".epr"); }
+};
+
+struct Setup {
+    Folder folder;
+    GameFixture fx{folder.personalities()};
+    QWidget host;
+    QStringList talk, log;
+    int refreshes = 0;
+    std::unique_ptr<CompetitionServices> services;
+    Setup()
+    {
+        CompetitionContext c;
+        c.window = &host;
+        c.session = fx.session.get();
+        c.controller = fx.game.get();
+        c.personalityDir = folder.personalities();
+        c.debugFile = fx.dir.filePath("zel.debug");
+        c.log = [this](const QString &l) { log << l; };
+        c.showTalk = [this](const QString &t) { talk << t; };
+        c.refresh = [this] { ++refreshes; };
+        services = std::make_unique<CompetitionServices>(c);
+        services->reopenDelayMs = 120;
+        services->installInto(fx.game->hooks);
+    }
+    void runClock(int steps = 40)
+    {
+        for (int i = 0; i < steps; ++i) {
+            fx.clock.advance(50);
+            QCoreApplication::processEvents();
+        }
+    }
+};
+
+}  // namespace
+
+class TstCompetitionServices : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        LanguageCatalog::instance().load_external_language_catalogues(QStringLiteral(ZEL_SOURCE_DIR "/data/assets/languages"),
+                                                                       [](const QString &) {});
+    }
+    void ratedGameAgainstPersonality_data();
+    void ratedGameAgainstPersonality();
+    void ratedMatchChangesBothPersonalities();
+    void tournamentWindowPlaysAnEvent();
+    void matchWindowListsAndStarts();
+};
+
+void TstCompetitionServices::ratedGameAgainstPersonality_data()
+{
+    QTest::addColumn<bool>("rated");
+    QTest::addColumn<bool>("dynamic");
+    QTest::addColumn<int>("playerAfter");
+    QTest::addColumn<int>("velmarAfter");
+    // Player 1200 resigns against Velmar 1250: E = 0.4286, change round(32 × −0.4286) = −14.
+    QTest::newRow("rated, personalities may change") << true << true << 1186 << 1264;
+    QTest::newRow("rated, personalities fixed") << true << false << 1186 << 1250;
+    QTest::newRow("unrated") << false << true << 1200 << 1250;
+}
+
+void TstCompetitionServices::ratedGameAgainstPersonality()
+{
+    QFETCH(bool, rated);
+    QFETCH(bool, dynamic);
+    QFETCH(int, playerAfter);
+    QFETCH(int, velmarAfter);
+    Setup s;
+    Settings &st = s.fx.session->settings();
+    st.personality_dynamic_rating_enabled = dynamic;
+    GameController &g = *s.fx.game;
+    g.on_personality_changed("Velmar");
+    QVERIFY(g.on_rated_changed(rated));
+    g.start_new_game();
+    QVERIFY(s.fx.play("e2e4"));
+    s.fx.engine->answer(s.fx.engine->lastMoveRequest()->job, QStringLiteral("e7e5"));
+    g.resign_game();
+    QCOMPARE(g.last_game_result, QStringLiteral("0-1"));
+
+    QCOMPARE(st.player_elo, playerAfter);
+    QCOMPARE(st.player_history.size(), rated ? 1 : 0);
+    const QByteArray velmar = s.folder.read("Velmar");
+    QCOMPARE(velmar, withElo(s.folder.files["Velmar"], velmarAfter));  // only the Elo value changes
+    if (!rated) {
+        QCOMPARE(s.fx.view.results.back().ratingLine, QStringLiteral("★ Unrated game"));
+        return;
+    }
+    const QJsonObject h = st.player_history.first().toObject();
+    QCOMPARE(h.value("outcome").toString(), QStringLiteral("loss"));
+    QCOMPARE(h.value("result").toString(), QStringLiteral("0-1"));
+    QCOMPARE(h.value("opponent").toString(), QStringLiteral("Velmar"));
+    QCOMPARE(h.value("elo_delta").toInt(), -14);
+    const PlayerStats stats = get_player_stats(st.player_history);
+    QCOMPARE(stats.losses, 1);
+    QCOMPARE(stats.white, 1);
+    QCOMPARE(s.fx.view.results.back().ratingLine, QStringLiteral("CSR 1200 → 1186 (-14)"));
+    QCOMPARE(s.services->last_dynamic_rating_changes().value("Velmar").after, velmarAfter);
+    QCOMPARE(g.current_personality.elo, QString::number(velmarAfter));  // the plate follows
+    // Saved: a new session reads the same rating and history back.
+    GameSession again(s.fx.dir.path(), s.fx.dir.filePath("zel_settings.json"), s.fx.clock);
+    again.load(SettingsContext{});
+    QCOMPARE(again.settings().player_elo, playerAfter);
+    QCOMPARE(again.settings().player_history.size(), 1);
+    // A second ending of the same game is not counted again.
+    g.resign_game();
+    QCOMPARE(st.player_history.size(), 1);
+}
+
+void TstCompetitionServices::ratedMatchChangesBothPersonalities()
+{
+    Setup s;
+    s.fx.session->settings().personality_dynamic_rating_enabled = true;
+    s.fx.engine->setResponder(line());
+    s.fx.second->setResponder(line());
+    QVERIFY(s.services->start_personality_match("Aldo", "Bice", 1, 0, true, false));
+    s.runClock();
+    QCOMPARE(s.fx.game->last_game_result, QStringLiteral("0-1"));
+    // Aldo 700 loses to Bice 650 as White: E = 0.5714, change −18.
+    QCOMPARE(s.folder.read("Aldo"), withElo(s.folder.files["Aldo"], 682));
+    QCOMPARE(s.folder.read("Bice"), withElo(s.folder.files["Bice"], 668));
+    QCOMPARE(s.services->last_dynamic_rating_changes().value("Aldo").delta, -18);
+    const LastMatchSettings &last = s.fx.session->settings().last_match_settings;
+    QCOMPARE(last.white + last.black, QStringLiteral("AldoBice"));
+    QCOMPARE(last.minutes, 1);
+    QVERIFY(last.dynamic_rating);
+    // The free-play clock comes back after the match.
+    QCOMPARE(s.fx.game->clock().base_white_time_ms, s.fx.session->settings().base_white_time_ms);
+
+    // Unrated: nothing changes.
+    QVERIFY(s.services->start_personality_match("Ciro", "Dora", 1, 0, false, false));
+    s.runClock();
+    QCOMPARE(s.folder.read("Ciro"), s.folder.files["Ciro"]);
+    QCOMPARE(s.folder.read("Dora"), s.folder.files["Dora"]);
+    // Invalid times start nothing.
+    QVERIFY(!s.services->start_personality_match("Ciro", "Dora", 0, 0, true, false));
+    QVERIFY(!s.services->start_personality_match("Ciro", "Dora", 5, 3601, true, false));
+}
+
+void TstCompetitionServices::tournamentWindowPlaysAnEvent()
+{
+    Setup s;
+    s.fx.session->settings().personality_dynamic_rating_enabled = true;
+    s.services->open_tournament();
+    auto *w = qobject_cast<PresetTournamentWindow *>(s.services->tournamentWindow());
+    QVERIFY(w);
+    QVERIFY(w->showsForm());
+    w->participantsBox()->setCurrentIndex(0);  // 6: the player and the five of the Beginner range
+    QTest::mouseClick(w->createButton(), Qt::LeftButton);
+    QVERIFY(!w->showsForm());
+    PresetTournament &t = s.services->tournament();
+    QCOMPARE(t.state().players.size(), 6);
+    QCOMPARE(t.state().rounds.size(), 5);
+    QCOMPARE(w->view()->standingsTable()->rowCount(), 6);
+    QVERIFY(QFileInfo::exists(t.state().html_report_file));
+
+    // Round 1: the two computer games simulated, then the player's own game on the board.
+    QVERIFY(w->simulateButton()->isEnabled());
+    QTest::mouseClick(w->simulateButton(), Qt::LeftButton);
+    QVERIFY(!t.nextComputerPairing());
+    QVERIFY(w->playButton()->isVisibleTo(w));
+    QVERIFY(!w->observeButton()->isVisibleTo(w));
+    const PairingRef mine = *t.nextPlayerPairing();
+    const TournamentPairing p = *t.pairing(mine);
+    const QString opponent = p.white == HUMAN_PARTICIPANT_ID ? *p.black : p.white;
+    const int opponentBefore = t.state().player(opponent)->rating;
+    QTest::mouseClick(w->playButton(), Qt::LeftButton);
+    GameController &g = *s.fx.game;
+    QVERIFY(g.game_active);
+    QCOMPARE(g.game_mode, QStringLiteral("human_vs_zel"));
+    QCOMPARE(g.current_personality.name, opponent);
+    QCOMPARE(g.human_side, p.white == HUMAN_PARTICIPANT_ID ? QStringLiteral("white") : QStringLiteral("black"));
+    QVERIFY(g.rated_game);
+    QVERIFY(g.tournament_controls_locked);
+    QVERIFY(!g.selectors_enabled());
+    QCOMPARE(g.clock().base_white_time_ms, qint64(10 * 60000));
+    g.resign_game();
+    QVERIFY(!g.tournament_controls_locked);
+    const TournamentPairing &done = *t.pairing(mine);
+    QCOMPARE(*done.result, p.white == HUMAN_PARTICIPANT_ID ? QStringLiteral("0-1") : QStringLiteral("1-0"));
+    QCOMPARE(t.state().current_round, 1);
+    QCOMPARE(s.fx.session->settings().player_history.size(), 1);
+    QVERIFY(t.state().player(opponent)->rating > opponentBefore);
+    QCOMPARE(t.state().player(HUMAN_PARTICIPANT_ID)->rating, s.fx.session->settings().player_elo);
+    QVERIFY(s.talk.last().contains("2"));  // the next round's game is announced
+    // The window comes back once the result is in.
+    QTRY_VERIFY(s.services->tournamentWindow() == nullptr || !s.services->tournamentWindow()->isVisible());
+    s.runClock(4);
+    QTRY_VERIFY(s.services->tournamentWindow() && s.services->tournamentWindow()->isVisible());
+    w = qobject_cast<PresetTournamentWindow *>(s.services->tournamentWindow());
+
+    // Round 2: a computer game watched on the board; a rated one changes both files.
+    QVERIFY(w->observeButton()->isVisibleTo(w));
+    const PairingRef watched = *t.nextComputerPairing();
+    const QString white = t.pairing(watched)->white, black = *t.pairing(watched)->black;
+    s.fx.engine->setResponder(line());
+    s.fx.second->setResponder(line());
+    QTest::mouseClick(w->observeButton(), Qt::LeftButton);
+    QVERIFY(g.tournament_game_pending);
+    QCOMPARE(g.game_mode, QStringLiteral("personality_match"));
+    s.runClock();
+    QCOMPARE(*t.pairing(watched)->result, QStringLiteral("0-1"));
+    QVERIFY(!g.tournament_game_pending);
+    QVERIFY(!g.tournament_game);
+    const int whiteDelta = t.pairing(watched)->rating_delta.value(white);
+    QVERIFY(whiteDelta < 0);
+    QCOMPARE(t.pairing(watched)->rating_delta.value(black), -whiteDelta);
+    QCOMPARE(s.folder.read(white), withElo(s.folder.files[white], t.pairing(watched)->rating_after.value(white)));
+    QVERIFY(QFileInfo::exists(s.fx.dir.filePath("zel.debug")));
+
+    // The rest simulated and the player's games resigned: the event ends and can be replaced.
+    for (int guard = 0; guard < 20 && t.state().active; ++guard) {
+        s.services->simulate_tournament_round();
+        if (t.nextPlayerPairing()) {
+            QVERIFY(s.services->start_tournament_player_game());
+            g.resign_game();
+        }
+    }
+    QVERIFY(!t.state().active);
+    QCOMPARE(s.fx.session->settings().player_history.size(), 5);
+    QVERIFY(s.talk.last().contains(_state_standings(t.state()).first().name));
+    s.runClock(4);
+    w = qobject_cast<PresetTournamentWindow *>(s.services->tournamentWindow());
+    QVERIFY(w && w->newButton()->isVisibleTo(w));
+    QVERIFY(readFile(t.state().report_file).contains("Status: Completed"));
+    QTest::mouseClick(w->newButton(), Qt::LeftButton);
+    QVERIFY(w->showsForm());
+}
+
+void TstCompetitionServices::matchWindowListsAndStarts()
+{
+    Setup s;
+    ParticipantCatalogue &c = s.services->catalogue();
+    // Filter table: ranges, search, order.
+    struct Case {
+        const char *name;
+        MatchListFilter filter;
+        QStringList expected;
+    };
+    MatchListFilter all;
+    MatchListFilter byName = all;
+    byName.byRating = false;
+    MatchListFilter low = all;
+    for (int i = 1; i < 6; ++i)
+        low.ranges[i] = false;
+    MatchListFilter high = all;
+    high.ranges[0] = false;
+    MatchListFilter search = all;
+    search.search = "6";
+    const QList<Case> cases{
+        {"by CSR", all, {"Velmar", "Ezio", "Aldo", "Bice", "Ciro", "Dora"}},
+        {"by name", byName, {"Aldo", "Bice", "Ciro", "Dora", "Ezio", "Velmar"}},
+        {"500-1000 only", low, {"Ezio", "Aldo", "Bice", "Ciro", "Dora"}},
+        {"above 1000", high, {"Velmar"}},
+        {"search by rating digits", search, {"Bice", "Ciro"}},
+    };
+    for (const Case &k : cases)
+        QVERIFY2(filterMatchParticipants(c, k.filter) == k.expected, k.name);
+
+    s.fx.session->settings().last_match_settings.white = "Ezio";
+    s.fx.session->settings().last_match_settings.black = "Gone";  // no longer installed
+    s.services->open_personality_match();
+    auto *w = qobject_cast<PersonalityMatchDialog *>(s.services->matchWindow());
+    QVERIFY(w);
+    QCOMPARE(w->choice().white, QStringLiteral("Ezio"));
+    QCOMPARE(w->choice().black, s.fx.session->settings().current_personality);
+    w->setActiveSide(1);
+    w->chooseParticipant("Ciro");
+    QCOMPARE(w->choice().black, QStringLiteral("Ciro"));
+    w->minutesField()->setText("0");
+    QTest::mouseClick(w->startButton(), Qt::LeftButton);
+    QVERIFY(w->isVisible());  // an invalid time starts nothing
+    w->minutesField()->setText("3");
+    w->incrementField()->setText("2");
+    s.fx.engine->setResponder(line());
+    s.fx.second->setResponder(line());
+    QTest::mouseClick(w->startButton(), Qt::LeftButton);
+    QCOMPARE(s.fx.game->game_mode, QStringLiteral("personality_match"));
+    QCOMPARE(s.fx.game->match_personalities[0], QStringLiteral("Ezio"));
+    QCOMPARE(s.fx.game->match_personalities[1], QStringLiteral("Ciro"));
+    QCOMPARE(s.fx.game->clock().base_white_time_ms, qint64(3 * 60000));
+    QCOMPARE(s.fx.game->clock().base_increment_ms, qint64(2000));
+    s.runClock();
+    QCOMPARE(s.fx.game->last_game_result, QStringLiteral("0-1"));
+}
+
+QTEST_MAIN(TstCompetitionServices)
+#include "tst_competitionservices.moc"
