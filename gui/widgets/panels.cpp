@@ -392,7 +392,7 @@ InformationPanel buildInformationPanel(QWidget *parent, const QString &logoPath,
     actions->addWidget(ip.setupButton);
     actions->addWidget(ip.playButton);
     actions->addStretch();
-    ip.hintButton = makeButton(QStringLiteral("💡 Hint"), w);
+    ip.hintButton = makeButton(QStringLiteral("💡 ") + T("hint_button"), w);
     actions->addWidget(ip.hintButton);
     ip.redoButton = makeButton(QStringLiteral("↷"), w);
     ip.redoButton->setAccessibleName(QStringLiteral("Redo"));

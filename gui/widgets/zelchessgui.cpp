@@ -445,45 +445,11 @@ void ZELChessGUI::create_widgets()
         if (m_game && m_session->playing())
             m_game->restart_engine(m_session->playing());
     };
-    {
-        AnalysisServicesContext actx;
-        actx.window = this;
-        actx.game = m_game.get();
-        actx.board = &m_boardModel;
-        actx.clock = &m_clockSource;
-        actx.analysisEngine = m_analysisEngine;
-        actx.settings = &m_session->settings();
-        actx.log = [this](const QString &l) { log(l); };
-        actx.showTalk = [this](const QString &t) { m_info.talkPanel->setPlainText(t); };
-        actx.prepareWindow = [this](QWidget *w) {
-            apply_interface_theme(w, false);
-            notify_window_opened(w);
-        };
-        m_analysis = std::make_unique<AnalysisServices>(actx);
-        m_analysis->installInto(m_game->hooks);
-        m_analysis->connectPanels(m_controls, m_info);
-    }
     m_gameColumn->refresh();
     m_controls.analysisEngineName->setText(m_analysisEngine->engine_id_name().isEmpty()
                                                ? m_engineIdentity
                                                : m_analysisEngine->engine_id_name());
     connect(m_controls.settingsButton, &QPushButton::clicked, this, &ZELChessGUI::open_settings);
-    {
-        ExternalEngineContext ext{this, m_session.get(), m_game.get(), m_paths, &m_hub, &m_hub.logQueue(),
-                                  m_options.enginePath.isEmpty() ? m_paths.ownEnginePath() : m_options.enginePath,
-                                  [this](AnalysisInfo i) { on_analysis_update(i); }, [this](AnalysisInfo i) { on_analysis_update(i); },
-                                  [this](QWidget *w) { apply_interface_theme(w, false); },
-                                  [this](QWidget *w) { notify_window_opened(w); },
-                                  [this](EngineClient *c) {
-                                      m_hub.setAnalysisEngine(c);
-                                      if (m_analysis)
-                                          m_analysis->setAnalysisEngine(c);
-                                  }, [this] { m_gameColumn->refresh(); }};
-        m_external = std::make_unique<ExternalEngineServices>(ext);
-        m_external->apply_stored_choices();
-        m_external->connectPanels(m_gameColumn->onOpponentPlateClicked, m_controls.modeBox, m_controls.analysisEngineName);
-        m_gameColumn->refresh();
-    }
     for (DockGrip *grip : {m_controls.grip, m_info.grip}) {
         connect(grip, &DockGrip::dragMoved, this, &ZELChessGUI::onGripMoved);
         connect(grip, &DockGrip::dragReleased, this, &ZELChessGUI::onGripReleased);
@@ -492,100 +458,7 @@ void ZELChessGUI::create_widgets()
         m_session->settings().panel_layout_order = ColumnOrder::defaultOrder();
     applyColumnOrder();
     m_services->connectPanels(m_central);
-    {
-        GameFilesContext files;
-        files.window = this;
-        files.game = m_game.get();
-        files.model = &m_boardModel;
-        files.clock = &m_clockSource;
-        files.column = m_gameColumn;
-        files.assetsDir = m_paths.assetsDir();
-        files.dataPaths = [this] { return m_session->profiles().paths(); };
-        files.activeProfile = [this] { return m_session->settings().active_profile_id; };
-        files.log = [this](const QString &l) { log(l); };
-        files.showTalk = [this](const QString &t) { m_info.talkPanel->setPlainText(t); };
-        files.prepareDialog = [this](QWidget *w) {
-            apply_interface_theme(w, false);
-            center_dialog(w);
-        };
-        files.playSound = [this](const QString &name) { playSound(name); };
-        files.save = [this] { save_settings(); };
-        files.refresh = [this] { m_gameColumn->refresh(); };
-        m_files = std::make_unique<GameFilesServices>(files);
-        m_files->installInto(m_game->hooks);
-        m_files->connectPanels(m_info);
-        // Review and live analysis meet the move list: classes shown as badges, records
-        // restored from a loaded game and written into saved ones, the summary's chart
-        // stepping through the shown game.
-        GameFilesServices *filesPtr = m_files.get();
-        AnalysisServices *analysisPtr = m_analysis.get();
-        analysisPtr->onMoveClassified = [filesPtr](int ply, const QString &symbol, const QString &colour) {
-            filesPtr->setPlyBadge(ply, symbol, colour);
-        };
-        analysisPtr->shownPgnGame = [filesPtr]() -> const PgnGame * {
-            return filesPtr->browser().hasGame() ? &filesPtr->browser().game() : nullptr;
-        };
-        analysisPtr->shownPly = [filesPtr] {
-            const PgnNode *node = filesPtr->browser().current();
-            return node ? node->ply() : 0;
-        };
-        analysisPtr->shownComment = [filesPtr] {
-            const PgnNode *node = filesPtr->browser().current();
-            return node ? node->comment : QString();
-        };
-        analysisPtr->goToPly = [filesPtr](int ply) {
-            if (!filesPtr->browser().hasGame())
-                return;
-            const PgnNode *node = filesPtr->browser().game().root();
-            for (int i = 0; i < ply && node->mainContinuation(); ++i)
-                node = node->mainContinuation();
-            filesPtr->select_pgn_node(node);
-        };
-        filesPtr->onPgnGameLoaded = [analysisPtr](const PgnGame &game) { analysisPtr->restoreFromPgn(game); };
-        filesPtr->annotateExport = [analysisPtr](PgnGame &game) { analysisPtr->annotateForExport(game); };
-    }
-    {
-        // Ratings, statistics, matches and tournaments.
-        CompetitionContext cc;
-        cc.window = this;
-        cc.session = m_session.get();
-        cc.controller = m_game.get();
-        cc.personalityDir = m_paths.personalityDir();
-        cc.flagsDir = m_paths.flagsDir();
-        cc.registryPath = m_paths.baseDir + QStringLiteral("/external_uci_engines.json");
-        cc.debugFile = m_paths.tournamentDebugFile();
-        cc.log = [this](const QString &l) { log(l); };
-        cc.prepareDialog = [this](QWidget *d) {
-            apply_interface_theme(d, false);
-            center_dialog(d);
-        };
-        cc.showTalk = [this](const QString &t) { m_info.talkPanel->setPlainText(t); };
-        cc.refresh = [this] { m_gameColumn->refresh(); };
-        m_competitions = std::make_unique<CompetitionServices>(cc);
-        m_competitions->installInto(m_game->hooks);
-        m_competitions->connectPanels(m_controls);
-        m_competitions->addHubEntry({tr_key("career_mode"), QStringLiteral("#5a3b80"), [this] { m_career->open_career_mode(); }});
-        m_gameColumn->onAutomaticMatchChosen = [this] { m_competitions->open_personality_match(); };
-    }
-    {
-        // Career mode: leagues, events, progress window.
-        CareerContext cc;
-        cc.window = this;
-        cc.session = m_session.get();
-        cc.paths = m_paths;
-        cc.log = [this](const QString &l) { log(l); };
-        cc.prepareDialog = [this](QWidget *d) {
-            apply_interface_theme(d, false);
-            center_dialog(d);
-        };
-        cc.refresh = [this] { m_gameColumn->refresh(); };
-        cc.catalogue = &m_competitions->catalogue();
-        cc.ratings = &m_competitions->ratings();
-        cc.tournament = &m_competitions->tournament();
-        cc.openTournament = [this] { m_competitions->open_tournament(); };
-        cc.stopTournamentGame = [this] { m_competitions->drop_tournament_game(); };
-        m_career = std::make_unique<CareerServices>(cc);
-    }
+    install_features();
     ThemePainter::assignGlyphFonts(m_central, [](const QString &m) {
         EngineDiagnosticLog::engine_diagnostic_log(QStringLiteral("Glyph diagnostic"), m);
     });

@@ -145,6 +145,9 @@ private:
     std::unique_ptr<ShellServices> m_services;
     std::unique_ptr<BookServices> m_books;  // the GUI opening book, its windows and the study board
     void install_books();
+    // Live analysis and review, registered engines, games on disk, competitions and the
+    // career: built after the panels and wired to each other.
+    void install_features();
     std::unique_ptr<CompetitionServices> m_competitions;
     std::unique_ptr<GameFilesServices> m_files;  // move list, browsing, PGN, saved games, archive
     std::unique_ptr<AnalysisServices> m_analysis;  // live analysis, advice and game review
