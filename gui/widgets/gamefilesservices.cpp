@@ -223,7 +223,10 @@ void GameFilesServices::setPlyBadge(int ply, const QString &symbol, const QStrin
 {
     if (!m_moveList)
         return;
-    m_moveList->setPlyBadge(ply, symbol, colour);
+    if (ply <= 0 && symbol.isEmpty())
+        m_moveList->clearPlyBadges();  // the records were cleared
+    else
+        m_moveList->setPlyBadge(ply, symbol, colour);
     update_moves_text();
 }
 

@@ -1,6 +1,8 @@
 #include "movelistview.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
+#include <QToolTip>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -145,10 +147,34 @@ int MoveListView::positionOf(const PgnNode *node) const
     return -1;
 }
 
+QString MoveListView::tooltipAt(QPoint viewportPos) const
+{
+    if (!m_view || !tooltipFor)
+        return {};
+    const QString href = m_view->anchorAt(viewportPos);
+    if (!href.startsWith(QLatin1Char('n')))
+        return {};
+    bool ok = false;
+    const int index = href.mid(1).toInt(&ok);
+    if (!ok || index < 0 || size_t(index) >= m_nodes.size() || !m_nodes[size_t(index)])
+        return {};
+    const PgnNode *node = m_nodes[size_t(index)];
+    return node->isMainLine() ? tooltipFor(node->ply()) : QString();
+}
+
 bool MoveListView::eventFilter(QObject *watched, QEvent *event)
 {
     if (!m_view || watched != m_view->viewport())
         return QObject::eventFilter(watched, event);
+    if (event->type() == QEvent::ToolTip) {
+        const auto *he = static_cast<QHelpEvent *>(event);
+        const QString tip = tooltipAt(he->pos());
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(he->globalPos(), tip, m_view->viewport());
+        return true;
+    }
     if (event->type() == QEvent::MouseMove) {
         const auto *me = static_cast<QMouseEvent *>(event);
         const bool onMove = !m_view->anchorAt(me->position().toPoint()).isEmpty();

@@ -8,6 +8,9 @@
 
 #include <QMap>
 #include <QObject>
+#include <QPoint>
+
+#include <functional>
 #include <QPointer>
 
 #include <vector>
@@ -31,6 +34,11 @@ public:
     void setPlyBadge(int ply, const QString &symbol, const QString &colour);
     void clearPlyBadges();
     QString plyBadge(int ply) const { return m_badges.value(ply).first; }
+    // The tooltip of a main-line move (its class, loss, best line and refutation after a
+    // review); empty: none.
+    std::function<QString(int ply)> tooltipFor;
+    // The tooltip text for the move under a point of the view (empty: none).
+    QString tooltipAt(QPoint viewportPos) const;
 
     // The text drawn last (tests read it).
     QString text() const;

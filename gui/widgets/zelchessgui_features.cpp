@@ -67,9 +67,14 @@ void ZELChessGUI::install_features()
         // stepping through the shown game.
         GameFilesServices *filesPtr = m_files.get();
         AnalysisServices *analysisPtr = m_analysis.get();
-        analysisPtr->onMoveClassified = [filesPtr](int ply, const QString &symbol, const QString &colour) {
-            filesPtr->setPlyBadge(ply, symbol, colour);
+        // The move list shows the class's icon and name in its colour; the tooltip adds
+        // the loss, the best line and the refutation.
+        analysisPtr->onMoveClassified = [filesPtr, analysisPtr](int ply, const QString &symbol, const QString &colour) {
+            const QString label = symbol.isEmpty() ? QString() : analysisPtr->moveLabel(ply).text.trimmed();
+            filesPtr->setPlyBadge(ply, label.isEmpty() ? symbol : label, colour);
         };
+        if (filesPtr->moveList())
+            filesPtr->moveList()->tooltipFor = [analysisPtr](int ply) { return analysisPtr->moveTooltip(ply); };
         analysisPtr->shownPgnGame = [filesPtr]() -> const PgnGame * {
             return filesPtr->browser().hasGame() ? &filesPtr->browser().game() : nullptr;
         };

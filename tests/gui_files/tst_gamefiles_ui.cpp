@@ -459,6 +459,20 @@ private slots:
         QVERIFY(ui.moveListText().contains(QStringLiteral("e5 ??")));
         ui.files->setPlyBadge(2, QString(), QString());
         QVERIFY(!ui.moveListText().contains(QStringLiteral("e5 ??")));
+        // Main-line moves get the tooltip the review gives for their ply.
+        MoveListView *list = ui.files->moveList();
+        list->tooltipFor = [](int ply) { return QStringLiteral("ply %1").arg(ply); };
+        QPlainTextEdit *view = list->view();
+        view->window()->resize(900, 700);
+        view->window()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+        const PgnNode *qh5 = ui.files->browser().game().mainLine().at(2);
+        QTextCursor at(view->document());
+        at.setPosition(list->positionOf(qh5) + 1);
+        QCOMPARE(list->tooltipAt(view->cursorRect(at).center()), QStringLiteral("ply 3"));
+        // Ply 0 without a symbol: the records were cleared, every badge goes.
+        ui.files->setPlyBadge(0, QString(), QString());
+        QVERIFY(list->plyBadge(1).isEmpty() && list->plyBadge(3).isEmpty());
     }
 };
 
