@@ -288,6 +288,26 @@ void GameController::_cancel_engine_activity()
         hooks.cancel_book_move();
 }
 
+void GameController::_reset_game_end_state()
+{
+    game_recorded = false;
+    game_finished = false;
+    m_resigned = false;
+    m_engineFailureHandled = false;
+    last_game_result = QStringLiteral("*");
+    last_game_termination = QStringLiteral("normal");
+    informal_time_continuation = false;
+    official_game_over = false;
+    official_result = QStringLiteral("*");
+    official_termination_reason = QStringLiteral("normal");
+    official_time_forfeit_color.reset();
+    official_time_forfeit_free_pgn = false;
+    informal_time_comment_ply.reset();
+    pgn_locked = false;
+    m_clock.informal_continuation = false;
+    m_clock.informal_forfeit_side.reset();
+}
+
 void GameController::_reset_resignation_state()
 {
     resign_streaks = {0, 0};
@@ -433,22 +453,7 @@ void GameController::start_new_game()
 
     // 5. Fresh game state.
     _cancel_engine_activity();
-    game_recorded = false;
-    game_finished = false;
-    m_resigned = false;
-    m_engineFailureHandled = false;
-    last_game_result = QStringLiteral("*");
-    last_game_termination = QStringLiteral("normal");
-    informal_time_continuation = false;
-    official_game_over = false;
-    official_result = QStringLiteral("*");
-    official_termination_reason = QStringLiteral("normal");
-    official_time_forfeit_color.reset();
-    official_time_forfeit_free_pgn = false;
-    informal_time_comment_ply.reset();
-    pgn_locked = false;
-    m_clock.informal_continuation = false;
-    m_clock.informal_forfeit_side.reset();
+    _reset_game_end_state();
     game_active = true;
 
     // 6. Variant: a frozen Chess960 start is reused while the choice stays on.

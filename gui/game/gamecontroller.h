@@ -264,6 +264,8 @@ private:
 
     void _cancel_engine_activity();
     void _reset_resignation_state();
+    // No result, no forfeit, no informal continuation: the state of a game not yet over.
+    void _reset_game_end_state();
     void _freeze_chess960_start(bool enabled, std::optional<int> index, const QString &fen);
     void _configure_engine_for_variant(EngineClient *client);
     void _reset_board_for_new_game();
