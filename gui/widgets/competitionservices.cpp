@@ -17,6 +17,9 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QTimer>
+#include <QJsonArray>
+#include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QUrl>
@@ -643,4 +646,73 @@ bool CompetitionServices::start_tournament_player_game()
     m_ctx.log(QStringLiteral(" [Tournament] player's game, round %1 against %2").arg(ref->round + 1).arg(opponent));
     c->start_new_game();
     return true;
+}
+
+// ---------------------------------------------------------------- statistics reset
+
+void CompetitionServices::reset_statistics()
+{
+    drop_tournament_game();
+    if (onStatisticsReset)
+        onStatisticsReset();
+    Settings &s = m_ctx.session->settings();
+    s.player_history = QJsonArray();
+    s.player_elo = 1200;
+    m_ratings->setPlayerElo(1200);
+    m_ctx.session->save_settings();
+    if (m_ctx.log)
+        m_ctx.log(QStringLiteral(" [Ratings] statistics reset: history emptied, CSR 1200"));
+    if (m_ctx.refresh)
+        m_ctx.refresh();
+}
+
+bool CompetitionServices::confirm_reset_statistics(QWidget *parent)
+{
+    QDialog d(parent);
+    d.setObjectName(QStringLiteral("resetStatisticsDialog"));
+    d.setWindowTitle(T("reset_statistics"));
+    d.setFixedSize(500, 235);
+    ThemePainter::panel(&d, QStringLiteral("#1a1a2e"));
+    auto *v = new QVBoxLayout(&d);
+    auto *heading = new QLabel(T("reset_statistics"), &d);
+    ThemePainter::label(heading, QStringLiteral("#ffffff"), 15, true);
+    auto *text = new QLabel(T("career_reset_statistics_warning"), &d);
+    text->setWordWrap(true);
+    ThemePainter::label(text, QStringLiteral("#ffffff"));
+    v->addWidget(heading);
+    v->addWidget(text, 1);
+    auto *row = new QHBoxLayout;
+    auto *cancel = new QPushButton(T("cancel"), &d);
+    auto *ok = new QPushButton(T("ok"), &d);
+    ThemePainter::button(cancel, QStringLiteral("#2a2a4e"), QStringLiteral("#3a3a6e"));
+    ThemePainter::button(ok, QStringLiteral("#7a3d49"), QStringLiteral("#94505d"));
+    cancel->setDefault(true);
+    row->addStretch(1);
+    row->addWidget(cancel);
+    row->addWidget(ok);
+    v->addLayout(row);
+    connect(cancel, &QPushButton::clicked, &d, &QDialog::reject);
+    connect(ok, &QPushButton::clicked, &d, &QDialog::accept);
+    if (m_ctx.prepareDialog)
+        m_ctx.prepareDialog(&d);
+    if (d.exec() != QDialog::Accepted)
+        return false;
+    reset_statistics();
+    return true;
+}
+
+void CompetitionServices::attachSettingsWindow(QWidget *settingsWindow, std::function<void()> reopen)
+{
+    auto *button = settingsWindow->findChild<QPushButton *>(QStringLiteral("reset_statisticsButton"));
+    if (!button)
+        return;
+    button->setEnabled(true);
+    QPointer<QWidget> w = settingsWindow;
+    connect(button, &QPushButton::clicked, this, [this, w, reopen] {
+        if (!w || !confirm_reset_statistics(w))
+            return;  // cancel or closing returns to the settings window
+        w->close();
+        if (reopen)
+            QTimer::singleShot(0, this, reopen);
+    });
 }

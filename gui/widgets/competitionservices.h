@@ -90,6 +90,15 @@ public:
     // Reads the personalities and the registry again.
     void load_personalities();
 
+    // The profile tab's "reset statistics": asks first (over parent); on confirmation the
+    // career is cancelled (onStatisticsReset), the history emptied, the rating set to 1200
+    // and the settings saved. True when reset.
+    bool confirm_reset_statistics(QWidget *parent);
+    void reset_statistics();
+    std::function<void()> onStatisticsReset;
+    // Enables the settings window's reset button; after a reset the window is reopened.
+    void attachSettingsWindow(QWidget *settingsWindow, std::function<void()> reopen);
+
     // Milliseconds before the tournament window reopens after a game (tests set 0).
     int reopenDelayMs = 120;
 

@@ -717,6 +717,8 @@ void ZELChessGUI::open_settings()
         m_external->attachSettingsWindow(w);
     if (m_career)
         m_career->attachSettingsWindow(w);
+    if (m_competitions)
+        m_competitions->attachSettingsWindow(w, [this] { open_settings(); });
     apply_interface_theme(w, false);
     connect(w, &SettingsWindow::switchProfileRequested, this, &ZELChessGUI::request_profile_switch);
     if (m_game) {

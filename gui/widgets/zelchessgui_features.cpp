@@ -138,6 +138,7 @@ void ZELChessGUI::install_features()
         cc.openTournament = [this] { m_competitions->open_tournament(); };
         cc.stopTournamentGame = [this] { m_competitions->drop_tournament_game(); };
         m_career = std::make_unique<CareerServices>(cc);
+        m_competitions->onStatisticsReset = [this] { m_career->career().cancel_career_for_statistics_reset(); };
     }
     m_gameColumn->refresh();
 }

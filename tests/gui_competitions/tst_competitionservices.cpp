@@ -104,7 +104,30 @@ private slots:
     void ratedMatchChangesBothPersonalities();
     void tournamentWindowPlaysAnEvent();
     void matchWindowListsAndStarts();
+    void statisticsResetClearsHistoryAndRating();
 };
+
+// The profile tab's reset: the career hears of it, the history is emptied, the rating is
+// 1200 again and both survive in the settings file.
+void TstCompetitionServices::statisticsResetClearsHistoryAndRating()
+{
+    Setup s;
+    Settings &settings = s.fx.session->settings();
+    settings.player_elo = 1640;
+    settings.player_history = QJsonArray{QJsonObject{{"outcome", "win"}, {"color", "white"}}};
+    s.services->ratings().setPlayerElo(1640);
+    int careerCancelled = 0;
+    s.services->onStatisticsReset = [&] { ++careerCancelled; };
+    s.services->reset_statistics();
+    QCOMPARE(careerCancelled, 1);
+    QVERIFY(settings.player_history.isEmpty());
+    QCOMPARE(settings.player_elo, 1200);
+    QCOMPARE(s.services->ratings().playerElo(), 1200);
+    Settings reread;
+    s.fx.session->store().load(reread, SettingsContext{}, {});
+    QCOMPARE(reread.player_elo, 1200);
+    QVERIFY(reread.player_history.isEmpty());
+}
 
 void TstCompetitionServices::ratedGameAgainstPersonality_data()
 {
