@@ -8,7 +8,8 @@
 #
 # Environment: ENGINE (default build/release/stage/engines/ZEL_26.7/ZEL_26.7),
 # MATCH_TOOL (default ../shared/tools/match), STOCKFISH (for the openings,
-# default /usr/games/stockfish), CONCURRENCY (default 2), PAIRS ("500:800 ...").
+# default /usr/games/stockfish), CONCURRENCY (default 2), PAIRS ("500:800 ..."),
+# KEEP=1 keeps the work folder (games, logs) and prints its path.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 games=${1:-20}
@@ -24,7 +25,7 @@ if [ -z "$pairs" ]; then
 fi
 
 work=$(mktemp -d /tmp/zel_levels_XXXXXX)
-trap 'rm -rf "$work"' EXIT
+if [ "${KEEP:-0}" = 1 ]; then echo "work folder: $work"; else trap 'rm -rf "$work"' EXIT; fi
 
 # The runner, installed once in a writable copy.
 cp -r "$tool" "$work/match"

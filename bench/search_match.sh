@@ -6,6 +6,8 @@
 #   PEER: glaurung | toga2 | ethereal-chess | all
 # The match runner is taken from ../shared/tools/match (or $ZEL_MATCH_TOOL).
 # Results go to build/match/<peer>.pgn and .json.
+# STAGE: the engine's folder (program and personalities) to play with, default the
+# release build's; point it at a copy to rebuild while a match runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -37,8 +39,11 @@ if [ ! -d "$tool/node_modules" ]; then
   (cd "$tool" && npm ci --silent >/dev/null)
 fi
 
-[ -x build/release/stage/engines/ZEL_26.7/ZEL_26.7 ] || { cmake --preset release -DBUILD_GUI=OFF >/dev/null; cmake --build build/release -j2 --target zel_engine >/dev/null; }
-stage=$root/build/release/stage/engines/ZEL_26.7
+stage=${STAGE:-$root/build/release/stage/engines/ZEL_26.7}
+if [ -z "${STAGE:-}" ] && [ ! -x "$stage/ZEL_26.7" ]; then
+  cmake --preset release -DBUILD_GUI=OFF >/dev/null
+  cmake --build build/release -j2 --target zel_engine >/dev/null
+fi
 out=$root/build/match
 mkdir -p "$out"
 
