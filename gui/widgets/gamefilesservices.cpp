@@ -219,14 +219,14 @@ void GameFilesServices::attachSettingsWindow(QWidget *settingsWindow)
     });
 }
 
-void GameFilesServices::setPlyBadge(int ply, const QString &symbol, const QString &colour)
+void GameFilesServices::setPlyBadge(int ply, const QString &symbol, const QString &colour, const QString &label)
 {
     if (!m_moveList)
         return;
     if (ply <= 0 && symbol.isEmpty())
         m_moveList->clearPlyBadges();  // the records were cleared
     else
-        m_moveList->setPlyBadge(ply, symbol, colour);
+        m_moveList->setPlyBadge(ply, symbol, colour, label);
     update_moves_text();
 }
 

@@ -65,7 +65,7 @@ public:
     // The move list widget (classification symbols per ply: setPlyBadge).
     MoveListView *moveList() const { return m_moveList; }
     // Ply 0 with an empty symbol clears every badge.
-    void setPlyBadge(int ply, const QString &symbol, const QString &colour);
+    void setPlyBadge(int ply, const QString &symbol, const QString &colour, const QString &label = {});
     PgnBrowser &browser() { return *m_browser; }
     QLabel *openingLabel() const { return m_opening; }
 

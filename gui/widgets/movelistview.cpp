@@ -27,17 +27,22 @@ void MoveListView::setFixedFormat(bool fixed)
     m_view->setHorizontalScrollBarPolicy(fixed ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
 }
 
-void MoveListView::setPlyBadge(int ply, const QString &symbol, const QString &colour)
+void MoveListView::setPlyBadge(int ply, const QString &symbol, const QString &colour, const QString &label)
 {
-    if (symbol.isEmpty())
+    m_labels.remove(ply);
+    if (symbol.isEmpty()) {
         m_badges.remove(ply);
-    else
-        m_badges.insert(ply, {symbol, colour.isEmpty() ? QStringLiteral("#f5c542") : colour});
+        return;
+    }
+    m_badges.insert(ply, {symbol, colour.isEmpty() ? QStringLiteral("#f5c542") : colour});
+    if (!label.isEmpty())
+        m_labels.insert(ply, label);
 }
 
 void MoveListView::clearPlyBadges()
 {
     m_badges.clear();
+    m_labels.clear();
 }
 
 void MoveListView::render(const std::vector<MoveListSegment> &segments, bool rootShown)
@@ -84,7 +89,7 @@ void MoveListView::render(const std::vector<MoveListSegment> &segments, bool roo
                     QTextCharFormat b;
                     b.setForeground(QColor(badge->second));
                     b.setFontWeight(QFont::Bold);
-                    c.insertText(QStringLiteral(" ") + badge->first, b);
+                    c.insertText(QStringLiteral(" ") + m_labels.value(s.node->ply(), badge->first), b);
                 }
             }
             break;

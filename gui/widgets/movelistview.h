@@ -31,7 +31,9 @@ public:
 
     // A classification symbol ("!!", "?", ...) in colour after the move of ply (1 = the
     // first move); an empty symbol removes it. Takes effect at the next render.
-    void setPlyBadge(int ply, const QString &symbol, const QString &colour);
+    // With a label (" ? Mistake (Nc3)") the list shows the label instead of the symbol;
+    // the board keeps the symbol.
+    void setPlyBadge(int ply, const QString &symbol, const QString &colour, const QString &label = {});
     void clearPlyBadges();
     QString plyBadge(int ply) const { return m_badges.value(ply).first; }
     // The tooltip of a main-line move (its class, loss, best line and refutation after a
@@ -56,6 +58,7 @@ protected:
 private:
     QPointer<QPlainTextEdit> m_view;
     QMap<int, QPair<QString, QString>> m_badges;  // ply -> (symbol, colour)
+    QMap<int, QString> m_labels;                   // ply -> text shown instead of the symbol
     std::vector<const PgnNode *> m_nodes;          // anchor "n<i>" -> node
     std::vector<std::pair<int, const PgnNode *>> m_positions;
 };

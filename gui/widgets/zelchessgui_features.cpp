@@ -70,8 +70,8 @@ void ZELChessGUI::install_features()
         // The move list shows the class's icon and name in its colour; the tooltip adds
         // the loss, the best line and the refutation.
         analysisPtr->onMoveClassified = [filesPtr, analysisPtr](int ply, const QString &symbol, const QString &colour) {
-            const QString label = symbol.isEmpty() ? QString() : analysisPtr->moveLabel(ply).text.trimmed();
-            filesPtr->setPlyBadge(ply, label.isEmpty() ? symbol : label, colour);
+            const MoveListLabel label = symbol.isEmpty() ? MoveListLabel{} : analysisPtr->moveLabel(ply);
+            filesPtr->setPlyBadge(ply, symbol, colour, (label.text + label.hint).trimmed());
         };
         if (filesPtr->moveList())
             filesPtr->moveList()->tooltipFor = [analysisPtr](int ply) { return analysisPtr->moveTooltip(ply); };

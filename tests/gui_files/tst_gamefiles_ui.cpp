@@ -459,6 +459,10 @@ private slots:
         QVERIFY(ui.moveListText().contains(QStringLiteral("e5 ??")));
         ui.files->setPlyBadge(2, QString(), QString());
         QVERIFY(!ui.moveListText().contains(QStringLiteral("e5 ??")));
+        // A label is what the list shows; the symbol stays for the board.
+        ui.files->setPlyBadge(2, QStringLiteral("??"), QStringLiteral("#ff0000"), QStringLiteral("?? Blunder (Nf6)"));
+        QVERIFY(ui.moveListText().contains(QStringLiteral("e5 ?? Blunder (Nf6)")));
+        QCOMPARE(ui.files->moveList()->plyBadge(2), QStringLiteral("??"));
         // Main-line moves get the tooltip the review gives for their ply.
         MoveListView *list = ui.files->moveList();
         list->tooltipFor = [](int ply) { return QStringLiteral("ply %1").arg(ply); };

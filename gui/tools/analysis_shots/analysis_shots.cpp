@@ -78,7 +78,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "cannot read %s: %s\n", argv[2], qPrintable(ioError));
         return 2;
     }
-    const PgnGame game = read.games.front();
+    const QString pgnPath = QString::fromLocal8Bit(argv[2]);
     QTemporaryDir base;
 
     LaunchOptions options;
@@ -90,18 +90,6 @@ int main(int argc, char *argv[])
     ZELChessGUI window(options, clock);
     AnalysisServices *a = window.analysisServices();
     GameController *g = window.game();
-    BoardModel *model = window.boardModel();
-
-    // The PGN game on display and its navigation, as the move list would provide them.
-    int shownPly = 0;
-    const auto line = game.mainLine();
-    auto goTo = [&](int ply) {
-        shownPly = std::clamp(ply, 0, int(line.size()));
-        const PgnNode *node = shownPly == 0 ? game.root() : line[size_t(shownPly - 1)];
-        model->setLastMove(node->isRoot() ? std::nullopt : std::optional<int>(int(zel::from_sq(node->move))),
-                           node->isRoot() ? std::nullopt : std::optional<int>(int(zel::to_sq(node->move))));
-        model->setBoard(game.board(node));
-    };
 
     Steps steps;
     steps.add(1500, [&] {
@@ -114,11 +102,9 @@ int main(int argc, char *argv[])
     steps.add(4000, [&] { save(&window, QStringLiteral("live_badge")); });
     steps.add(0, [&] {
         a->live()->toggle_analysis();
-        // The PGN game on display (set-up of its final position, so no game runs).
-        g->activate_setup_position(game.board(game.end()).fen());
-        a->shownPgnGame = [&game] { return &game; };
-        a->shownPly = [&shownPly] { return shownPly; };
-        a->goToPly = goTo;
+        // The game loaded as the load dialog would: the move list shows it and the review
+        // reads it from there.
+        window.gameFiles()->load_pgn_path(pgnPath);
         ReviewTiming t;
         t.phase_ms = 400;
         t.pause_ms = 100;
@@ -147,7 +133,7 @@ int main(int argc, char *argv[])
             }
         if (a->summaryWindow())
             a->summaryWindow()->move(window.geometry().right() + 20, window.y());
-        goTo(target);
+        a->goToPly(target);
         std::printf("shown ply %d\n", target);
         for (auto it = records.constBegin(); it != records.constEnd(); ++it)
             std::printf("%d:%s%s ", it.key(), qPrintable(it->icon), it->evaluation_cp ? "" : "(no eval)");
