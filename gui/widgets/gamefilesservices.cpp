@@ -164,16 +164,17 @@ void GameFilesServices::connectPanels(const InformationPanel &info)
     m_moveList = new MoveListView(info.moveList, this);
     m_moveList->setFixedFormat(m_ctx.game->session().settings().pgn_fixed_format);
     connect(m_moveList, &MoveListView::nodeClicked, this, &GameFilesServices::select_pgn_node);
-    // The opening name sits above the list.
-    m_opening = new QLabel(QStringLiteral(" ") + T("moves"), info.moveList->parentWidget());
-    m_opening->setObjectName(QStringLiteral("openingLabel"));
+    // The panel's " Moves" label carries the opening name of the shown game.
+    m_opening = info.openingLabel;
+    if (!m_opening) {
+        m_opening = new QLabel(QStringLiteral(" ") + T("moves"), info.moveList->parentWidget());
+        m_opening->setObjectName(QStringLiteral("openingLabel"));
+        if (auto *layout = qobject_cast<QBoxLayout *>(info.moveList->parentWidget()->layout()))
+            if (const int index = layout->indexOf(info.moveList); index >= 0)
+                layout->insertWidget(index, m_opening);
+    }
     ThemePainter::label(m_opening, QStringLiteral("#5dade2"), 10, true);
     m_opening->setAccessibleName(QStringLiteral("Opening"));
-    if (auto *layout = qobject_cast<QBoxLayout *>(info.moveList->parentWidget()->layout())) {
-        const int index = layout->indexOf(info.moveList);
-        if (index >= 0)
-            layout->insertWidget(index, m_opening);
-    }
 
     connect(info.navFirst, &QPushButton::clicked, this, &GameFilesServices::pgn_start);
     connect(info.navBack, &QPushButton::clicked, this, &GameFilesServices::pgn_back);

@@ -345,7 +345,9 @@ InformationPanel buildInformationPanel(QWidget *parent, const QString &logoPath,
     ThemePainter::textBox(ip.talkPanel);
     v->addWidget(ip.talkPanel);
 
-    v->addWidget(makeLabel(QStringLiteral(" ") + T("moves"), w));
+    ip.openingLabel = makeLabel(QStringLiteral(" ") + T("moves"), w);
+    ip.openingLabel->setObjectName(QStringLiteral("openingLabel"));
+    v->addWidget(ip.openingLabel);
     auto *pgnRow = new QHBoxLayout;
     QPushButton **nav[] = {&ip.navFirst, &ip.navBack, &ip.navForward, &ip.navLast};
     int navIndex = 0;
@@ -392,7 +394,7 @@ InformationPanel buildInformationPanel(QWidget *parent, const QString &logoPath,
     actions->addWidget(ip.setupButton);
     actions->addWidget(ip.playButton);
     actions->addStretch();
-    ip.hintButton = makeButton(QStringLiteral("💡 ") + T("hint_button"), w);
+    ip.hintButton = makeButton(QStringLiteral("💡 Hint"), w);
     actions->addWidget(ip.hintButton);
     ip.redoButton = makeButton(QStringLiteral("↷"), w);
     ip.redoButton->setAccessibleName(QStringLiteral("Redo"));

@@ -69,6 +69,7 @@ struct InformationPanel {
     QLabel *talkIndicator = nullptr;
     QLabel *talkHeader = nullptr;
     QPlainTextEdit *talkPanel = nullptr;
+    QLabel *openingLabel = nullptr;  // " Moves", then the opening name of the shown game
     QPlainTextEdit *moveList = nullptr;
     QLineEdit *fenField = nullptr;
     QPushButton *navFirst = nullptr, *navBack = nullptr, *navForward = nullptr, *navLast = nullptr;
