@@ -40,28 +40,6 @@ const QStringList STATE_KEYS{"active",      "started", "division_index", "offici
                              "history",     "current_event", "league_naming_revision"};
 const char *const TROPHY_PIECES[6] = {"wp", "wn", "wb", "wr", "wq", "wk"};
 
-int intOf(const QJsonValue &v, int def)
-{
-    if (v.isDouble())
-        return int(std::clamp(v.toDouble(), -2e9, 2e9));
-    if (v.isString()) {
-        bool ok = false;
-        const int i = v.toString().trimmed().toInt(&ok);
-        return ok ? i : def;
-    }
-    return def;
-}
-
-bool boolOf(const QJsonValue &v)
-{
-    if (v.isBool())
-        return v.toBool();
-    if (v.isDouble())
-        return v.toDouble() != 0;
-    const QString t = v.toString().trimmed().toLower();
-    return t == "1" || t == "on" || t == "yes" || t == "true";
-}
-
 QString romanNumeral(int n)
 {
     static const QPair<int, const char *> parts[] = {{10, "X"}, {9, "IX"}, {5, "V"}, {4, "IV"}, {1, "I"}};
@@ -132,11 +110,11 @@ QJsonObject CareerState::toJson() const
 CareerState CareerState::fromJson(const QJsonObject &o)
 {
     CareerState s;
-    s.active = boolOf(o.value("active"));
+    s.active = jsonBoolLenient(o.value("active"));
     s.started = o.value("started").toString();
-    s.division_index = careerDivisionIn(intOf(o.value("division_index"), 0));
-    s.official_stage = std::max(0, intOf(o.value("official_stage"), 0));
-    s.season = std::max(1, intOf(o.value("season"), 1));
+    s.division_index = careerDivisionIn(jsonIntLenient(o.value("division_index"), 0));
+    s.official_stage = std::max(0, jsonIntLenient(o.value("official_stage"), 0));
+    s.season = std::max(1, jsonIntLenient(o.value("season"), 1));
     s.next_event = o.value("next_event").toString() == CAREER_CUP ? CAREER_CUP : CAREER_OFFICIAL;
     for (const QJsonValue &h : o.value("history").toArray())
         if (h.isObject())
@@ -145,7 +123,7 @@ CareerState CareerState::fromJson(const QJsonObject &o)
         s.current_event = o.value("current_event").toObject();
     if (s.history.isEmpty() && !s.current_event)
         s.next_event = CAREER_OFFICIAL;
-    s.league_naming_revision = intOf(o.value("league_naming_revision"), 0);
+    s.league_naming_revision = jsonIntLenient(o.value("league_naming_revision"), 0);
     for (auto it = o.begin(); it != o.end(); ++it)
         if (!STATE_KEYS.contains(it.key()))
             s.extra.insert(it.key(), it.value());

@@ -1,5 +1,7 @@
 #include "tournamentstate.h"
 
+#include "persistence/jsonfile.h"
+
 #include <QJsonArray>
 #include <QRegularExpression>
 
@@ -35,34 +37,6 @@ QJsonObject extraOf(const QJsonObject &o, const QStringList &known)
         if (!known.contains(it.key()))
             extra.insert(it.key(), it.value());
     return extra;
-}
-
-int intOf(const QJsonValue &v, int def)
-{
-    if (v.isDouble())
-        return int(std::clamp(v.toDouble(), -2e9, 2e9));
-    if (v.isString()) {
-        bool ok = false;
-        const int i = v.toString().trimmed().toInt(&ok);
-        return ok ? i : def;
-    }
-    return def;
-}
-
-bool boolOf(const QJsonValue &v, bool def)
-{
-    if (v.isBool())
-        return v.toBool();
-    if (v.isDouble())
-        return v.toDouble() != 0;
-    if (v.isString()) {
-        const QString t = v.toString().trimmed().toLower();
-        if (t == "1" || t == "on" || t == "yes" || t == "true")
-            return true;
-        if (t.isEmpty() || t == "0" || t == "no" || t == "off" || t == "none" || t == "null" || t == "false")
-            return false;
-    }
-    return def;
 }
 
 QJsonObject mapToJson(const QMap<QString, int> &m)
@@ -111,7 +85,7 @@ TournamentPairing pairingFromJson(const QJsonObject &o)
         p.black = o.value("black").toString();
     if (o.value("result").isString())
         p.result = o.value("result").toString();
-    p.bye = boolOf(o.value("bye"), !p.black.has_value());
+    p.bye = jsonBoolLenient(o.value("bye"), !p.black.has_value());
     p.key = o.value("key").toString();
     p.rating_before = mapFromJson(o.value("rating_before"));
     p.rating_after = mapFromJson(o.value("rating_after"));
@@ -222,28 +196,28 @@ std::optional<TournamentState> TournamentState::fromJson(const QJsonObject &o, c
         if (p.id.isEmpty())
             continue;
         p.name = j.value("name").toString(p.id);
-        p.rating = intOf(j.value("rating"), CSR_DEFAULT_RATING);
+        p.rating = jsonIntLenient(j.value("rating"), CSR_DEFAULT_RATING);
         p.points = j.value("points").toDouble(0);
-        p.human = boolOf(j.value("human"), p.id == HUMAN_PARTICIPANT_ID);
-        p.external = boolOf(j.value("external"), p.id.startsWith(EXTERNAL_PARTICIPANT_PREFIX));
+        p.human = jsonBoolLenient(j.value("human"), p.id == HUMAN_PARTICIPANT_ID);
+        p.external = jsonBoolLenient(j.value("external"), p.id.startsWith(EXTERNAL_PARTICIPANT_PREFIX));
         p.country = j.value("country").toString();
         if (p.country.isEmpty())
             p.country = (p.human && !playerCountry.isEmpty()) ? playerCountry : QStringLiteral("pawn");
-        p.swiss_bye = boolOf(j.value("swiss_bye"), false);
+        p.swiss_bye = jsonBoolLenient(j.value("swiss_bye"), false);
         p.extra = extraOf(j, PLAYER_KEYS);
         s.players.append(p);
     }
     if (s.players.isEmpty())
         return std::nullopt;
-    s.active = boolOf(o.value("active"), true);
+    s.active = jsonBoolLenient(o.value("active"), true);
     s.name = o.value("name").toString();
     s.category = o.value("category").toString();
     const QJsonArray range = o.value("range").toArray();
-    s.rangeLow = intOf(range.at(0), 0);
-    s.rangeHigh = intOf(range.at(1), 0);
+    s.rangeLow = jsonIntLenient(range.at(0), 0);
+    s.rangeHigh = jsonIntLenient(range.at(1), 0);
     s.format = o.value("format").toString(FORMAT_ROUND_ROBIN);
-    s.minutes = intOf(o.value("minutes"), 10);
-    s.increment = intOf(o.value("increment"), 0);
+    s.minutes = jsonIntLenient(o.value("minutes"), 10);
+    s.increment = jsonIntLenient(o.value("increment"), 0);
     for (const QJsonValue &r : o.value("rounds").toArray()) {
         TournamentRound round;
         for (const QJsonValue &p : r.toArray())
@@ -251,17 +225,17 @@ std::optional<TournamentState> TournamentState::fromJson(const QJsonObject &o, c
                 round.append(pairingFromJson(p.toObject()));
         s.rounds.append(round);
     }
-    s.games_per_pair = std::clamp(intOf(o.value("games_per_pair"), 1), 1, 20);
-    s.current_round = std::max(0, intOf(o.value("current_round"), 0));
+    s.games_per_pair = std::clamp(jsonIntLenient(o.value("games_per_pair"), 1), 1, 20);
+    s.current_round = std::max(0, jsonIntLenient(o.value("current_round"), 0));
     const int n = int(s.players.size());
     const int defLimit = s.format == FORMAT_ROUND_ROBIN ? n - 1 : swissRoundLimit(n);
-    s.round_limit = std::max(1, intOf(o.value("round_limit"), defLimit));
+    s.round_limit = std::max(1, jsonIntLenient(o.value("round_limit"), defLimit));
     s.created = o.value("created").toString();
     s.completed = o.value("completed").toString();
-    s.rated = o.contains("rated") ? boolOf(o.value("rated"), true) : boolOf(o.value("dynamic_rating"), true);
-    s.continue_after_time = boolOf(o.value("continue_after_time"), false);
-    s.turn_tolerance_ms = intOf(o.value("turn_tolerance_ms"), 1000);
-    s.chess960 = boolOf(o.value("chess960"), false);
+    s.rated = o.contains("rated") ? jsonBoolLenient(o.value("rated"), true) : jsonBoolLenient(o.value("dynamic_rating"), true);
+    s.continue_after_time = jsonBoolLenient(o.value("continue_after_time"), false);
+    s.turn_tolerance_ms = jsonIntLenient(o.value("turn_tolerance_ms"), 1000);
+    s.chess960 = jsonBoolLenient(o.value("chess960"), false);
     if (o.value("chess960_index").isDouble())
         s.chess960_index = o.value("chess960_index").toInt();
     s.chess960_fen = o.value("chess960_fen").toString();

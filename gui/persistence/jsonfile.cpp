@@ -1,5 +1,7 @@
 #include "jsonfile.h"
 
+#include <algorithm>
+
 #include "strictjson.h"
 
 #include <QFile>
@@ -59,4 +61,33 @@ std::optional<QJsonValue> readJsonFile(const QString &path, QString *error)
     if (doc->isObject())
         return QJsonValue(doc->object());
     return QJsonValue(doc->array());
+}
+
+int jsonIntLenient(const QJsonValue &v, int def)
+{
+    if (v.isDouble())
+        return int(std::clamp(v.toDouble(), -2e9, 2e9));
+    if (v.isString()) {
+        bool ok = false;
+        const int i = v.toString().trimmed().toInt(&ok);
+        return ok ? i : def;
+    }
+    return def;
+}
+
+bool jsonBoolLenient(const QJsonValue &v, bool def)
+{
+    if (v.isBool())
+        return v.toBool();
+    if (v.isDouble())
+        return v.toDouble() != 0;
+    if (v.isString()) {
+        const QString t = v.toString().trimmed().toLower();
+        if (t == QLatin1String("1") || t == QLatin1String("on") || t == QLatin1String("yes") || t == QLatin1String("true"))
+            return true;
+        if (t.isEmpty() || t == QLatin1String("0") || t == QLatin1String("no") || t == QLatin1String("off")
+            || t == QLatin1String("none") || t == QLatin1String("null") || t == QLatin1String("false"))
+            return false;
+    }
+    return def;
 }
