@@ -1,5 +1,7 @@
 #include "externalengineservices.h"
 
+#include "enginesettingstab.h"
+
 #include "externalenginedialogs.h"
 #include "externalenginestab.h"
 #include "game/gamecontroller.h"
@@ -69,6 +71,8 @@ void ExternalEngineServices::_analysisChanged(EngineClient *client)
     }
     if (m_tab)
         m_tab->setAnalysisEngineName(name);
+    if (m_engineTab)
+        m_engineTab->setAnalysisEngineName(name);
 }
 
 // ---------------------------------------------------------------- main window
@@ -140,6 +144,13 @@ void ExternalEngineServices::attachSettingsWindow(SettingsWindow *w)
         m_ctx.session->save_settings();
     });
     connect(tab, &ExternalEnginesTab::changeAnalysisEngineRequested, this, &ExternalEngineServices::_chooseAnalysisEngine);
+    // The Engine tab's button opens the same picker.
+    if (EngineSettingsTab *engineTab = w->engineTab()) {
+        m_engineTab = engineTab;
+        engineTab->setAnalysisEngineName(m_opponents->analysis_engine_name());
+        connect(engineTab, &EngineSettingsTab::changeAnalysisEngineRequested, this,
+                &ExternalEngineServices::_chooseAnalysisEngine);
+    }
 }
 
 void ExternalEngineServices::_openEditor(const QString &id)

@@ -74,6 +74,7 @@ private:
     ExternalEngineRegistry m_registry;
     std::unique_ptr<ExternalOpponents> m_opponents;
     QPointer<class ExternalEnginesTab> m_tab;
+    QPointer<class EngineSettingsTab> m_engineTab;  // the Engine tab shows the analysis engine too
     QPointer<OpponentPicker> m_picker;
     QPointer<QLabel> m_analysisLabel;
 };

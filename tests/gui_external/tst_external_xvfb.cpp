@@ -5,6 +5,8 @@
 // the picker, the games and the tab are saved there as PNG.
 
 #include "game/gamesession.h"
+#include "widgets/enginesettingstab.h"
+#include "widgets/externalenginedialogs.h"
 #include "widgets/externalengineservices.h"
 #include "widgets/opponentpicker.h"
 #include "widgets/settingswindow.h"
@@ -143,6 +145,12 @@ private slots:
         QVERIFY(waitFor([&] { return (settings = window.findChild<SettingsWindow *>()) != nullptr; }, 5000));
         QWidget *tab = settings->findChild<QWidget *>("externalEnginesTab");
         QVERIFY(tab);
+        // The Engine tab's "change analysis engine" opens the registry's picker too.
+        QVERIFY(settings->engineTab());
+        emit settings->engineTab()->changeAnalysisEngineRequested();
+        AnalysisEnginePicker *picker = nullptr;
+        QVERIFY(waitFor([&] { return (picker = settings->findChild<AnalysisEnginePicker *>()) != nullptr; }, 5000));
+        picker->reject();
         settings->tabs()->setCurrentIndex(settings->tabs()->indexOf(tab) >= 0 ? settings->tabs()->indexOf(tab)
                                                                               : settings->tabs()->count() - 1);
         QVERIFY(QTest::qWaitForWindowExposed(settings));
