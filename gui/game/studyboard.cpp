@@ -44,32 +44,32 @@ void StudyBoard::end()
     m_active = false;
 }
 
-QStringList StudyBoard::history() const
+namespace {
+// The moves from the start to node, each written by write on the board before it.
+template <typename Write>
+QStringList movesTo(const PgnGame &game, const PgnNode *node, Write write)
 {
-    QStringList moves;
     QList<const PgnNode *> path;
-    for (const PgnNode *n = m_shown; n && !n->isRoot(); n = n->parent())
+    for (const PgnNode *n = node; n && !n->isRoot(); n = n->parent())
         path.prepend(n);
-    ChessBoard b = m_game.startBoard();
+    QStringList moves;
+    ChessBoard b = game.startBoard();
     for (const PgnNode *n : path) {
-        moves << b.uci(n->move);
+        moves << write(b, n->move);
         b.push(n->move);
     }
     return moves;
 }
+}  // namespace
+
+QStringList StudyBoard::history() const
+{
+    return movesTo(m_game, m_shown, [](const ChessBoard &b, ChessMove m) { return b.uci(m); });
+}
 
 QStringList StudyBoard::sanHistory() const
 {
-    QStringList moves;
-    QList<const PgnNode *> path;
-    for (const PgnNode *n = m_shown; n && !n->isRoot(); n = n->parent())
-        path.prepend(n);
-    ChessBoard b = m_game.startBoard();
-    for (const PgnNode *n : path) {
-        moves << b.san(n->move);
-        b.push(n->move);
-    }
-    return moves;
+    return movesTo(m_game, m_shown, [](const ChessBoard &b, ChessMove m) { return b.san(m); });
 }
 
 bool StudyBoard::play(ChessMove move)
