@@ -106,7 +106,9 @@ void TstRealTournament::fourPersonalities()
     connect(&flow, &PresetTournamentFlow::gameFinished, this,
             [&](int, int, const QString &, const QString &t) { terminations << t; });
     flow.run();
-    QTRY_COMPARE_WITH_TIMEOUT(flow.stage(), PresetTournamentFlow::Stage::Finished, 180000);
+    // Four real games at a short control; on a loaded two-core runner beside the other slow
+    // tests they have taken up to four minutes, so the wait is generous.
+    QTRY_COMPARE_WITH_TIMEOUT(flow.stage(), PresetTournamentFlow::Stage::Finished, 480000);
     qInfo("terminations: %s", qPrintable(terminations.join(", ")));
     QCOMPARE(terminations.size(), 4);
     QVERIFY(!terminations.contains("engine failure"));
