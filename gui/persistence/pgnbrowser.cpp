@@ -150,40 +150,124 @@ QStringList PgnBrowser::soundsFor(const ChessBoard &before, ChessMove move)
 
 std::vector<MoveListSegment> PgnBrowser::moveList(bool fixedFormat, bool showPath, const QString &termination) const
 {
-    std::vector<MoveListSegment> out;
     if (!m_hasGame)
-        return out;
-    const auto add = [&](MoveListSegment::Kind kind, const QString &text, const PgnNode *node = nullptr) {
-        out.push_back({kind, text, node, node && node == m_current});
-    };
-    ChessBoard board = m_game.startBoard();
-    bool first = true;
-    for (const PgnNode *node : m_game.mainLine()) {
-        const bool white = board.turn() == zel::WHITE;
-        const int number = board.fullmoveNumber();
-        if (white) {
-            if (fixedFormat && !first)
-                add(MoveListSegment::Separator, QString(24, QLatin1Char('-')) + QLatin1Char('\n'));
-            add(MoveListSegment::Number, QString::number(number) + QStringLiteral(". "));
-        } else if (fixedFormat) {
-            add(MoveListSegment::Number, QStringLiteral("   ... "));
-        } else if (first) {
-            add(MoveListSegment::Number, QString::number(number) + QStringLiteral("... "));
+        return {};
+    return pgn::moveListSegments(m_game, m_current, fixedFormat, showPath, termination);
+}
+
+const PgnNode *PgnBrowser::play(ChessMove move)
+{
+    if (!m_hasGame)
+        return nullptr;
+    PgnNode *child = m_game.playMove(m_current ? m_current : m_game.root(), move);
+    if (child)
+        show(child);
+    return child;
+}
+
+namespace {
+
+class MoveListWriter {
+public:
+    MoveListWriter(const PgnNode *current, std::vector<MoveListSegment> &out) : m_current(current), m_out(out) {}
+
+    void mainLine(const PgnGame &game, bool fixedFormat)
+    {
+        ChessBoard board = game.startBoard();
+        bool first = true, needNumber = true;
+        for (const PgnNode *node : game.mainLine()) {
+            const bool white = board.turn() == zel::WHITE;
+            const int number = board.fullmoveNumber();
+            if (white) {
+                if (fixedFormat && !first)
+                    add(MoveListSegment::Separator, QString(24, QLatin1Char('-')) + QLatin1Char('\n'), 0);
+                add(MoveListSegment::Number, QString::number(number) + QStringLiteral(". "), 0);
+            } else if (fixedFormat) {
+                add(MoveListSegment::Number, QStringLiteral("   ... "), 0);
+            } else if (needNumber) {
+                add(MoveListSegment::Number, QString::number(number) + QStringLiteral("... "), 0);
+            }
+            add(MoveListSegment::Move, board.san(node->move), 0, node);
+            const QString comment = node->comment.simplified();
+            if (!comment.isEmpty())
+                add(MoveListSegment::Comment, QStringLiteral(" {") + comment + QLatin1Char('}'), 0);
+            add(MoveListSegment::Space, fixedFormat ? QStringLiteral("\n") : QStringLiteral(" "), 0);
+            needNumber = false;
+            const ChessBoard before = board;
+            board.push(node->move);
+            const auto &siblings = node->parent()->variations();
+            for (size_t i = 1; i < siblings.size(); ++i) {
+                if (fixedFormat)
+                    add(MoveListSegment::Space, QStringLiteral("    "), 1);
+                variation(siblings[i].get(), before, 1);
+                add(MoveListSegment::Space, fixedFormat ? QStringLiteral("\n") : QStringLiteral(" "), 1);
+                needNumber = true;
+            }
+            first = false;
         }
-        add(MoveListSegment::Move, board.san(node->move), node);
-        const QString comment = node->comment.simplified();
-        if (!comment.isEmpty())
-            add(MoveListSegment::Comment, QStringLiteral(" {") + comment + QLatin1Char('}'));
-        add(MoveListSegment::Space, fixedFormat ? QStringLiteral("\n") : QStringLiteral(" "));
-        board.push(node->move);
-        first = false;
     }
-    if (showPath && m_current && !m_current->isMainLine()) {
+
+private:
+    void add(MoveListSegment::Kind kind, const QString &text, int depth, const PgnNode *node = nullptr)
+    {
+        m_out.push_back({kind, text, node, node && node == m_current, depth});
+    }
+
+    // "(" start and its continuations ")", board being the position before start. Nested
+    // variations follow the move they replace; recursion follows their nesting only.
+    void variation(const PgnNode *start, ChessBoard board, int depth)
+    {
+        add(MoveListSegment::Bracket, QStringLiteral("("), depth);
+        const QString opening = start->startingComment.simplified();
+        if (!opening.isEmpty())
+            add(MoveListSegment::Comment, QLatin1Char('{') + opening + QStringLiteral("} "), depth);
+        bool needNumber = true;
+        for (const PgnNode *node = start; node; node = node->mainContinuation()) {
+            if (node != start)
+                add(MoveListSegment::Space, QStringLiteral(" "), depth);
+            const int number = board.fullmoveNumber();
+            if (board.turn() == zel::WHITE)
+                add(MoveListSegment::Number, QString::number(number) + QStringLiteral(". "), depth);
+            else if (needNumber)
+                add(MoveListSegment::Number, QString::number(number) + QStringLiteral("... "), depth);
+            add(MoveListSegment::Move, board.san(node->move), depth, node);
+            needNumber = false;
+            const QString comment = node->comment.simplified();
+            if (!comment.isEmpty()) {
+                add(MoveListSegment::Comment, QStringLiteral(" {") + comment + QLatin1Char('}'), depth);
+                needNumber = true;
+            }
+            const ChessBoard before = board;
+            board.push(node->move);
+            if (node == start)
+                continue;  // its alternatives are the variations around this one
+            const auto &siblings = node->parent()->variations();
+            for (size_t i = 1; i < siblings.size(); ++i) {
+                add(MoveListSegment::Space, QStringLiteral(" "), depth + 1);
+                variation(siblings[i].get(), before, depth + 1);
+                needNumber = true;
+            }
+        }
+        add(MoveListSegment::Bracket, QStringLiteral(")"), depth);
+    }
+
+    const PgnNode *m_current;
+    std::vector<MoveListSegment> &m_out;
+};
+
+}  // namespace
+
+std::vector<MoveListSegment> pgn::moveListSegments(const PgnGame &game, const PgnNode *current, bool fixedFormat,
+                                                   bool showPath, const QString &termination)
+{
+    std::vector<MoveListSegment> out;
+    MoveListWriter(current, out).mainLine(game, fixedFormat);
+    if (showPath && current && !current->isMainLine()) {
         std::vector<const PgnNode *> path;
-        for (const PgnNode *n = m_current; n && !n->isRoot(); n = n->parent())
+        for (const PgnNode *n = current; n && !n->isRoot(); n = n->parent())
             path.push_back(n);
-        QString text = QStringLiteral("\n-> ");
-        ChessBoard b = m_game.startBoard();
+        QString text;
+        ChessBoard b = game.startBoard();
         for (auto it = path.rbegin(); it != path.rend(); ++it) {
             const int number = b.fullmoveNumber();
             if (b.turn() == zel::WHITE)
@@ -193,10 +277,10 @@ std::vector<MoveListSegment> PgnBrowser::moveList(bool fixedFormat, bool showPat
             text += b.san((*it)->move) + QLatin1Char(' ');
             b.push((*it)->move);
         }
-        add(MoveListSegment::Path, text.trimmed().prepend(QLatin1Char('\n')));
+        out.push_back({MoveListSegment::Path, QStringLiteral("\n-> ") + text.trimmed(), nullptr, false, 0});
     }
-    const QString tail = pgn::resultSuffix(m_game.result(), termination);
+    const QString tail = pgn::resultSuffix(game.result(), termination);
     if (!tail.isEmpty())
-        add(MoveListSegment::Result, tail);
+        out.push_back({MoveListSegment::Result, tail, nullptr, false, 0});
     return out;
 }

@@ -22,12 +22,24 @@ struct PgnBrowserHooks {
 };
 
 struct MoveListSegment {
-    enum Kind { Number, Move, Comment, Separator, Path, Result, Space };
+    enum Kind { Number, Move, Comment, Separator, Path, Result, Space, Bracket };
     Kind kind;
     QString text;
     const PgnNode *node = nullptr;  // for moves: the node a click selects
     bool current = false;           // the shown node's move ("pgn_current")
+    int depth = 0;                  // 0 on the main line, 1 in a variation, 2 in one inside it, ...
 };
+
+namespace pgn {
+// The move list of game as segments, current being the shown node. The main line in the
+// fixed format (Black's moves on their own lines with "   ... ", a line of 24 "-" before
+// every White move after the first) or the running one; the variations of a main-line
+// move follow it in parentheses (in the fixed format on a line of their own), written in
+// the running format with nested variations in parentheses. With showPath, a shown node
+// off the main line adds "-> " and its path. termination: the final result's suffix.
+std::vector<MoveListSegment> moveListSegments(const PgnGame &game, const PgnNode *current, bool fixedFormat,
+                                              bool showPath, const QString &termination);
+}  // namespace pgn
 
 class PgnBrowser {
 public:
@@ -52,15 +64,17 @@ public:
     void togglePlayback();
     void stopPlayback();
 
+    // A study move at the shown node: follows the continuation with that move or adds a
+    // variation, and shows it. Null (nothing changes) when the move is illegal there.
+    const PgnNode *play(ChessMove move);
+
     // Stores the trimmed text as the shown move's comment; false without a shown move.
     bool editComment(const QString &text);
 
     // "castle", "capture", "move-check" or "move-self", then "promote" for a promotion.
     static QStringList soundsFor(const ChessBoard &before, ChessMove move);
 
-    // The main line as segments; fixed format puts Black's moves on their own lines with
-    // "   ... " and a line of 24 "-" before every White move after the first. With
-    // showPath, a shown node off the main line adds "-> " and its path.
+    // The game's move list (pgn::moveListSegments) with the shown node.
     std::vector<MoveListSegment> moveList(bool fixedFormat, bool showPath, const QString &termination) const;
 
 private:

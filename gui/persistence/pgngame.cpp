@@ -109,6 +109,21 @@ PgnGame::~PgnGame()
         (*it)->m_parent->m_variations.front().reset();
 }
 
+PgnNode *PgnGame::playMove(const PgnNode *node, ChessMove move)
+{
+    if (!node)
+        return nullptr;
+    const PgnNode *top = node;
+    while (top->parent())
+        top = top->parent();
+    if (top != m_root.get() || !board(node).isLegal(move))
+        return nullptr;
+    auto *at = const_cast<PgnNode *>(node);
+    if (PgnNode *child = at->variation(move))
+        return child;
+    return at->addVariation(move);
+}
+
 QString PgnGame::header(const QString &name, const QString &fallback) const
 {
     for (const auto &h : m_headers)

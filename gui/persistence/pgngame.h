@@ -75,6 +75,10 @@ public:
     ChessBoard startBoard() const;
     // The board after the moves from the root to node.
     ChessBoard board(const PgnNode *node) const;
+    // A move made at node (a study move): the continuation of node with that move, added
+    // as a new variation when there is none. Null when node is not in this game or the
+    // move is not legal there.
+    PgnNode *playMove(const PgnNode *node, ChessMove move);
     bool isChess960() const;
     // The main line's moves as UCI texts.
     QStringList mainLineUci() const;

@@ -59,11 +59,14 @@ void MoveListView::render(const std::vector<MoveListSegment> &segments, bool roo
     comment.setForeground(QColor(QStringLiteral("#9eb0c9")));
     QTextCharFormat muted;
     muted.setForeground(QColor(QStringLiteral("#8a8aa8")));
+    // Variations: their moves and brackets in a softer colour than the main line.
+    QTextCharFormat side;
+    side.setForeground(QColor(QStringLiteral("#b4c0dc")));
     int currentPos = -1;
     for (const MoveListSegment &s : segments) {
         switch (s.kind) {
         case MoveListSegment::Move: {
-            QTextCharFormat f = plain;
+            QTextCharFormat f = s.depth > 0 ? side : plain;
             f.setAnchor(true);
             f.setAnchorHref(QStringLiteral("n%1").arg(m_nodes.size()));
             if (s.current) {
@@ -83,7 +86,7 @@ void MoveListView::render(const std::vector<MoveListSegment> &segments, bool roo
                         moveText += QLatin1String(marks[nag]);
             }
             c.insertText(moveText, f);
-            if (s.node) {
+            if (s.node && s.depth == 0) {
                 const auto badge = m_badges.constFind(s.node->ply());
                 if (badge != m_badges.constEnd()) {
                     QTextCharFormat b;
@@ -101,6 +104,9 @@ void MoveListView::render(const std::vector<MoveListSegment> &segments, bool roo
         case MoveListSegment::Path:
             c.insertText(s.text, muted);
             break;
+        case MoveListSegment::Bracket:
+            c.insertText(s.text, side);
+            break;
         case MoveListSegment::Result: {
             // One blank between the last move and the result.
             QString text = s.text;
@@ -111,7 +117,7 @@ void MoveListView::render(const std::vector<MoveListSegment> &segments, bool roo
             break;
         }
         default:
-            c.insertText(s.text, plain);
+            c.insertText(s.text, s.depth > 0 ? side : plain);
             break;
         }
     }

@@ -1,8 +1,9 @@
 #pragma once
 // The move list of the information panel: draws the move-list segments of a game into a
 // text box, in the fixed (one move per line) or the running format, with the shown move
-// highlighted, comments in their colour, a classification symbol per ply, and clickable
-// moves (hand cursor) that report the node they select.
+// highlighted, comments in their colour, variations in parentheses in a softer colour, a
+// classification symbol per main-line ply, and clickable moves (hand cursor) that report
+// the node they select.
 
 #include "persistence/pgnbrowser.h"
 

@@ -33,6 +33,8 @@ private slots:
     void soundsOfMoves();
     void commentEditing();
     void moveListFormats();
+    void nestedVariationsInTheMoveList();
+    void studyMovesFollowOrAddVariations();
 };
 
 void TestBrowser::navigation()
@@ -136,16 +138,85 @@ void TestBrowser::moveListFormats()
     b.setGame(readOne("[Result \"1/2-1/2\"]\n\n1. e4 {best   by\ntest} e5 (1... c5 2. Nf3) 2. Nf3 1/2-1/2"));
     b.forward();
     const auto plain = b.moveList(false, true, QStringLiteral("Draw agreed"));
-    QCOMPARE(joined(plain), QStringLiteral("1. e4 {best by test} e5 2. Nf3  1/2-1/2 {Draw agreed}"));
+    // The variation follows the move it replaces, in parentheses.
+    QCOMPARE(joined(plain), QStringLiteral("1. e4 {best by test} e5 (1... c5 2. Nf3) 2. Nf3  1/2-1/2 {Draw agreed}"));
     const auto current = std::count_if(plain.begin(), plain.end(), [](const MoveListSegment &s) { return s.current; });
     QCOMPARE(current, 1);
     QCOMPARE(joined(b.moveList(true, true, QStringLiteral("Normal"))),
-             QStringLiteral("1. e4 {best by test}\n   ... e5\n------------------------\n2. Nf3\n 1/2-1/2"));
+             QStringLiteral("1. e4 {best by test}\n   ... e5\n    (1... c5 2. Nf3)\n------------------------\n2. Nf3\n 1/2-1/2"));
     const PgnNode *c5 = b.game().root()->mainContinuation()->variations()[1].get();
     b.select(c5->mainContinuation());
-    QCOMPARE(joined(b.moveList(false, true, QStringLiteral("Normal"))),
-             QStringLiteral("1. e4 {best by test} e5 2. Nf3 \n-> 1.e4 1...c5 2.Nf3 1/2-1/2"));
+    const auto withPath = b.moveList(false, true, QStringLiteral("Normal"));
+    QCOMPARE(joined(withPath),
+             QStringLiteral("1. e4 {best by test} e5 (1... c5 2. Nf3) 2. Nf3 \n-> 1.e4 1...c5 2.Nf3 1/2-1/2"));
+    // The variation's moves select their nodes; the shown one is marked.
+    std::vector<const MoveListSegment *> sideMoves;
+    for (const MoveListSegment &seg : withPath)
+        if (seg.kind == MoveListSegment::Move && seg.depth == 1)
+            sideMoves.push_back(&seg);
+    QCOMPARE(sideMoves.size(), size_t(2));
+    QCOMPARE(sideMoves[0]->node, c5);
+    QVERIFY(!sideMoves[0]->current);
+    QCOMPARE(sideMoves[1]->node, c5->mainContinuation());
+    QVERIFY(sideMoves[1]->current);
     QVERIFY(!joined(b.moveList(false, false, QStringLiteral("Normal"))).contains(QStringLiteral("->")));
+}
+
+void TestBrowser::nestedVariationsInTheMoveList()
+{
+    // A variation inside a variation, a comment opening a variation, Black's move numbered
+    // again after a variation and after a comment inside one, alternatives of White's move.
+    const PgnGame game = readOne("1. e4 (1. d4 {queen} d5 (1... Nf6 2. c4) 2. c4) 1... e5 "
+                                 "(1... c5 2. Nf3 ({sharp} 2. c3 d5) 2... d6) 2. Nf3 *");
+    QCOMPARE(joined(pgn::moveListSegments(game, nullptr, false, false, QStringLiteral("Normal"))),
+             QStringLiteral("1. e4 (1. d4 {queen} 1... d5 (1... Nf6 2. c4) 2. c4) 1... e5 "
+                            "(1... c5 2. Nf3 ({sharp} 2. c3 d5) 2... d6) 2. Nf3 "));
+    const auto fixed = pgn::moveListSegments(game, nullptr, true, false, QStringLiteral("Normal"));
+    QCOMPARE(joined(fixed), QStringLiteral("1. e4\n    (1. d4 {queen} 1... d5 (1... Nf6 2. c4) 2. c4)\n   ... e5\n"
+                                           "    (1... c5 2. Nf3 ({sharp} 2. c3 d5) 2... d6)\n"
+                                           "------------------------\n2. Nf3\n"));
+    int deepest = 0;
+    for (const MoveListSegment &seg : fixed)
+        deepest = std::max(deepest, seg.depth);
+    QCOMPARE(deepest, 2);
+}
+
+void TestBrowser::studyMovesFollowOrAddVariations()
+{
+    FakeClockSource clock;
+    int shown = 0;
+    PgnBrowserHooks hooks;
+    hooks.show_node = [&shown](const PgnNode *) { ++shown; };
+    PgnBrowser b(clock, hooks);
+    const ChessBoard start;
+    QVERIFY(!b.play(*start.parseUci(QStringLiteral("e2e4"))));  // no game
+    b.setGame(readOne("1. e4 e5 2. Nf3 *"));
+    const PgnNode *root = b.game().root();
+    const PgnNode *e4 = root->mainContinuation();
+    // The main line's move is followed, not added again.
+    QCOMPARE(b.play(*start.parseUci(QStringLiteral("e2e4"))), e4);
+    QCOMPARE(b.current(), e4);
+    QCOMPARE(root->variations().size(), size_t(1));
+    // Another move adds a variation and shows it.
+    const PgnNode *c5 = b.play(*b.game().board(e4).parseUci(QStringLiteral("c7c5")));
+    QVERIFY(c5);
+    QCOMPARE(b.current(), c5);
+    QCOMPARE(e4->variations().size(), size_t(2));
+    QVERIFY(!c5->isMainLine());
+    QCOMPARE(b.game().mainLineUci(), (QStringList{"e2e4", "e7e5", "g1f3"}));  // the main line stays
+    // An illegal move changes nothing.
+    const int before = shown;
+    QVERIFY(!b.play(*start.parseUci(QStringLiteral("e2e4"))));
+    QCOMPARE(b.current(), c5);
+    QCOMPARE(shown, before);
+    // The same variation is followed the second time.
+    b.select(e4);
+    QCOMPARE(b.play(*b.game().board(e4).parseUci(QStringLiteral("c7c5"))), c5);
+    QCOMPARE(e4->variations().size(), size_t(2));
+    // A node of another tree is refused.
+    PgnGame other = readOne("1. d4 *");
+    QVERIFY(!other.playMove(b.game().root(), *start.parseUci(QStringLiteral("e2e4"))));
+    QVERIFY(!other.playMove(nullptr, *start.parseUci(QStringLiteral("e2e4"))));
 }
 
 QTEST_GUILESS_MAIN(TestBrowser)
