@@ -156,6 +156,31 @@ bool ExternalOpponents::choose_opponent(const QString &participantId, bool rated
     return true;
 }
 
+bool ExternalOpponents::start_saved_game_opponent(const QString &id)
+{
+    GameController &g = *m_ctx.game;
+    EngineClient *playing = m_ctx.session->playing();
+    if (id.isEmpty() && g.active_external_engine_id.isEmpty() && playing && playing->is_own_engine())
+        return true;  // the own engine already plays; the controller starts it when needed
+    if (!id.isEmpty() && !m_ctx.registry->get(id)) {
+        m_ctx.session->log(QStringLiteral(" [SavedGame] registered engine not found: ") + id);
+        return false;
+    }
+    if (!m_switcher->replace_primary_engine(id))
+        return false;
+    g.active_external_engine_id = id;
+    _configureVariant(m_ctx.session->playing());
+    refresh_opponent_fields();
+    emit opponentChanged();
+    return true;
+}
+
+void ExternalOpponents::installInto(GameHooks &hooks)
+{
+    // Only one part can start the opponent: this one owns the hook.
+    hooks.start_saved_game_opponent = [this](const QString &id) { return start_saved_game_opponent(id); };
+}
+
 bool ExternalOpponents::use_own_engine()
 {
     GameController &g = *m_ctx.game;

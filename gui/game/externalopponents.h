@@ -18,6 +18,7 @@
 
 class BoundedLogQueue;
 class EngineHost;
+struct GameHooks;
 class GameController;
 class GameSession;
 
@@ -51,6 +52,12 @@ public:
     // character of the own engine (switching back to it). Then rated and the mode follow.
     // False (nothing changed) when the switch fails.
     bool choose_opponent(const QString &participantId, bool rated);
+    // The opponent of a restored saved game: the registered engine id (an empty id: the
+    // own engine, brought back when a registered engine stands in for it). False, with
+    // nothing changed, when the entry is gone or the engine cannot start.
+    bool start_saved_game_opponent(const QString &id);
+    // Fills the controller's start_saved_game_opponent hook.
+    void installInto(GameHooks &hooks);
     // The own engine plays again (the mode selector does this on every change, so an
     // automatic match never finds a registered engine in the own engine's place). The
     // mode is left alone. False while a game runs or the study board is active.

@@ -124,6 +124,30 @@ QJsonObject GameController::saved_game_state() const
 
 bool GameController::restore_saved_game(const savedgame::Restorable &r, QString *error)
 {
+    // The position and the opponent first: when either fails, nothing has changed.
+    const auto board = ChessBoard::fromFen(r.fen, r.chess960);
+    if (!board) {
+        *error = QStringLiteral("Invalid position");
+        return false;
+    }
+    const QString opponentId = r.game.value(QStringLiteral("active_external_engine_id")).toString().trimmed();
+    if (r.gameMode == QLatin1String("human_vs_zel")) {
+        bool started = true;
+        if (hooks.start_saved_game_opponent)
+            started = hooks.start_saved_game_opponent(opponentId);
+        else if (!opponentId.isEmpty())
+            started = false;  // no registered engines here
+        EngineClient *e = m_session.playing();
+        if (started && opponentId.isEmpty())
+            started = e && (e->isRunning() || e->start());
+        if (!started) {
+            *error = msg("saved_game_engine_unavailable");
+            log(QStringLiteral(" [SavedGame] opponent engine unavailable: ")
+                + (opponentId.isEmpty() ? QStringLiteral("own engine") : opponentId));
+            return false;
+        }
+    }
+
     // 2. Leave what runs.
     m_clock.cancel_clock_start();
     move_transition_pending = false;
@@ -148,7 +172,7 @@ bool GameController::restore_saved_game(const savedgame::Restorable &r, QString 
     const QString personality = g.value(QStringLiteral("current_personality")).toString().trimmed();
     if (!personality.isEmpty())
         current_personality = readPersonalityInfo(m_personalityDir, personality);
-    active_external_engine_id = g.value(QStringLiteral("active_external_engine_id")).toString();
+    active_external_engine_id = opponentId;
     const QJsonArray pair = g.value(QStringLiteral("match_personalities")).toArray();
     if (pair.size() == 2)
         match_personalities = {pair.at(0).toString(), pair.at(1).toString()};
@@ -175,11 +199,6 @@ bool GameController::restore_saved_game(const savedgame::Restorable &r, QString 
     m_clock.set_phase_state(phaseState);
 
     // 5-6. Variant, board, moves and their data, times; a fresh game state.
-    const auto board = ChessBoard::fromFen(r.fen, r.chess960);
-    if (!board) {
-        *error = QStringLiteral("Invalid position");
-        return false;
-    }
     current_chess960_active = r.chess960;
     chess960_enabled = r.chess960;
     current_chess960_index = r.chess960Index;
@@ -235,18 +254,11 @@ bool GameController::restore_saved_game(const savedgame::Restorable &r, QString 
     if (!current_personality.name.isEmpty())
         s.current_personality = current_personality.name;
 
-    // 7. The opponent engine, the variant on both engines, then the side to move continues.
-    if (game_mode == QLatin1String("human_vs_zel")) {
-        EngineClient *e = m_session.playing();
-        if (!e || (!e->isRunning() && !e->start())) {
-            *error = msg("saved_game_engine_unavailable");
-            game_active = false;
-            refresh();
-            return false;
-        }
-        if (active_external_engine_id.isEmpty())
+    // 7. The opponent engine (started above) in character, the variant on both engines,
+    // then the side to move continues.
+    if (game_mode == QLatin1String("human_vs_zel") && active_external_engine_id.isEmpty())
+        if (EngineClient *e = m_session.playing())
             m_session.send_personality(e, current_personality.name);
-    }
     _configure_engine_for_variant(m_session.playing());
     _configure_engine_for_variant(m_session.analysis());
     m_model.setFlipped(board_flipped());

@@ -61,4 +61,8 @@ struct GameHooks {
     // Live analysis: a move was played (its mover, 1-based ply, UCI text and the FEN
     // before it), called before the board shows the new position.
     std::function<void(zel::Color mover, int ply, const QString &uci, const QString &fenBefore)> move_played;
+    // Registered engines: makes the opponent of a restored game play, the registered engine
+    // with that id or, for an empty id, the own engine. False when it cannot be started;
+    // then nothing has changed. Empty hook: only the own engine can be restored.
+    std::function<bool(const QString &engineId)> start_saved_game_opponent;
 };

@@ -37,6 +37,7 @@ void ZELChessGUI::install_features()
                                   }, [this] { m_gameColumn->refresh(); }};
         m_external = std::make_unique<ExternalEngineServices>(ext);
         m_external->apply_stored_choices();
+        m_external->opponents().installInto(m_game->hooks);  // saved games restore their opponent
         m_external->connectPanels(m_gameColumn->onOpponentPlateClicked, m_controls.modeBox, m_controls.analysisEngineName);
         m_gameColumn->refresh();
     }

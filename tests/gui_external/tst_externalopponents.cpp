@@ -1,15 +1,19 @@
 // Choosing the opponent of a game against an engine: a registered WinBoard engine takes
 // the playing engine's place and plays through the game controller; a personality
 // brings the own engine's client back (the very same object, started again); a failed
-// start leaves everything as it was. The analysis engine swaps the same way.
+// start leaves everything as it was. The analysis engine swaps the same way. A saved game
+// brings back the engine it was played against, or is refused with nothing changed.
 
 #include "../gui_game/gametestsupport.h"
 
 #include "engines/enginemanager.h"
 #include "engines/winboardenginemanager.h"
 #include "game/externalopponents.h"
+#include "persistence/savedgame.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -21,6 +25,18 @@ QString writeText(const QString &path, const QString &text)
     f.open(QIODevice::WriteOnly);
     f.write(text.toUtf8());
     return path;
+}
+
+// A saved game's content as the file would give it back.
+savedgame::Restorable restorable(const QJsonObject &game)
+{
+    const QJsonObject doc = savedgame::makeDocument(QString(), game, QString(), {}, {}, QJsonValue(),
+                                                    QDateTime(QDate(2026, 12, 15), QTime(5, 0)));
+    savedgame::Refusal refusal;
+    const auto r = savedgame::check(QJsonDocument(doc).toJson(), QString(), &refusal);
+    if (!r)
+        qFatal("saved game refused: %s", qPrintable(refusal.key + QLatin1Char(' ') + refusal.reason));
+    return *r;
 }
 
 struct Rig {
@@ -209,6 +225,63 @@ private slots:
         ExternalEngineRegistry reread(r.registry.filePath());
         reread.load();
         QCOMPARE(reread.entries().size(), std::size_t(2));
+    }
+
+    void savedGameBringsBackItsRegisteredOpponent()
+    {
+        Rig r;
+        r.opponents->installInto(r.f.game->hooks);
+        ScriptedEngineClient *own = r.f.engine;
+        const QString personality = r.f.game->current_personality.name;
+        // A game against the registered engine, saved after its first answer.
+        QVERIFY(r.opponents->choose_opponent("ext:" + r.wbId, false));
+        r.f.game->start_new_game();
+        QVERIFY(r.f.play("e2e4"));
+        QTRY_COMPARE_WITH_TIMEOUT(r.f.game->move_history, (QStringList{"e2e4", "g8f6"}), 5000);
+        const QJsonObject saved = r.f.game->saved_game_state();
+        QCOMPARE(saved.value("active_external_engine_id").toString(), r.wbId);
+        r.f.game->resign_game();
+
+        // The own engine plays now; restoring starts the registered engine as the opponent.
+        QVERIFY(r.opponents->choose_opponent(personality, false));
+        QCOMPARE(static_cast<EngineClient *>(r.f.session->playing()), static_cast<EngineClient *>(own));
+        QString error;
+        QVERIFY2(r.f.game->restore_saved_game(restorable(saved), &error), qPrintable(error));
+        auto *wb = qobject_cast<WinBoardEngineManager *>(r.f.session->playing());
+        QVERIFY(wb && wb->isRunning());
+        QCOMPARE(r.f.game->active_external_engine_id, r.wbId);
+        QCOMPARE(r.f.session->settings().active_external_engine_id, r.wbId);
+        QCOMPARE(r.f.game->plate(Side::Black).name, QString("Fairy Fake"));
+        QVERIFY(r.f.game->game_active && !r.f.game->game_finished);
+        QCOMPARE(r.f.game->move_history, (QStringList{"e2e4", "g8f6"}));
+        r.f.game->resign_game();
+
+        // An engine that is gone or cannot start: refused, and nothing has changed.
+        const QString fenBefore = r.f.game->board().fen();
+        for (const QString &id : {r.missingId, QString("ext_999")}) {
+            QJsonObject other = saved;
+            other.insert("active_external_engine_id", id);
+            other.insert("move_history", QJsonArray{"d2d4"});
+            other.insert("fen", "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq - 0 1");
+            error.clear();
+            QVERIFY2(!r.f.game->restore_saved_game(restorable(other), &error), qPrintable(id));
+            QCOMPARE(error, LanguageCatalog::instance().tr(r.f.session->settings().language, "saved_game_engine_unavailable"));
+            QCOMPARE(static_cast<EngineClient *>(r.f.session->playing()), static_cast<EngineClient *>(wb));
+            QCOMPARE(r.f.game->active_external_engine_id, r.wbId);
+            QCOMPARE(r.f.game->move_history, (QStringList{"e2e4", "g8f6"}));
+            QCOMPARE(r.f.game->board().fen(), fenBefore);
+            QVERIFY(r.f.game->game_finished);
+        }
+
+        // A game against a personality brings the own engine back in its place.
+        QJsonObject mine = saved;
+        mine.insert("active_external_engine_id", QString());
+        QVERIFY2(r.f.game->restore_saved_game(restorable(mine), &error), qPrintable(error));
+        QCOMPARE(static_cast<EngineClient *>(r.f.session->playing()), static_cast<EngineClient *>(own));
+        QVERIFY(own->isRunning());
+        QVERIFY(r.f.game->active_external_engine_id.isEmpty());
+        QCOMPARE(own->optionValue("Personality"), personality);
+        r.f.session->stop_engines();
     }
 };
 
