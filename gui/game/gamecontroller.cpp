@@ -1501,6 +1501,8 @@ bool GameController::board_locked() const
 
 bool GameController::engine_blocks_input() const
 {
+    if (study_edit_mode && !game_active)
+        return false;  // study moves, whatever the mode selector shows
     if (game_mode == QLatin1String("human_vs_human"))
         return false;
     if (game_mode == QLatin1String("personality_match"))

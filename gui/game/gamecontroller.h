@@ -224,6 +224,14 @@ public:
     // Shows a position of the browsed game (start position, moves to it, last move squares).
     void show_pgn_position(const ChessBoard &start, const QStringList &uciMoves, std::optional<int> from,
                            std::optional<int> to);
+    // The lock button: edit mode of a loaded game (moves on the board add variations to
+    // it), allowed with a loaded game outside the study board. Toggling clears the hand-drawn
+    // marks, premoves and the selection; false when not allowed.
+    bool study_edit_allowed() const;
+    bool toggle_study_edit();
+    // The study board on the loaded game: analysis and review stopped, edit mode on, set-up
+    // left, marks and premoves cleared; the game stays loaded. False without a loaded game.
+    bool begin_pgn_study_board();
     // The plates' names and ratings (White, Black) while a loaded game is shown.
     std::optional<std::array<Plate, 2>> pgn_plates;
     // The game as it stands, for PGN files and the archive.

@@ -60,6 +60,40 @@ void GameController::show_pgn_position(const ChessBoard &start, const QStringLis
         hooks.position_changed();
 }
 
+bool GameController::study_edit_allowed() const
+{
+    return pgn_game_shown && !study_board_active && !game_active;
+}
+
+bool GameController::toggle_study_edit()
+{
+    if (!study_edit_allowed())
+        return false;
+    study_edit_mode = !study_edit_mode;
+    m_model.clearManualAnnotations();
+    m_model.clearPremove();
+    m_model.setSelection(std::nullopt);
+    refresh();
+    return true;
+}
+
+bool GameController::begin_pgn_study_board()
+{
+    if (!pgn_game_shown || game_active)
+        return false;
+    if (hooks.stop_analysis_for_new_context)
+        hooks.stop_analysis_for_new_context();
+    _cancel_engine_activity();
+    setup_position_active = false;
+    study_board_active = true;
+    study_edit_mode = true;
+    m_model.clearManualAnnotations();
+    m_model.clearPremove();
+    m_model.setSelection(std::nullopt);
+    refresh();
+    return true;
+}
+
 bool GameController::save_game_allowed(QString *messageKey) const
 {
     if (!game_active || game_finished || _is_over()) {

@@ -235,16 +235,18 @@ void BookServices::toggle_study_board()
         exit_study_board();
         return;
     }
-    if (!m_game->setup_position_allowed() && !m_game->pgn_game_shown)
+    // A loaded game becomes the study board's game: study moves go into its tree.
+    if (m_game->pgn_game_shown) {
+        if (m_game->begin_pgn_study_board())
+            _update_study_button();
         return;
-    const PgnGame *loaded = (m_game->pgn_game_shown && m_ctx.loadedGame) ? m_ctx.loadedGame() : nullptr;
+    }
+    if (!m_game->setup_position_allowed())
+        return;
     const QString fen = m_model->board().fen();
-    if (!m_game->activate_setup_position(loaded ? loaded->startBoard().fen() : fen, true))
+    if (!m_game->activate_setup_position(fen, true))
         return;
-    if (loaded)
-        m_study.adopt(*loaded, m_ctx.loadedNode ? m_ctx.loadedNode() : nullptr);
-    else
-        m_study.begin(fen, false);
+    m_study.begin(fen, false);
     _show_study_position();
     _update_study_button();
 }
@@ -282,6 +284,19 @@ void BookServices::study_reset()
     _show_study_position();
 }
 
+bool BookServices::study_select(const PgnNode *node)
+{
+    if (!studyGame() || !m_study.select(node))
+        return false;
+    _show_study_position();
+    return true;
+}
+
+const PgnGame *BookServices::studyGame() const
+{
+    return m_study.active() && m_game && m_game->study_board_active ? &m_study.game() : nullptr;
+}
+
 void BookServices::_show_study_position()
 {
     if (!m_model)
@@ -304,6 +319,7 @@ void BookServices::_show_study_position()
     if (m_game && m_game->hooks.position_changed)
         m_game->hooks.position_changed();
     _refresh_study();
+    emit studyShown();
 }
 
 // ---------------------------------------------------------------- opening study

@@ -42,9 +42,6 @@ struct BookContext {
     // leaves the box disabled.
     std::function<void(bool on)> setLiveAnalysis;
     std::function<bool()> liveAnalysisOn;
-    // Optional: the loaded PGN game and its shown node (the study board studies it).
-    std::function<const PgnGame *()> loadedGame;
-    std::function<const PgnNode *()> loadedNode;
 };
 
 class BookServices : public QObject {
@@ -78,6 +75,11 @@ public:
     bool _play_study_move(ChessMove move);
     void study_back();
     void study_reset();
+    // Shows a node of the study tree (a click in the move list); false for another tree's.
+    bool study_select(const PgnNode *node);
+    // The study board's own tree while it is on in its set-up form (null otherwise; on a
+    // loaded game the moves go into that game).
+    const PgnGame *studyGame() const;
     StudyBoard &study() { return m_study; }
     bool book_study_active() const { return m_bookStudyActive; }
     OpeningStudyWindow *studyWindow() const;
@@ -85,6 +87,8 @@ public:
 
 signals:
     void bookLoaded(const QString &path, bool ok);
+    // The study board shows another node of its tree (a study move or navigation).
+    void studyShown();
 
 private:
     void _refresh_study();

@@ -98,6 +98,7 @@ GameFilesServices::GameFilesServices(GameFilesContext ctx, QObject *parent) : QO
             }
             update_moves_text();
             _update_playback_control();
+            _update_lock_button();
         });
 }
 
@@ -142,6 +143,12 @@ QString GameFilesServices::archivePath() const
 
 void GameFilesServices::installInto(GameHooks &hooks)
 {
+    auto previousStudy = hooks.study_move;
+    hooks.study_move = [this, previousStudy](ChessMove move) {
+        if (previousStudy && previousStudy(move))
+            return true;
+        return play_study_move(move);
+    };
     auto previous = hooks.archive_game;
     hooks.archive_game = [this, previous](const FinishedGame &game) {
         if (previous)
@@ -182,6 +189,8 @@ void GameFilesServices::connectPanels(const InformationPanel &info)
     connect(info.navLast, &QPushButton::clicked, this, &GameFilesServices::pgn_end);
     connect(info.playButton, &QPushButton::clicked, this, &GameFilesServices::toggle_pgn_playback);
     connect(info.commentButton, &QPushButton::clicked, this, &GameFilesServices::edit_pgn_comment);
+    if (info.lockButton)
+        connect(info.lockButton, &QPushButton::clicked, this, &GameFilesServices::toggle_study_edit);
     connect(info.loadPgnButton, &QPushButton::clicked, this, &GameFilesServices::load_pgn_file);
     connect(info.savePgnButton, &QPushButton::clicked, this, &GameFilesServices::save_pgn);
     connect(info.saveGameButton, &QPushButton::clicked, this, &GameFilesServices::save_current_game);
@@ -203,6 +212,7 @@ void GameFilesServices::connectPanels(const InformationPanel &info)
     }
     update_moves_text();
     _update_playback_control();
+    _update_lock_button();
 }
 
 void GameFilesServices::attachSettingsWindow(QWidget *settingsWindow)
@@ -272,7 +282,8 @@ QString GameFilesServices::current_eco_opening() const
     const EcoTable *table = EcoTable::shared(m_ctx.assetsDir);
     if (!table)
         return {};
-    const PgnGame game = m_browser->hasGame() ? m_browser->game() : _live_game();
+    const PgnGame *tree = _study_game();
+    const PgnGame game = tree ? *tree : m_browser->hasGame() ? m_browser->game() : _live_game();
     QStringList sans;
     ChessBoard b = game.startBoard();
     if (game.hasHeader(QStringLiteral("FEN")))
@@ -298,6 +309,12 @@ void GameFilesServices::update_moves_text()
         const int width = m_info.moveList ? m_info.moveList->width() : 310;
         m_opening->setText(m_opening->fontMetrics().elidedText(text, Qt::ElideRight, width));
         m_opening->setToolTip(title);
+    }
+    if (const PgnGame *tree = _study_game()) {
+        const PgnNode *shown = study.shown ? study.shown() : tree->root();
+        m_moveList->render(pgn::moveListSegments(*tree, shown, fixed, m_ctx.game->study_edit_mode, QString()),
+                           shown == tree->root());
+        return;
     }
     if (m_browser->hasGame()) {
         const PgnGame &game = m_browser->game();
@@ -335,26 +352,60 @@ bool GameFilesServices::_browsable()
     return true;
 }
 
+const PgnGame *GameFilesServices::_study_game() const
+{
+    return study.game ? study.game() : nullptr;
+}
+
+bool GameFilesServices::_study_step(const PgnNode *node)
+{
+    // The study board's own tree: the navigation steps through it.
+    const PgnGame *game = _study_game();
+    if (!game)
+        return false;
+    if (node && study.select)
+        study.select(node);
+    return true;
+}
+
 void GameFilesServices::pgn_start()
 {
+    if (const PgnGame *game = _study_game()) {
+        _study_step(game->root());
+        return;
+    }
     if (_browsable())
         m_browser->start();
 }
 
 void GameFilesServices::pgn_back()
 {
+    if (const PgnGame *game = _study_game()) {
+        const PgnNode *shown = study.shown ? study.shown() : nullptr;
+        _study_step(shown && shown->parent() ? shown->parent() : game->root());
+        return;
+    }
     if (_browsable())
         m_browser->back();
 }
 
 void GameFilesServices::pgn_forward()
 {
+    if (_study_game()) {
+        const PgnNode *shown = study.shown ? study.shown() : nullptr;
+        _study_step(shown ? shown->mainContinuation() : nullptr);
+        return;
+    }
     if (_browsable())
         m_browser->forward();
 }
 
 void GameFilesServices::pgn_end()
 {
+    if (const PgnGame *game = _study_game()) {
+        _study_step(game->end());
+        return;
+    }
     if (_browsable())
         m_browser->end();
 }
@@ -362,6 +413,8 @@ void GameFilesServices::pgn_end()
 void GameFilesServices::select_pgn_node(const PgnNode *node)
 {
     if (!node)
+        return;
+    if (_study_step(node))
         return;
     if (m_browser->hasGame() && m_ctx.game->pgn_game_shown) {
         m_browser->select(node);
@@ -403,13 +456,14 @@ void GameFilesServices::_show_node(const PgnNode *node)
     m_lastShown = node;
     m_ctx.game->show_pgn_position(start, moves, from, to);
     // The classification symbol of the shown move also sits on its square.
-    const QString symbol = m_moveList ? m_moveList->plyBadge(node->ply()) : QString();
+    const QString symbol = m_moveList && node->isMainLine() ? m_moveList->plyBadge(node->ply()) : QString();
     if (!node->isRoot() && !symbol.isEmpty() && to)
         m_ctx.model->setBadge(BoardBadge{*to, symbol, QStringLiteral("#f5c542")});
     else
         m_ctx.model->setBadge(std::nullopt);
     _restore_review_clocks(node);
     update_moves_text();
+    _update_lock_button();
     if (m_ctx.refresh)
         m_ctx.refresh();
     if (stepForward && from && to && m_ctx.column && m_ctx.column->board()) {
@@ -480,6 +534,49 @@ void GameFilesServices::_update_playback_control()
     }
 }
 
+// ---------------------------------------------------------------- edit mode and study moves
+
+void GameFilesServices::toggle_study_edit()
+{
+    if (!m_browser->hasGame())
+        return;
+    stop_pgn_playback();
+    if (m_ctx.game->toggle_study_edit())
+        update_moves_text();  // the path of a node off the main line shows in edit mode
+    _update_lock_button();
+}
+
+void GameFilesServices::_update_lock_button()
+{
+    QPushButton *b = m_info.lockButton;
+    if (!b)
+        return;
+    const bool editing = m_ctx.game->study_edit_mode && m_ctx.game->pgn_game_shown;
+    b->setText(editing ? QStringLiteral("🔓") : QStringLiteral("🔒"));
+    if (editing)
+        ThemePainter::button(b, QStringLiteral("#e94560"), QStringLiteral("#f0607a"));
+    else
+        ThemePainter::button(b, QStringLiteral("#2a2a4e"), QStringLiteral("#3a3a6e"));
+    b->setEnabled(m_browser->hasGame() && m_ctx.game->study_edit_allowed());
+    b->setAccessibleName(editing ? T("pgn_edit_unlocked") : T("pgn_edit_locked"));
+    b->setToolTip(b->accessibleName());
+}
+
+bool GameFilesServices::play_study_move(ChessMove move)
+{
+    GameController &g = *m_ctx.game;
+    if (!g.study_edit_mode || !g.pgn_game_shown || !m_browser->hasGame())
+        return false;
+    // Never the game in progress: only the loaded game's tree changes.
+    stop_pgn_playback();
+    m_ctx.model->clearManualAnnotations();
+    m_ctx.model->clearPremove();
+    m_ctx.model->setSelection(std::nullopt);
+    m_lastShown = nullptr;  // the piece is already where the hand put it: no animation
+    m_browser->play(move);  // an illegal move changes nothing (and is not a game move)
+    return true;
+}
+
 // ---------------------------------------------------------------- comments
 
 void GameFilesServices::edit_pgn_comment()
@@ -540,8 +637,9 @@ QString GameFilesServices::current_pgn_text()
 {
     GameController &g = *m_ctx.game;
     // 1. The loaded game, or a game of the moves played.
-    const bool loaded = m_browser->hasGame() && g.pgn_game_shown;
-    PgnGame game = loaded ? m_browser->game() : _live_game();
+    const PgnGame *studyGame = _study_game();
+    const bool loaded = studyGame || (m_browser->hasGame() && g.pgn_game_shown);
+    PgnGame game = studyGame ? *studyGame : loaded ? m_browser->game() : _live_game();
     if (!loaded) {
         game.removeHeader(QStringLiteral("Result"));
         game.removeHeader(QStringLiteral("Termination"));

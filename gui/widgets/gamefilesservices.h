@@ -1,8 +1,8 @@
 #pragma once
 // The main window's flows around games on disk: the move list with its opening name,
 // browsing a loaded or finished game (buttons, Home/Left/Right/End, clicks in the list),
-// playback, comments, saving and loading PGN (preview and collection windows), saved
-// games, and the game archive (the controller's archive hook and the archive window).
+// playback, comments, the lock button and study moves into a loaded game, saving and
+// loading PGN (preview and collection windows), saved games, and the game archive (the controller's archive hook and the archive window).
 // The logic is in gui_core (PgnBrowser, pgnexport, pgnreader, savedgame, GameArchive);
 // this composes it with the widgets.
 
@@ -113,6 +113,22 @@ public:
     std::function<std::optional<ArchiveTournament>()> archiveTournament;
     std::function<bool()> skipArchive;
 
+    // Set by the book feature: the study board's own tree while it is on in its set-up form
+    // (null otherwise), its shown node, and showing another of its nodes. Its moves show in
+    // the move list, the navigation steps through it, and saving PGN writes it.
+    struct StudyTree {
+        std::function<const PgnGame *()> game;
+        std::function<const PgnNode *()> shown;
+        std::function<bool(const PgnNode *)> select;
+    };
+    StudyTree study;
+
+    // The lock button: edit mode of the loaded game (moves on the board add variations).
+    void toggle_study_edit();
+    // A move made on the board in edit mode: it follows or adds a variation of the loaded
+    // game at the shown node, which it then shows. False when no loaded game takes it.
+    bool play_study_move(ChessMove move);
+
 private:
     void _show_node(const PgnNode *node);
     void _load_external_pgn_game(const PgnGame &game, const QString &filename, const QString &whiteDefault,
@@ -120,6 +136,9 @@ private:
     void _show_external_pgn_picker(std::shared_ptr<std::vector<PgnGame>> games, const QString &filename);
     bool _browsable();
     void _update_playback_control();
+    void _update_lock_button();
+    const PgnGame *_study_game() const;
+    bool _study_step(const PgnNode *node);
     void _restore_review_clocks(const PgnNode *node);
     PgnGame _live_game() const;
     QPair<QString, QString> _current_pgn_end_state(const PgnGame &game) const;

@@ -846,8 +846,6 @@ void ZELChessGUI::install_books()
         if (m_analysis && m_analysis->live() && m_analysis->live()->isAnalyzing() != on)
             m_analysis->live()->toggle_analysis();
     };
-    ctx.loadedGame = [this]() -> const PgnGame * { return m_files ? &m_files->browser().game() : nullptr; };
-    ctx.loadedNode = [this]() -> const PgnNode * { return m_files ? m_files->browser().current() : nullptr; };
     m_books = std::make_unique<BookServices>(ctx);
     m_books->load_gui_book(false);
 }

@@ -81,7 +81,7 @@ void ZELChessGUI::install_features()
         };
         analysisPtr->shownPly = [filesPtr] {
             const PgnNode *node = filesPtr->browser().current();
-            return node ? node->ply() : 0;
+            return !node ? 0 : node->isMainLine() ? node->ply() : -1;  // records belong to the main line
         };
         analysisPtr->shownComment = [filesPtr] {
             const PgnNode *node = filesPtr->browser().current();
@@ -96,6 +96,12 @@ void ZELChessGUI::install_features()
             filesPtr->select_pgn_node(node);
         };
         filesPtr->onPgnGameLoaded = [analysisPtr](const PgnGame &game) { analysisPtr->restoreFromPgn(game); };
+        // The study board's own tree shows in the move list and steps with its navigation.
+        BookServices *booksPtr = m_books.get();
+        filesPtr->study.game = [booksPtr] { return booksPtr->studyGame(); };
+        filesPtr->study.shown = [booksPtr] { return booksPtr->study().shown(); };
+        filesPtr->study.select = [booksPtr](const PgnNode *node) { return booksPtr->study_select(node); };
+        connect(booksPtr, &BookServices::studyShown, filesPtr, &GameFilesServices::update_moves_text);
         filesPtr->annotateExport = [analysisPtr](PgnGame &game) { analysisPtr->annotateForExport(game); };
     }
     {

@@ -9,6 +9,9 @@
 #include "persistence/gamearchive.h"
 #include "persistence/languagecatalog.h"
 #include "persistence/pgnreader.h"
+#include "widgets/analysisservices.h"
+#include "widgets/bookservices.h"
+#include "widgets/bookwidgets.h"
 #include "widgets/gamefilesservices.h"
 #include "widgets/panels.h"
 #include "widgets/settingswindow.h"
@@ -106,13 +109,81 @@ struct Ui {
     QString fen() const { return fx.model.board().fen(); }
 };
 
-QString fenAfter(const QStringList &uci)
+QString fenAfter(const QStringList &uci, const QString &start = QString())
 {
-    ChessBoard b;
+    ChessBoard b = start.isEmpty() ? ChessBoard() : *ChessBoard::fromFen(start);
     for (const QString &m : uci)
         b.pushUci(m);
     return b.fen();
 }
+
+// The hand on the board: a click on the piece, then one on its square.
+void clickMove(BoardInput &input, int from, int to)
+{
+    input.left_press(from);
+    input.left_release(from);
+    input.left_press(to);
+    input.left_release(to);
+}
+
+// The games-on-disk feature with the book feature (study board, opening study) and live
+// analysis, connected as the main window connects them.
+struct StudyRig : Ui {
+    ControlsPanel controls;
+    std::unique_ptr<BookServices> books;
+    std::unique_ptr<AnalysisServices> analysis;
+    BoardInput input{&fx.model, fx.game.get()};
+
+    StudyRig()
+    {
+        const QString bookPath = fx.dir.filePath(QStringLiteral("mine.zbk"));
+        QFile book(bookPath);
+        if (book.open(QIODevice::WriteOnly))
+            book.write("e2e4 e7e5\ne2e4 c7c5\ne2e4 e7e5 g1f3\n");
+        book.close();
+        fx.session->settings().gui_book_file = bookPath;
+        fx.session->settings().pgn_fixed_format = false;
+        fx.game->setBoardInput(&input);
+        controls = buildControlsPanel(&window);
+        AnalysisServicesContext actx;
+        actx.window = &window;
+        actx.game = fx.game.get();
+        actx.board = &fx.model;
+        actx.clock = &fx.clock;
+        actx.analysisEngine = fx.analysis;
+        actx.settings = &fx.session->settings();
+        analysis = std::make_unique<AnalysisServices>(actx);
+        analysis->installInto(fx.game->hooks);
+        analysis->connectPanels(controls, info);
+        BookContext bctx;
+        bctx.window = &window;
+        bctx.settings = &fx.session->settings();
+        bctx.paths.resourceDir = QStringLiteral(ZEL_SOURCE_DIR "/data");
+        bctx.paths.baseDir = fx.dir.path();
+        bctx.liveAnalysisOn = [this] { return analysis->live()->isAnalyzing(); };
+        bctx.setLiveAnalysis = [this](bool on) {
+            if (analysis->live()->isAnalyzing() != on)
+                analysis->live()->toggle_analysis();
+        };
+        books = std::make_unique<BookServices>(bctx);
+        books->attachGame(*fx.game, fx.model, fx.clock, controls);
+        files->study.game = [this] { return books->studyGame(); };
+        files->study.shown = [this] { return books->study().shown(); };
+        files->study.select = [this](const PgnNode *node) { return books->study_select(node); };
+        QObject::connect(books.get(), &BookServices::studyShown, files.get(), &GameFilesServices::update_moves_text);
+        analysis->shownPgnGame = [this]() -> const PgnGame * {
+            return files->browser().hasGame() ? &files->browser().game() : nullptr;
+        };
+    }
+    ~StudyRig() { fx.game->setBoardInput(nullptr); }
+    QString lastAnalysisFen() const
+    {
+        for (auto it = fx.analysis->requests().rbegin(); it != fx.analysis->requests().rend(); ++it)
+            if (it->kind == ScriptedEngineClient::Request::Analysis)
+                return it->fen;
+        return {};
+    }
+};
 }  // namespace
 
 class TestGameFilesUi : public QObject {
@@ -477,6 +548,166 @@ private slots:
         // Ply 0 without a symbol: the records were cleared, every badge goes.
         ui.files->setPlyBadge(0, QString(), QString());
         QVERIFY(list->plyBadge(1).isEmpty() && list->plyBadge(3).isEmpty());
+    }
+
+    void lockButtonLetsMovesAddVariationsToTheLoadedGame()
+    {
+        Ui ui;
+        BoardInput input(&ui.fx.model, ui.fx.game.get());
+        ui.fx.game->setBoardInput(&input);
+        QPushButton *lock = ui.info.lockButton;
+        QVERIFY(!lock->isEnabled());  // no loaded game
+        QCOMPARE(lock->text(), QStringLiteral("🔒"));
+        const QString path = ui.fx.dir.filePath(QStringLiteral("one.pgn"));
+        writeFile(path, "1. e4 e5 2. Nf3 *\n");
+        QVERIFY(ui.files->load_pgn_path(path));
+        QVERIFY(lock->isEnabled());
+        QCOMPARE(lock->property("zelButton").toString(), QStringLiteral("#2a2a4e"));
+        QCOMPARE(lock->accessibleName(), T("pgn_edit_locked"));
+        // Locked: the board takes no moves.
+        clickMove(input, 12, 28);
+        QCOMPARE(ui.fen(), ChessBoard().fen());
+        QCOMPARE(ui.files->browser().current(), ui.files->browser().game().root());
+
+        lock->click();
+        QVERIFY(ui.fx.game->study_edit_mode);
+        QCOMPARE(lock->text(), QStringLiteral("🔓"));
+        QCOMPARE(lock->property("zelButton").toString(), QStringLiteral("#e94560"));
+        QCOMPARE(lock->accessibleName(), T("pgn_edit_unlocked"));
+        // The main line's own move is followed; hand-drawn marks go with the position.
+        ui.fx.model.toggleArrow(12, 28);
+        ui.fx.model.toggleMark(20);
+        clickMove(input, 12, 28);
+        const PgnNode *e4 = ui.files->browser().game().root()->mainContinuation();
+        QCOMPARE(ui.files->browser().current(), e4);
+        QCOMPARE(ui.files->browser().game().root()->variations().size(), size_t(1));
+        QVERIFY(!ui.fx.model.hasManualAnnotations());
+        // Another move adds a variation, shown and highlighted, in the list after the move it replaces.
+        clickMove(input, 51, 35);  // d7d5
+        QCOMPARE(e4->variations().size(), size_t(2));
+        QCOMPARE(ui.files->browser().current(), e4->variations()[1].get());
+        QCOMPARE(ui.fen(), fenAfter({"e2e4", "d7d5"}));
+        QCOMPARE(ui.fx.model.lastFrom(), std::optional<int>(51));
+        QCOMPARE(ui.fx.model.lastTo(), std::optional<int>(35));
+        QVERIFY(ui.moveListText().contains(QStringLiteral("   ... e5\n    (1... d5)\n")));
+        QVERIFY(ui.moveListText().contains(QStringLiteral("-> 1.e4 1...d5")));  // the path in edit mode
+        QCOMPARE(ui.files->moveList()->positionOf(ui.files->browser().current()),
+                 int(ui.moveListText().indexOf(QStringLiteral("d5)"))));
+        // A study move that continues the variation, whatever the mode selector shows.
+        ui.fx.game->on_mode_changed(QStringLiteral("personality_match"));
+        clickMove(input, 6, 21);  // g1f3
+        QVERIFY(ui.moveListText().contains(QStringLiteral("(1... d5 2. Nf3)")));
+        // No game was played: only the loaded game's tree changed; saving writes the variation.
+        QVERIFY(ui.fx.game->move_history.isEmpty());
+        QVERIFY(!ui.fx.game->game_active);
+        QVERIFY(ui.files->current_pgn_text().contains(QStringLiteral("( 1... d5 2. Nf3 )")));
+        PgnReadResult back = pgn::readCollection(ui.files->current_pgn_text().toUtf8());
+        QCOMPARE(back.games.size(), size_t(1));
+        QCOMPARE(back.games.front().mainLineUci(), (QStringList{"e2e4", "e7e5", "g1f3"}));
+        QCOMPARE(back.games.front().root()->mainContinuation()->variations().size(), size_t(2));
+        // Locked again: no more moves.
+        lock->click();
+        QCOMPARE(lock->text(), QStringLiteral("🔒"));
+        QVERIFY(ui.fx.game->board_locked());
+        ui.fx.game->on_mode_changed(QStringLiteral("human_vs_zel"));
+
+        // A promotion asks for the piece first.
+        writeFile(path, "[SetUp \"1\"]\n[FEN \"4k3/P7/8/8/8/8/8/4K3 w - - 0 1\"]\n\n1. Kd2 *\n");
+        QVERIFY(ui.files->load_pgn_path(path));
+        QVERIFY(!ui.fx.game->study_edit_mode);  // a new game starts locked
+        lock->click();
+        ui.fx.view.promotionPiece = 4;  // rook
+        clickMove(input, 48, 56);
+        QCOMPARE(ui.fx.view.promotionsAsked, 1);
+        QCOMPARE(ui.files->browser().game().root()->variations().size(), size_t(2));
+        QVERIFY(ui.moveListText().contains(QStringLiteral("(1. a8=R+)")));
+
+        // A game in progress is never a study: the lock is off and moves are game moves.
+        ui.fx.game->start_new_game();
+        QVERIFY(!lock->isEnabled());
+        QVERIFY(!ui.fx.game->toggle_study_edit());
+        QVERIFY(ui.play(QStringLiteral("e2e4")));
+        QCOMPARE(ui.fx.game->move_history, QStringList{"e2e4"});
+        ui.fx.game->setBoardInput(nullptr);
+    }
+
+    void studyBoardOnALoadedGameWithLiveAnalysis()
+    {
+        StudyRig r;
+        const QString path = r.fx.dir.filePath(QStringLiteral("one.pgn"));
+        writeFile(path, "1. e4 e5 2. Nf3 Nc6 *\n");
+        QVERIFY(r.files->load_pgn_path(path));
+        QVERIFY(r.analysis->live()->toggle_analysis());
+        QCOMPARE(r.lastAnalysisFen(), ChessBoard().fen());
+        // The study button turns the board into a study board on the loaded game.
+        QVERIFY(r.controls.studyButton->isEnabled());
+        r.controls.studyButton->click();
+        QVERIFY(r.fx.game->study_board_active);
+        QVERIFY(r.fx.game->study_edit_mode);
+        QVERIFY(r.fx.game->pgn_game_shown);
+        QVERIFY(!r.fx.game->setup_position_active);
+        QVERIFY(r.files->browser().hasGame());
+        QVERIFY(!r.analysis->live()->isAnalyzing());  // analysis and review stopped
+        QVERIFY(!r.controls.primaryButton->isEnabled());
+        QVERIFY(!r.fx.game->selectors_enabled());
+        QCOMPARE(r.controls.studyButton->text(), QStringLiteral("📕 ") + T("exit_study"));
+        QVERIFY(!r.info.lockButton->isEnabled());  // edit mode belongs to the study board now
+        QCOMPARE(r.info.lockButton->text(), QStringLiteral("🔓"));
+
+        // Live analysis follows navigation and study moves.
+        QVERIFY(r.analysis->live()->toggle_analysis());
+        r.info.navForward->click();
+        QCOMPARE(r.lastAnalysisFen(), fenAfter({"e2e4"}));
+        clickMove(r.input, 50, 34);  // c7c5
+        QCOMPARE(r.lastAnalysisFen(), fenAfter({"e2e4", "c7c5"}));
+        QCOMPARE(r.fen(), fenAfter({"e2e4", "c7c5"}));
+        QVERIFY(r.moveListText().startsWith(QStringLiteral("1. e4 e5 (1... c5) 2. Nf3 Nc6")));
+        r.info.navBack->click();
+        QCOMPARE(r.lastAnalysisFen(), fenAfter({"e2e4"}));
+        QVERIFY(r.files->current_pgn_text().contains(QStringLiteral("1. e4 e5 ( 1... c5 ) 2. Nf3 Nc6")));
+        QVERIFY(r.fx.game->move_history.isEmpty());
+
+        // Leaving the study board leaves the game too.
+        r.controls.studyButton->click();
+        QVERIFY(!r.fx.game->study_board_active);
+        QVERIFY(!r.files->browser().hasGame());
+        QVERIFY(r.controls.primaryButton->isEnabled());
+    }
+
+    void studyTreeOfASetUpPositionInTheMoveList()
+    {
+        StudyRig r;
+        QVERIFY(r.books->start_opening_book_study());
+        QVERIFY(r.analysis->live()->toggle_analysis());
+        clickMove(r.input, 12, 28);  // e2e4
+        clickMove(r.input, 52, 36);  // e7e5
+        QCOMPARE(r.moveListText(), QStringLiteral("1. e4 e5 "));
+        QCOMPARE(r.lastAnalysisFen(), fenAfter({"e2e4", "e7e5"}));
+        // The navigation steps through the study; the book study and the analysis follow.
+        r.info.navBack->click();
+        QCOMPARE(r.fen(), fenAfter({"e2e4"}));
+        QCOMPARE(r.lastAnalysisFen(), fenAfter({"e2e4"}));
+        QCOMPARE(r.books->studyWindow()->depthLabel()->text(), T("opening_study_depth") + ": 1 / 16");
+        QCOMPARE(r.books->studyWindow()->candidateButtons().size(), 2);
+        clickMove(r.input, 50, 34);  // c7c5: a variation, and its path in edit mode
+        QCOMPARE(r.moveListText(), QStringLiteral("1. e4 e5 (1... c5) \n-> 1.e4 1...c5"));
+        QCOMPARE(r.books->studyWindow()->statusLabel()->text(), T("opening_study_out_of_book"));
+        // A click on a move of the list shows it.
+        const PgnNode *e5 = r.books->study().game().root()->mainContinuation()->mainContinuation();
+        r.files->moveList()->nodeClicked(e5);
+        QCOMPARE(r.books->study().shown(), e5);
+        QCOMPARE(r.fen(), fenAfter({"e2e4", "e7e5"}));
+        QCOMPARE(r.books->studyWindow()->candidateButtons().size(), 1);  // g1f3
+        r.info.navFirst->click();
+        QCOMPARE(r.fen(), ChessBoard().fen());
+        r.info.navLast->click();
+        QCOMPARE(r.books->study().shown(), e5);
+        // Saving writes the study with its variation.
+        QVERIFY(r.files->current_pgn_text().contains(QStringLiteral("1. e4 e5 ( 1... c5 ) *")));
+        // Leaving the study board: the list is empty again.
+        r.controls.studyButton->click();
+        QVERIFY(!r.fx.game->study_board_active);
+        QCOMPARE(r.moveListText(), QString());
     }
 };
 
