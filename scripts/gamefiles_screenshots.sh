@@ -2,7 +2,8 @@
 # PNG screenshots of the games-on-disk windows of the real program on a 1600x1000 X
 # display: the collection window (a six-game file named on the command line), the move
 # list of a commented game in the fixed and the running format, the main window while
-# browsing, and the PGN preview window. Usage: scripts/gamefiles_screenshots.sh [OUT_DIR]
+# browsing, the PGN preview window, and the move list with variations added in edit mode
+# (the lock button open) in both formats. Usage: scripts/gamefiles_screenshots.sh [OUT_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out="${1:-build/screenshots/gamefiles}"

@@ -1,7 +1,9 @@
 // Screenshots of the program's games-on-disk windows, taken from the real main window
 // (with its engines) on an X display: the collection window of a multi-game file, the
 // information panel's move list of a commented game in the fixed and the running format,
-// the main window while browsing, and the PGN preview window.
+// the main window while browsing, the PGN preview window, and the move list of the same
+// game with variations added on the board in edit mode (the lock button open) in both
+// formats.
 // Usage: gamefiles_screenshots STAGE_DIR COLLECTION.pgn COMMENTED.pgn OUT_DIR
 
 #include "widgets/gamefilesservices.h"
@@ -85,6 +87,34 @@ int main(int argc, char **argv)
     files->save_pgn();
     failures += !shot(files->lastDialog(), out + QStringLiteral("/preview_window.png"));
     files->lastDialog()->reject();
+
+    // Edit mode: three moves on the board add a variation at the fifth ply and one inside it.
+    files->pgn_start();
+    for (int i = 0; i < 4; ++i)
+        files->pgn_forward();
+    files->toggle_study_edit();
+    const auto studyMove = [&](int skip) {
+        const PgnNode *at = files->browser().current();
+        const ChessBoard board = files->browser().game().board(at);
+        for (ChessMove m : board.legalMoves()) {
+            const bool onTheLine = at->mainContinuation() && at->mainContinuation()->move == m;
+            if (!onTheLine && skip-- == 0)
+                return files->play_study_move(m);
+        }
+        return false;
+    };
+    failures += !studyMove(3);
+    failures += !studyMove(0);
+    const PgnNode *branch = files->browser().current()->parent();
+    failures += !studyMove(0);
+    files->select_pgn_node(branch);
+    failures += !studyMove(5);
+    failures += !shot(panel, out + QStringLiteral("/move_list_variations_fixed.png"));
+    window.session()->settings().pgn_fixed_format = false;
+    files->update_moves_text();
+    failures += !shot(panel, out + QStringLiteral("/move_list_variations_running.png"));
+    failures += !shot(&window, out + QStringLiteral("/main_window_edit_mode.png"));
+    window.session()->settings().pgn_fixed_format = true;
     window.close();
     return failures == 0 ? 0 : 1;
 }
