@@ -21,24 +21,6 @@ void StudyBoard::begin(const QString &fen, bool bookStudy, const QDate &today)
     m_active = true;
 }
 
-void StudyBoard::adopt(const PgnGame &game, const PgnNode *node)
-{
-    // Find the node of the copy by its path from the root.
-    QList<int> path;
-    for (const PgnNode *n = node; n && !n->isRoot(); n = n->parent()) {
-        const auto &siblings = n->parent()->variations();
-        for (int i = 0; i < int(siblings.size()); ++i)
-            if (siblings[size_t(i)].get() == n)
-                path.prepend(i);
-    }
-    m_game = game;
-    const PgnNode *shown = m_game.root();
-    for (int i : path)
-        shown = shown->variations()[size_t(i)].get();
-    m_shown = shown;
-    m_active = true;
-}
-
 void StudyBoard::end()
 {
     m_active = false;
@@ -76,13 +58,9 @@ bool StudyBoard::play(ChessMove move)
 {
     if (!m_active || !m_shown)
         return false;
-    const ChessBoard b = board();
-    if (!b.isLegal(move))
-        return false;
-    auto *node = const_cast<PgnNode *>(m_shown);
-    PgnNode *child = node->variation(move);
+    PgnNode *child = m_game.playMove(m_shown, move);
     if (!child)
-        child = node->addVariation(move);
+        return false;
     m_shown = child;
     return true;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The study board: free variations played into a PGN tree, without clocks or engines,
+// The study board on a set-up position: free variations played into a PGN tree, without clocks or engines,
 // and the opening-book study on top of it (the book's continuations of the shown
 // position, with their counts and arrows). GUI thread only.
 
@@ -18,8 +18,6 @@ public:
     // A new study tree from fen (the standard start when empty). bookStudy sets the
     // opening-study headers.
     void begin(const QString &fen, bool bookStudy, const QDate &today = QDate::currentDate());
-    // Studies an existing game (a loaded PGN game), starting at node (the root when null).
-    void adopt(const PgnGame &game, const PgnNode *node = nullptr);
     void end();
     bool active() const { return m_active; }
 
