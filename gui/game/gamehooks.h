@@ -61,4 +61,10 @@ struct GameHooks {
     // Live analysis: a move was played (its mover, 1-based ply, UCI text and the FEN
     // before it), called before the board shows the new position.
     std::function<void(zel::Color mover, int ply, const QString &uci, const QString &fenBefore)> move_played;
+    // Registered engines: the name, rating text and country of an "ext:" participant of a
+    // match (false when unknown: the plate shows the registry id).
+    std::function<bool(const QString &participantId, QString &name, QString &rating, QString &country)> registered_participant;
+    // Tournaments: the stop button of a running match; true when the tournament takes the
+    // stop over (its stop window asks for a result), false to stop at once.
+    std::function<bool()> stop_match_requested;
 };

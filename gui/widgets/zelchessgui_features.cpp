@@ -34,7 +34,11 @@ void ZELChessGUI::install_features()
                                       m_hub.setAnalysisEngine(c);
                                       if (m_analysis)
                                           m_analysis->setAnalysisEngine(c);
-                                  }, [this] { m_gameColumn->refresh(); }};
+                                  }, [this] { m_gameColumn->refresh(); },
+                                  [this](AnalysisInfo info) {
+                                      if (m_analysis)
+                                          m_analysis->onMatchEngineUpdate(zel::BLACK, info);
+                                  }};
         m_external = std::make_unique<ExternalEngineServices>(ext);
         m_external->apply_stored_choices();
         m_external->connectPanels(m_gameColumn->onOpponentPlateClicked, m_controls.modeBox, m_controls.analysisEngineName);
@@ -114,6 +118,7 @@ void ZELChessGUI::install_features()
         };
         cc.showTalk = [this](const QString &t) { m_info.talkPanel->setPlainText(t); };
         cc.refresh = [this] { m_gameColumn->refresh(); };
+        cc.external = &m_external->opponents();
         m_competitions = std::make_unique<CompetitionServices>(cc);
         m_competitions->installInto(m_game->hooks);
         m_competitions->connectPanels(m_controls);
@@ -139,6 +144,38 @@ void ZELChessGUI::install_features()
         cc.stopTournamentGame = [this] { m_competitions->drop_tournament_game(); };
         m_career = std::make_unique<CareerServices>(cc);
         m_competitions->onStatisticsReset = [this] { m_career->career().cancel_career_for_statistics_reset(); };
+        m_competitions->openCareerProgress = [this] { m_career->open_career_progress(); };
+    }
+    {
+        // Tournament games on disk: Event and Round in saved PGN, the archive record's
+        // tournament (watched games stay out), the saved game's tournament and career copies.
+        PresetTournamentGames *games = &m_competitions->tournamentGames();
+        m_files->eventAndRound = [games] { return games->eventAndRound(); };
+        m_files->archiveTournament = [games] { return games->archiveTournament(); };
+        m_files->skipArchive = [games] { return games->skipArchive(); };
+        m_files->savedTournament = [this, games] {
+            GameFilesServices::SavedTournament t;
+            const PresetTournamentGames::SavedCopies copies = games->savedCopies();
+            t.kind = copies.kind;
+            t.state = copies.state;
+            t.pending = copies.pending;
+            if (!t.kind.isEmpty() && m_competitions->tournament().state().hasCareer())
+                t.career = m_career->career().state().toJson();
+            return t;
+        };
+        m_files->restoreTournament = [this](const savedgame::Restorable &r, QString *error) {
+            if (r.tournamentKind != QLatin1String("preset")) {
+                m_competitions->drop_tournament_game();  // a casual game: no event waits for it
+                return true;
+            }
+            if (!m_competitions->restore_saved_tournament(r.tournamentState, r.tournamentPending, error))
+                return false;
+            if (r.careerState.isObject()) {
+                m_career->career().setState(CareerState::fromJson(r.careerState.toObject()));
+                m_career->save_career_state();
+            }
+            return true;
+        };
     }
     m_gameColumn->refresh();
 }
