@@ -5,6 +5,7 @@
 #include "competitions/tournamentreports.h"
 #include "competitionwindows.h"
 #include "engines/enginemanager.h"
+#include "gamefilesservices.h"
 #include "game/externalopponents.h"
 #include "game/gamecontroller.h"
 #include "game/gamesession.h"
@@ -783,6 +784,36 @@ void CompetitionServices::apply_tournament_stop_choice(TournamentStopChoice choi
     emit tournamentChanged();
     m_ctx.log(QStringLiteral(" [Match] manual_stop_match_end"));
     m_ctx.session->clock().single_shot(reopenDelayMs, [this] { open_tournament(); });
+}
+
+void CompetitionServices::connectGameFiles(GameFilesServices &files, std::function<QJsonValue()> careerState,
+                                           std::function<void(const QJsonObject &)> restoreCareer)
+{
+    PresetTournamentGames *games = m_games.get();
+    files.eventAndRound = [games] { return games->eventAndRound(); };
+    files.archiveTournament = [games] { return games->archiveTournament(); };
+    files.skipArchive = [games] { return games->skipArchive(); };
+    files.savedTournament = [this, games, careerState] {
+        GameFilesServices::SavedTournament t;
+        const PresetTournamentGames::SavedCopies copies = games->savedCopies();
+        t.kind = copies.kind;
+        t.state = copies.state;
+        t.pending = copies.pending;
+        if (!t.kind.isEmpty() && careerState && tournament().state().hasCareer())
+            t.career = careerState();
+        return t;
+    };
+    files.restoreTournament = [this, restoreCareer](const savedgame::Restorable &r, QString *error) {
+        if (r.tournamentKind != QLatin1String("preset")) {
+            drop_tournament_game();  // no preset event waits for this game
+            return true;
+        }
+        if (!restore_saved_tournament(r.tournamentState, r.tournamentPending, error))
+            return false;
+        if (r.careerState.isObject() && restoreCareer)
+            restoreCareer(r.careerState.toObject());
+        return true;
+    };
 }
 
 bool CompetitionServices::restore_saved_tournament(const QJsonObject &state, const QJsonObject &pending, QString *error)

@@ -23,6 +23,7 @@
 #include <optional>
 
 class ExternalOpponents;
+class GameFilesServices;
 class GameController;
 class GameSession;
 class QPushButton;
@@ -94,6 +95,11 @@ public:
     // A saved game of the player's tournament game was restored: its event and pending
     // game come back (false with *error when the copies do not fit).
     bool restore_saved_tournament(const QJsonObject &state, const QJsonObject &pending, QString *error);
+    // Tournament data in the game's files: Event and Round of saved PGN, the archive
+    // record's tournament, watched games kept out of the archive, the saved game's copies
+    // (with the career's state for career events) and their restore.
+    void connectGameFiles(GameFilesServices &files, std::function<QJsonValue()> careerState = {},
+                          std::function<void(const QJsonObject &)> restoreCareer = {});
     // The career's progress window, for the button of a career event's window.
     std::function<void()> openCareerProgress;
     // Forgets a pending tournament game and stops a running match (career restart, reset).

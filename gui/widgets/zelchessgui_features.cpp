@@ -146,36 +146,13 @@ void ZELChessGUI::install_features()
         m_competitions->onStatisticsReset = [this] { m_career->career().cancel_career_for_statistics_reset(); };
         m_competitions->openCareerProgress = [this] { m_career->open_career_progress(); };
     }
-    {
-        // Tournament games on disk: Event and Round in saved PGN, the archive record's
-        // tournament (watched games stay out), the saved game's tournament and career copies.
-        PresetTournamentGames *games = &m_competitions->tournamentGames();
-        m_files->eventAndRound = [games] { return games->eventAndRound(); };
-        m_files->archiveTournament = [games] { return games->archiveTournament(); };
-        m_files->skipArchive = [games] { return games->skipArchive(); };
-        m_files->savedTournament = [this, games] {
-            GameFilesServices::SavedTournament t;
-            const PresetTournamentGames::SavedCopies copies = games->savedCopies();
-            t.kind = copies.kind;
-            t.state = copies.state;
-            t.pending = copies.pending;
-            if (!t.kind.isEmpty() && m_competitions->tournament().state().hasCareer())
-                t.career = m_career->career().state().toJson();
-            return t;
-        };
-        m_files->restoreTournament = [this](const savedgame::Restorable &r, QString *error) {
-            if (r.tournamentKind != QLatin1String("preset")) {
-                m_competitions->drop_tournament_game();  // a casual game: no event waits for it
-                return true;
-            }
-            if (!m_competitions->restore_saved_tournament(r.tournamentState, r.tournamentPending, error))
-                return false;
-            if (r.careerState.isObject()) {
-                m_career->career().setState(CareerState::fromJson(r.careerState.toObject()));
-                m_career->save_career_state();
-            }
-            return true;
-        };
-    }
+    // Tournament games on disk: Event and Round in saved PGN, the archive record's tournament
+    // (watched games stay out), the saved game's tournament and career copies.
+    m_competitions->connectGameFiles(
+        *m_files, [this] { return QJsonValue(m_career->career().state().toJson()); },
+        [this](const QJsonObject &career) {
+            m_career->career().setState(CareerState::fromJson(career));
+            m_career->save_career_state();
+        });
     m_gameColumn->refresh();
 }

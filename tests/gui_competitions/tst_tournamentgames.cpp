@@ -14,6 +14,11 @@
 #include "persistence/savedgame.h"
 #include "widgets/competitionservices.h"
 #include "widgets/competitionwindows.h"
+#include "widgets/gamefilesdialogs.h"
+#include "widgets/gamefilesservices.h"
+#include "widgets/panels.h"
+
+#include <QVBoxLayout>
 
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -398,6 +403,89 @@ private slots:
         QCOMPARE(rec.value("round").toInt(), 1);
         QCOMPARE(rec.value("career").toObject().value("event_id").toString(), QStringLiteral("career-1"));
         QVERIFY(read.records.front().value("pgn").toString().contains("[Event \"" + t.state().name + "\"]"));
+    }
+
+    // Through the game files of the main window: the saved game and the saved PGN carry the
+    // event; loading the saved game after a restart puts the event's game back, and its end
+    // is recorded and archived with the tournament; a game played since is refused.
+    void gameFilesCarryTheEvent()
+    {
+        Rig r;
+        auto *v = new QVBoxLayout(&r.host);
+        const InformationPanel info = buildInformationPanel(&r.host, QString(), true);
+        v->addWidget(info.widget);
+        GameFilesContext ctx;
+        ctx.window = &r.host;
+        ctx.game = r.fx.game.get();
+        ctx.model = &r.fx.model;
+        ctx.clock = &r.fx.clock;
+        ctx.assetsDir = QString::fromUtf8(ZEL_SOURCE_DIR) + QStringLiteral("/data/assets");
+        ctx.dataPaths = [&r] {
+            UserDataPaths p;
+            p.database = r.fx.dir.filePath("zeldb");
+            p.pgn = r.fx.dir.filePath("pgn");
+            p.savedGames = r.fx.dir.filePath("pgn/savedgames");
+            return p;
+        };
+        ctx.activeProfile = [] { return QStringLiteral("ada"); };
+        QStringList talk;
+        ctx.showTalk = [&talk](const QString &t) { talk << t; };
+        GameFilesServices files(ctx);
+        files.installInto(r.fx.game->hooks);
+        files.connectPanels(info);
+        QJsonObject career{{"id", "career-9"}, {"type", "official"}, {"division_name", "Novice League"}, {"season", 2}};
+        int careerRestored = 0;
+        r.services->connectGameFiles(files, [&] { return QJsonValue(QJsonObject{{"active", true}, {"season", 2}}); },
+                                     [&](const QJsonObject &c) { careerRestored += c.value("season").toInt(); });
+
+        PresetTournament &t = r.event({"Aldo"});  // the player has White against Aldo
+        t.mutableState().extra.insert("career", career);
+        GameController &g = *r.fx.game;
+        r.fx.engine->setResponder(line({"e2e4", "e7e5", "g1f3", "b8c6"}));
+        QVERIFY(r.services->start_tournament_player_game());
+        QVERIFY(r.fx.play("e2e4"));
+        QVERIFY(r.runUntil([&] { return g.move_history.size() == 2; }));
+        const QString pgn = files.current_pgn_text();
+        QVERIFY2(pgn.contains("[Event \"" + t.state().name + "\"]") && pgn.contains("[Round \"1\"]"), qPrintable(pgn));
+
+        info.saveGameButton->click();
+        auto *preview = qobject_cast<PgnPreviewDialog *>(files.lastDialog());
+        QVERIFY(preview);
+        const QString gam = r.fx.dir.filePath("tournament.gam");
+        QVERIFY(preview->saveTo(gam));
+        const QJsonObject doc = QJsonDocument::fromJson(readFile(gam)).object();
+        QCOMPARE(doc.value("tournament_kind").toString(), QStringLiteral("preset"));
+        QCOMPARE(doc.value("tournament_pending").toObject().value("kind").toString(), QStringLiteral("player"));
+        QCOMPARE(doc.value("tournament_state").toObject().value("name").toString(), t.state().name);
+        QCOMPARE(doc.value("career_state").toObject().value("season").toInt(), 2);
+        QVERIFY(!readFile(gam).contains("\"rating\""));
+
+        // As after a restart: no game waits any more and the game on the board ended.
+        r.services->drop_tournament_game();
+        g.resign_game();
+        QVERIFY(!t.pairing({0, 0})->finished());
+        QVERIFY(files.load_saved_game_path(gam));
+        QVERIFY(r.services->tournamentGamePending());
+        QVERIFY(g.tournament_controls_locked);
+        QCOMPARE(careerRestored, 2);
+        QCOMPARE(g.move_history, (QStringList{"e2e4", "e7e5"}));
+        QVERIFY(r.fx.play("g1f3"));
+        QVERIFY(r.runUntil([&] { return g.move_history.size() == 4; }));
+        g.resign_game();
+        QCOMPARE(*t.pairing({0, 0})->result, QStringLiteral("0-1"));
+        const GameArchive::ReadResult archived = GameArchive(files.archivePath()).readAll();
+        QVERIFY(!archived.records.empty());
+        const QJsonObject rec = archived.records.back();
+        QCOMPARE(rec.value("tournament").toObject().value("name").toString(), t.state().name);
+        QCOMPARE(rec.value("tournament").toObject().value("career").toObject().value("event_id").toString(),
+                 QStringLiteral("career-9"));
+        QVERIFY(rec.value("pgn").toString().contains("[Round \"1\"]"));
+
+        // The same file again: the pairing has been played; the game loads as a casual one.
+        QVERIFY(files.load_saved_game_path(gam));
+        QVERIFY(!r.services->tournamentGamePending());
+        QVERIFY(talk.last().contains("Tournament game already played"));
+        QVERIFY(!g.tournament_controls_locked);
     }
 
     // A career event's window has the career progress button; another event's has none.
