@@ -362,6 +362,32 @@ private slots:
         QCOMPARE(g.clock().base_white_time_ms, st.base_white_time_ms);
     }
 
+    // The event allows play to go on after the player's loss on time: the result counts at
+    // the forfeit, and the event's window comes back only when the continuation ends.
+    void windowAfterTheTimeLossContinuation()
+    {
+        Rig r;
+        PresetTournament &t = r.event({"Aldo"});  // the player has White, 3+2
+        GameController &g = *r.fx.game;
+        r.fx.engine->setResponder(line({"e2e4", "e7e5", "g1f3", "b8c6"}));
+        QVERIFY(r.services->start_tournament_player_game());
+        QVERIFY(r.fx.play("e2e4"));
+        QVERIFY(r.runUntil([&] { return g.move_history.size() == 2; }));
+        for (int i = 0; i < 200 && !g.informal_time_continuation; ++i) {
+            r.fx.clock.advance(1000);
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(g.informal_time_continuation);
+        QCOMPARE(*t.pairing({0, 0})->result, QStringLiteral("0-1"));
+        r.settle();
+        QVERIFY(!r.services->tournamentWindow());  // not while the game goes on
+        g.resign_game();                           // ends the continuation
+        r.settle();
+        QVERIFY(r.services->tournamentWindow());
+        QCOMPARE(*t.pairing({0, 0})->result, QStringLiteral("0-1"));  // counted once
+        QCOMPARE(r.fx.session->settings().player_history.size(), 1);
+    }
+
     // The archive record's tournament, with the career of a career event.
     void archiveTournamentOfThePlayersGame()
     {
