@@ -60,12 +60,21 @@ void PresetTournamentGames::applyEventSettings(GameController &game) const
     gc.base_increment_ms = qint64(std::max(0, s.increment)) * 1000;
     gc.increment_ms = gc.base_increment_ms;
     // One Chess960 position for every game of the event.
-    const Chess960Config c = eventChess960Config(s);
+    const Chess960Config c = _event_chess960_config(game);
     game.chess960_enabled = c.enabled;
     game.use_chess960_start(c.enabled, c.index, c.fen);
     // The event's clock rules (kept in the state since its creation).
     game.continue_after_time = s.continue_after_time;
     gc.clock_turn_tolerance_ms = std::clamp(s.turn_tolerance_ms, 0, 10000);
+}
+
+Chess960Config PresetTournamentGames::_event_chess960_config(const GameController &game) const
+{
+    if (m_pending && m_tournament.hasState())
+        return eventChess960Config(m_tournament.state());
+    Chess960Config free;
+    free.enabled = game.chess960_enabled;
+    return free;
 }
 
 std::optional<PresetTournamentGames::Completion> PresetTournamentGames::complete(const QString &result)

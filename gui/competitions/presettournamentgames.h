@@ -50,6 +50,9 @@ public:
     // The clocks, the event's Chess960 start, and for the player's game the time-loss
     // continuation and the turn tolerance (0 ... 10000 ms), applied to the controller.
     void applyEventSettings(GameController &game) const;
+    // The Chess960 start of the board's next game: the pending event's, else the free-play
+    // choice (Chess960 on or off, a new position each game).
+    Chess960Config _event_chess960_config(const GameController &game) const;
 
     // The player's rating changes of the pending game, as record_finished_game made them.
     void setPlayerChanges(const RatingChanges &changes) { m_playerChanges = changes; }

@@ -340,7 +340,9 @@ private slots:
         g.continue_after_time = false;
         r.fx.engine->setResponder(silent());
         r.fx.second->setResponder(silent());
+        QVERIFY(!r.services->tournamentGames()._event_chess960_config(g).enabled);  // free play: off
         QVERIFY(r.services->observe_tournament_match());  // Aldo - Bice
+        QCOMPARE(r.services->tournamentGames()._event_chess960_config(g).fen, s.chess960_fen);
         const QString start = ChessBoard::fromFen(s.chess960_fen, true)->fen();
         QVERIFY(g.current_chess960_active);
         QCOMPARE(g.chess960_starting_fen, start);
