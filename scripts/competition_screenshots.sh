@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # PNG screenshots of the competitions in the real program under Xvfb (1600x1000): the
 # result of a rated game, the tournament hub, the preset tournament form, a running
-# event's standings and crosstable, the player's tournament game on the board, the match
-# window, and the event's HTML report as headless Chromium renders it. The run is the
+# event's standings and crosstable, the player's tournament game on the board, the stop
+# window of a watched tournament game, the match window, and the event's HTML report as headless Chromium renders it. The run is the
 # test tst_competitions_xvfb (which also checks what it shows).
 # Usage: scripts/competition_screenshots.sh [OUT_DIR]
 set -euo pipefail

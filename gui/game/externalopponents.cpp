@@ -54,7 +54,7 @@ ExternalOpponents::ExternalOpponents(Context ctx, QObject *parent) : QObject(par
 
 ExternalOpponents::~ExternalOpponents()
 {
-    for (auto *kept : {&m_parkedPlaying, &m_parkedAnalysis})
+    for (auto *kept : {&m_parkedPlaying, &m_parkedAnalysis, &m_parkedSecond})
         if (*kept)
             (*kept)->stop();
 }
@@ -278,4 +278,141 @@ QString ExternalOpponents::analysis_engine_name() const
     if (!a->engine_id_name().isEmpty())
         return a->engine_id_name();
     return e ? ExternalEngines::name(e) : kOwnEngineName;
+}
+
+// ---------------------------------------------------------------- competition games
+
+bool ExternalOpponents::prepare_match_engines(const QString &white, const QString &black)
+{
+    GameController &g = *m_ctx.game;
+    GameSession &s = *m_ctx.session;
+    if (!m_opponentBefore)
+        m_opponentBefore = g.active_external_engine_id;
+    // White on the primary client.
+    const QString whiteId = white.startsWith(QLatin1String("ext:")) ? white.mid(4) : QString();
+    EngineClient *playing = s.playing();
+    const bool whiteReady = whiteId.isEmpty()
+                                ? g.active_external_engine_id.isEmpty() && playing && playing->is_own_engine()
+                                : g.active_external_engine_id == whiteId && playing && playing->isRunning();
+    if (!whiteReady) {
+        if (!m_switcher->replace_primary_engine(whiteId)) {
+            s.log(QStringLiteral(" [Match] White's engine did not start: ") + white);
+            restore_after_competition();
+            return false;
+        }
+        g.active_external_engine_id = whiteId;
+        refresh_opponent_fields();
+    }
+    // Black on the second client.
+    if (black.startsWith(QLatin1String("ext:"))) {
+        const ExternalEngineEntry *entry = m_ctx.registry->get(black.mid(4));
+        if (!entry) {
+            s.log(QStringLiteral(" [Engine] unknown external engine: ") + black.mid(4));
+            restore_after_competition();
+            return false;
+        }
+        GameController *game = m_ctx.game;
+        std::unique_ptr<EngineClient> fresh = new_external_engine_manager(
+            *entry, m_ctx.host, m_ctx.logQueue,
+            [game](int job, std::optional<QString> move, AnalysisInfo snap) {
+                game->on_match_engine_move_ready(Side::Black, job, std::move(move), snap);
+            },
+            m_ctx.onMatchAnalysis, QStringLiteral("Match UCI"));
+        const bool started = m_ctx.startClient ? m_ctx.startClient(fresh.get()) : fresh->start();
+        if (!started) {
+            fresh->stop();
+            s.log(QStringLiteral(" [Match] Black's engine did not start: ") + black);
+            restore_after_competition();
+            return false;
+        }
+        configure_external_engine(fresh.get(), entry, s.settings());
+        if (!m_parkedSecond) {
+            std::unique_ptr<EngineClient> own = s.takeSecond();
+            if (own) {
+                own->cancel_pending();
+                own->stop();
+            }
+            m_parkedSecond = std::move(own);
+        }
+        s.setSecond(std::move(fresh));  // a registered second of an earlier game is stopped
+    } else if (m_parkedSecond) {
+        s.setSecond(std::move(m_parkedSecond));
+    }
+    emit opponentChanged();
+    return true;
+}
+
+bool ExternalOpponents::prepare_player_opponent(const QString &participantId)
+{
+    GameController &g = *m_ctx.game;
+    GameSession &s = *m_ctx.session;
+    const bool remembered = !m_opponentBefore;
+    if (remembered)
+        m_opponentBefore = g.active_external_engine_id;
+    auto fail = [&] {
+        if (remembered)
+            m_opponentBefore.reset();
+        return false;
+    };
+    EngineClient *playing = s.playing();
+    if (participantId.startsWith(QLatin1String("ext:"))) {
+        const QString id = participantId.mid(4);
+        if (g.active_external_engine_id != id || !playing || !playing->isRunning()) {
+            if (!m_switcher->replace_primary_engine(id))
+                return fail();
+            g.active_external_engine_id = id;
+        }
+        _configureVariant(s.playing());
+    } else {
+        if (participantId.trimmed().isEmpty())
+            return fail();
+        if (!g.active_external_engine_id.isEmpty() || !playing || !playing->is_own_engine()) {
+            if (!m_switcher->replace_primary_engine({}))
+                return fail();
+            g.active_external_engine_id.clear();
+        }
+        g.on_personality_changed(participantId.trimmed());
+    }
+    refresh_opponent_fields();
+    emit opponentChanged();
+    return true;
+}
+
+void ExternalOpponents::restore_after_competition()
+{
+    GameSession &s = *m_ctx.session;
+    GameController &g = *m_ctx.game;
+    if (m_parkedSecond)
+        s.setSecond(std::move(m_parkedSecond));  // the registered one is stopped
+    if (!m_opponentBefore)
+        return;
+    const QString before = *m_opponentBefore;
+    m_opponentBefore.reset();
+    EngineClient *playing = s.playing();
+    const bool same = before.isEmpty() ? g.active_external_engine_id.isEmpty() && playing && playing->is_own_engine()
+                                       : g.active_external_engine_id == before && playing && playing->isRunning();
+    if (!same) {
+        if (m_switcher->replace_primary_engine(before)) {
+            g.active_external_engine_id = before;
+        } else if (!before.isEmpty() && m_switcher->replace_primary_engine({})) {
+            s.log(QStringLiteral(" [Engine] the opponent chosen before did not start, the own engine plays: ") + before);
+            g.active_external_engine_id.clear();
+        }
+    }
+    refresh_opponent_fields();
+    emit opponentChanged();
+}
+
+std::optional<ExternalOpponents::ParticipantFace> ExternalOpponents::registered_face(const QString &participantId) const
+{
+    if (!participantId.startsWith(QLatin1String("ext:")))
+        return std::nullopt;
+    const ExternalEngineEntry *e = m_ctx.registry->get(participantId.mid(4));
+    if (!e)
+        return std::nullopt;
+    ParticipantFace f;
+    f.name = ExternalEngines::name(e);
+    f.rating = e->elo.trimmed().isEmpty() ? QStringLiteral("?") : e->elo.trimmed();
+    f.country = e->country.trimmed().isEmpty() ? QStringLiteral("pawn") : e->country.trimmed();
+    return f;
 }

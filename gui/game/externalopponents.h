@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class BoundedLogQueue;
@@ -38,6 +39,7 @@ public:
         QString personalityDir;
         EngineClient::AnalysisCallback onPlayingAnalysis;  // the playing engine's telemetry
         EngineClient::AnalysisCallback onAnalysisUpdate;   // a registered analysis engine's updates
+        EngineClient::AnalysisCallback onMatchAnalysis;    // Black's telemetry in a match
         // A start that can block; tests replace it (default: client->start()).
         std::function<bool(EngineClient *)> startClient;
     };
@@ -77,6 +79,25 @@ public:
     // The controller's opponent fields from the registry (name, rating, country).
     void refresh_opponent_fields();
 
+    // Competition games on the main board. A match between two computer participants:
+    // White plays on the primary client (a registered engine for "ext:" participants,
+    // else the own engine), Black on the second client (a registered engine's client for
+    // "ext:" participants, the own second client kept aside meanwhile). False when an
+    // engine cannot start; whatever was swapped already is put back.
+    bool prepare_match_engines(const QString &white, const QString &black);
+    // The opponent of the player's tournament game: "ext:id" replaces the primary engine,
+    // a personality brings the own engine back (and becomes the current personality).
+    // False (nothing changed) when the engine cannot start.
+    bool prepare_player_opponent(const QString &participantId);
+    // After the competition game: the own second client and the opponent chosen before
+    // (the own engine or a registered one) come back.
+    void restore_after_competition();
+    // Display name, rating text and country of a registered participant ("ext:id").
+    struct ParticipantFace {
+        QString name, rating, country;
+    };
+    std::optional<ParticipantFace> registered_face(const QString &participantId) const;
+
 signals:
     // The session's analysis client is another object now (hub, live analysis rebind).
     void analysisEngineChanged(EngineClient *client);
@@ -90,6 +111,8 @@ private:
 
     Context m_ctx;
     std::unique_ptr<EngineSwitcher> m_switcher;
-    std::unique_ptr<EngineClient> m_parkedPlaying, m_parkedAnalysis;
+    std::unique_ptr<EngineClient> m_parkedPlaying, m_parkedAnalysis, m_parkedSecond;
+    // The opponent before a competition game took the primary client ("" = own engine).
+    std::optional<QString> m_opponentBefore;
     bool m_analysisAvailable = true;
 };

@@ -535,6 +535,18 @@ void GameController::stop_match(bool /*keepDisplay*/)
     refresh();
 }
 
+bool GameController::adjudicate_game(const QString &result)
+{
+    if (!game_active || game_finished)
+        return false;
+    if (result != QLatin1String("1-0") && result != QLatin1String("0-1") && result != QLatin1String("1/2-1/2"))
+        return false;
+    log(QStringLiteral(" [Match] adjudicated: ") + result);
+    const QString termination = QStringLiteral("adjudication");
+    _finish_game(result, termination, termination, termination, false);
+    return true;
+}
+
 // ---------------------------------------------------------------- moves
 
 bool GameController::execute_uci(const QString &uci, bool animate)
@@ -1535,7 +1547,11 @@ GameController::PrimaryAction GameController::primary_action() const
 void GameController::handle_primary_action()
 {
     switch (primary_action()) {
-    case PrimaryAction::StopMatch: stop_match(true); break;
+    case PrimaryAction::StopMatch:
+        // A tournament may first ask for the stopped game's result.
+        if (!(hooks.stop_match_requested && hooks.stop_match_requested()))
+            stop_match(true);
+        break;
     case PrimaryAction::Resign: resign_game(); break;
     case PrimaryAction::NewGame: start_new_game(); break;
     }
@@ -1706,6 +1722,8 @@ GameController::Plate GameController::plate(Side side) const
             return p;
         }
         if (id.startsWith(QLatin1String("ext:"))) {
+            if (hooks.registered_participant && hooks.registered_participant(id, p.name, p.rating, p.country))
+                return p;
             p.name = id.mid(4);
             p.rating = QStringLiteral("?");
             p.country = QStringLiteral("pawn");

@@ -123,6 +123,15 @@ public:
     // Starts an engine-against-engine game between two participants (personality or "ext:id").
     void start_match_game(const QString &whiteId, const QString &blackId);
     void stop_match(bool keepDisplay = true);
+    // Ends the running game with result and termination "adjudication" (clocks stopped,
+    // no result window); the hooks record it as any finished game. False when no game runs.
+    bool adjudicate_game(const QString &result);
+    // Fixes the Chess960 start of the following games (an event's one position); the next
+    // new game keeps it while Chess960 is on. Disabled: the next game draws its own.
+    void use_chess960_start(bool enabled, std::optional<int> index, const QString &fen)
+    {
+        _freeze_chess960_start(enabled, index, fen);
+    }
     // Plays one legal move on the board; false when refused or illegal.
     bool execute_move(ChessMove move, bool animate);
     bool execute_uci(const QString &uci, bool animate);

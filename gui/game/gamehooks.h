@@ -65,4 +65,10 @@ struct GameHooks {
     // with that id or, for an empty id, the own engine. False when it cannot be started;
     // then nothing has changed. Empty hook: only the own engine can be restored.
     std::function<bool(const QString &engineId)> start_saved_game_opponent;
+    // Registered engines: the name, rating text and country of an "ext:" participant of a
+    // match (false when unknown: the plate shows the registry id).
+    std::function<bool(const QString &participantId, QString &name, QString &rating, QString &country)> registered_participant;
+    // Tournaments: the stop button of a running match; true when the tournament takes the
+    // stop over (its stop window asks for a result), false to stop at once.
+    std::function<bool()> stop_match_requested;
 };

@@ -5,6 +5,8 @@
 #include "competitions/tournamentreports.h"
 #include "competitionwindows.h"
 #include "engines/enginemanager.h"
+#include "gamefilesservices.h"
+#include "game/externalopponents.h"
 #include "game/gamecontroller.h"
 #include "game/gamesession.h"
 #include "panels.h"
@@ -41,6 +43,7 @@ CompetitionServices::CompetitionServices(CompetitionContext ctx, QObject *parent
 {
     load_personalities();
     tournament();  // the rating store and the event exist from the start (shared with the career)
+    m_games = std::make_unique<PresetTournamentGames>(*m_tournament);
     if (m_ctx.controller)
         connect(m_ctx.controller, &GameController::gameFinished, this,
                 [this](const QString &result, const QString &) { _on_game_finished(result); });
@@ -49,6 +52,7 @@ CompetitionServices::CompetitionServices(CompetitionContext ctx, QObject *parent
 CompetitionServices::~CompetitionServices()
 {
     // The windows refer to the catalogue, the ratings and the event: they go first.
+    delete m_stopWindow.data();
     delete m_matchWindow.data();
     delete m_tournamentWindow.data();
     delete m_hub.data();
@@ -146,6 +150,35 @@ void CompetitionServices::installInto(GameHooks &hooks)
             prevResult(g);
         _tournament_result(g);
     };
+    // Stopping a watched tournament game asks for its result first.
+    auto prevStop = hooks.stop_match_requested;
+    hooks.stop_match_requested = [this, prevStop] {
+        if (prevStop && prevStop())
+            return true;
+        if (!m_games->stopNeedsChoice(*m_ctx.controller)) {
+            // A match of the match window stops at once; its clock and engines come back after.
+            if (m_matchRunning)
+                m_ctx.session->clock().single_shot(0, [this] { _matchStopped(); });
+            return false;
+        }
+        open_tournament_stop_window();
+        return true;
+    };
+    // A registered participant's plate shows its registry name, rating and country.
+    auto prevFace = hooks.registered_participant;
+    hooks.registered_participant = [this, prevFace](const QString &id, QString &name, QString &rating, QString &country) {
+        if (prevFace && prevFace(id, name, rating, country))
+            return true;
+        if (!m_ctx.external)
+            return false;
+        const auto face = m_ctx.external->registered_face(id);
+        if (!face)
+            return false;
+        name = face->name;
+        rating = face->rating;
+        country = face->country;
+        return true;
+    };
 }
 
 std::optional<QJsonObject> CompetitionServices::_record_finished_game(const FinishedGame &g)
@@ -158,8 +191,8 @@ std::optional<QJsonObject> CompetitionServices::_record_finished_game(const Fini
     if (!r)
         return std::nullopt;
     m_ctx.session->settings().player_history = history;
-    if (m_pending && m_pending->player)
-        m_playerGameChanges = r->changes;
+    if (m_games->pending() && m_games->pending()->player)
+        m_games->setPlayerChanges(r->changes);
     _afterRatingChange(r->changes);
     // The result window's rating line reads before, after and the signed change.
     QJsonObject shown = r->record;
@@ -196,10 +229,17 @@ void CompetitionServices::_afterRatingChange(const RatingChanges &changes)
 void CompetitionServices::_on_game_finished(const QString &result)
 {
     GameController *c = m_ctx.controller;
-    if (!m_matchRunning || m_pending || c->game_mode != QLatin1String("personality_match"))
+    if (m_reopenAfterContinuation && !c->informal_time_continuation) {
+        m_reopenAfterContinuation = false;
+        _restoreEngines();
+        m_ctx.session->clock().single_shot(reopenDelayMs, [this] { open_tournament(); });
+        return;
+    }
+    if (!m_matchRunning || m_games->pending() || c->game_mode != QLatin1String("personality_match"))
         return;
     m_matchRunning = false;
     _restoreClock();
+    _restoreEngines();
     if (m_matchApplied || !m_matchRated)
         return;
     m_matchApplied = true;
@@ -209,44 +249,34 @@ void CompetitionServices::_on_game_finished(const QString &result)
         _afterRatingChange(changes);
 }
 
+void CompetitionServices::_matchStopped()
+{
+    GameController *c = m_ctx.controller;
+    if (!m_matchRunning || m_games->pending() || (c->game_active && !c->game_finished))
+        return;
+    m_matchRunning = false;
+    _restoreClock();
+    _restoreEngines();
+}
+
 void CompetitionServices::_tournament_result(const FinishedGame &g)
 {
-    if (!m_pending)
+    if (!m_games->pending())
         return;
     _completeTournamentGame(g.result);
 }
 
 void CompetitionServices::_completeTournamentGame(const QString &result)
 {
-    const Pending pending = *m_pending;
-    m_pending.reset();
-    GameController *c = m_ctx.controller;
     PresetTournament &t = tournament();
-    const auto changes = m_playerGameChanges;
-    m_playerGameChanges.reset();
-    if (pending.player)
-        t.recordGame(pending.ref, result, changes);
-    else
-        t.recordGame(pending.ref, result);
-    if (!pending.player) {
-        // The ratings were stored by the event; the plates and the current personality follow.
-        if (const TournamentPairing *p = t.pairing(pending.ref); p && !p->rating_delta.isEmpty()) {
-            RatingChanges shown;
-            for (auto it = p->rating_after.cbegin(); it != p->rating_after.cend(); ++it)
-                shown.insert(it.key(), {p->rating_before.value(it.key()), it.value(), p->rating_delta.value(it.key())});
-            m_lastChanges = shown;
-        }
+    const auto done = m_games->complete(result);
+    if (done && !done->player && !done->shown.isEmpty())
+        m_lastChanges = done->shown;  // the ratings were stored by the event; the plates follow
+    _endTournamentGame();
+    if (!t.hasState()) {
+        emit tournamentChanged();
+        return;
     }
-    for (const QString &label : {QStringLiteral("White"), QStringLiteral("Black")}) {
-        EngineClient *e = label == QLatin1String("White") ? m_ctx.session->playing() : m_ctx.session->second();
-        if (auto *mgr = qobject_cast<EngineManager *>(e))
-            mgr->setDebugCallback({});
-    }
-    m_transcript.setEnabled(false);
-    c->tournament_game = false;
-    c->tournament_game_pending = false;
-    _lockTournamentControls(false);
-    _restoreClock();
 
     const TournamentState &s = t.state();
     QString talk;
@@ -263,6 +293,11 @@ void CompetitionServices::_completeTournamentGame(const QString &result)
     if (m_ctx.refresh)
         m_ctx.refresh();
     emit tournamentChanged();
+    // A game that goes on informally after a time forfeit reopens the window when it ends.
+    if (m_ctx.controller->informal_time_continuation) {
+        m_reopenAfterContinuation = true;
+        return;
+    }
     m_ctx.session->clock().single_shot(reopenDelayMs, [this] { open_tournament(); });
 }
 
@@ -276,6 +311,64 @@ void CompetitionServices::_rememberClock()
     GameClock &gc = c->clock();
     m_savedClock = SavedClock{gc.time_control_mode, gc.base_white_time_ms, gc.base_increment_ms, c->chess960_enabled,
                               c->rated_game, c->human_side, c->current_personality.name};
+}
+
+void CompetitionServices::_endTournamentGame()
+{
+    GameController *c = m_ctx.controller;
+    for (const QString &label : {QStringLiteral("White"), QStringLiteral("Black")}) {
+        EngineClient *e = label == QLatin1String("White") ? m_ctx.session->playing() : m_ctx.session->second();
+        if (auto *mgr = qobject_cast<EngineManager *>(e))
+            mgr->setDebugCallback({});
+    }
+    m_transcript.setEnabled(false);
+    c->tournament_game = false;
+    c->tournament_game_pending = false;
+    _lockTournamentControls(false);
+    _restoreClock();
+    _restoreEngines();
+}
+
+void CompetitionServices::_restoreEngines()
+{
+    // Out of the engine callback that may have ended the game: the clients it runs on
+    // may be replaced here.
+    if (m_ctx.external)
+        m_ctx.session->clock().single_shot(0, [this] {
+            GameController *c = m_ctx.controller;
+            if ((c->game_active && !c->game_finished) || m_games->pending())
+                return;  // a new game already runs on them
+            m_ctx.external->restore_after_competition();
+        });
+}
+
+bool CompetitionServices::_prepareMatchEngines(const QString &white, const QString &black)
+{
+    const bool registered = white.startsWith(EXTERNAL_PARTICIPANT_PREFIX) || black.startsWith(EXTERNAL_PARTICIPANT_PREFIX);
+    if (!m_ctx.external) {
+        if (!registered)
+            return true;
+        _engineUnavailable(white.startsWith(EXTERNAL_PARTICIPANT_PREFIX) ? white : black);
+        return false;
+    }
+    if (m_ctx.external->prepare_match_engines(white, black))
+        return true;
+    _engineUnavailable(registered ? (white.startsWith(EXTERNAL_PARTICIPANT_PREFIX) ? white : black) : white);
+    return false;
+}
+
+void CompetitionServices::_engineUnavailable(const QString &participant)
+{
+    const QString name = m_catalogue.contains(participant) ? m_catalogue.match_participant_info(participant).name : participant;
+    const QString text = T("tournament_engine_unavailable", {{"name", name}});
+    m_ctx.log(QStringLiteral(" [Tournament] engine did not start: ") + participant);
+    if (m_ctx.showTalk)
+        m_ctx.showTalk(text);
+    auto *box = new QMessageBox(QMessageBox::Warning, T("tournament"), text, QMessageBox::Ok, m_ctx.window);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    if (m_ctx.prepareDialog)
+        m_ctx.prepareDialog(box);
+    box->open();
 }
 
 void CompetitionServices::_restoreClock()
@@ -296,6 +389,9 @@ void CompetitionServices::_restoreClock()
     }
     c->chess960_enabled = m_savedClock->chess960;
     c->rated_game = s.rated_game && c->game_mode == QLatin1String("human_vs_zel");
+    // The event's clock rules were for its games only.
+    c->continue_after_time = s.continue_after_time;
+    gc.clock_turn_tolerance_ms = std::clamp(s.clock_turn_tolerance_ms, 0, 10000);
     m_savedClock.reset();
 }
 
@@ -328,14 +424,10 @@ void CompetitionServices::drop_tournament_game()
     GameController *c = m_ctx.controller;
     if (c->game_mode == QLatin1String("personality_match") && c->game_active && !c->game_finished)
         c->stop_match(true);
-    if (!m_pending)
+    if (!m_games->pending())
         return;
-    m_pending.reset();
-    m_playerGameChanges.reset();
-    c->tournament_game = false;
-    c->tournament_game_pending = false;
-    _lockTournamentControls(false);
-    _restoreClock();
+    m_games->drop();
+    _endTournamentGame();
 }
 
 // ---------------------------------------------------------------- windows
@@ -426,12 +518,9 @@ void CompetitionServices::open_tournament()
 {
     // A game the event waited for that no longer runs (stopped by hand) is simply unplayed.
     GameController *c = m_ctx.controller;
-    if (m_pending && !(c->game_active && !c->game_finished)) {
-        m_pending.reset();
-        c->tournament_game = false;
-        c->tournament_game_pending = false;
-        _lockTournamentControls(false);
-        _restoreClock();
+    if (m_games->pending() && !(c->game_active && !c->game_finished)) {
+        m_games->drop();
+        _endTournamentGame();
     }
     if (m_tournamentWindow) {
         m_tournamentWindow->refresh();
@@ -473,6 +562,8 @@ void CompetitionServices::open_tournament()
             QDesktopServices::openUrl(QUrl::fromLocalFile(html));
     };
     a.confirmRated = [this] { return _confirmDynamicRating(); };
+    if (openCareerProgress)
+        a.careerProgress = [this] { openCareerProgress(); };
     PresetTournament &t = tournament();
     auto *w = new PresetTournamentWindow(t, ratings(), a, m_ctx.window);
     w->setAttribute(Qt::WA_DeleteOnClose);
@@ -491,7 +582,7 @@ void CompetitionServices::open_personality_match()
         return;
     }
     GameController *c = m_ctx.controller;
-    if (c->game_mode == QLatin1String("personality_match") && c->game_active && !c->game_finished && !m_pending)
+    if (c->game_mode == QLatin1String("personality_match") && c->game_active && !c->game_finished && !m_games->pending())
         c->stop_match(true);
     load_personalities();
     const Settings &s = m_ctx.session->settings();
@@ -523,7 +614,7 @@ bool CompetitionServices::start_personality_match(const QString &white, const QS
                                                   bool rated, bool chess960)
 {
     GameController *c = m_ctx.controller;
-    if (m_pending || c->study_board_active || white.isEmpty() || black.isEmpty())
+    if (m_games->pending() || c->study_board_active || white.isEmpty() || black.isEmpty())
         return false;
     if (minutes < 1 || minutes > 180 || increment < 0 || increment > 3600)
         return false;
@@ -537,6 +628,8 @@ bool CompetitionServices::start_personality_match(const QString &white, const QS
     s.last_match_settings.dynamic_rating = rated;
     s.last_match_settings.chess960 = chess960;
     m_ctx.session->save_settings();
+    if (!_prepareMatchEngines(white, black))
+        return false;
     _rememberClock();
     GameClock &gc = c->clock();
     gc.time_control_mode = QStringLiteral("simple");
@@ -544,6 +637,7 @@ bool CompetitionServices::start_personality_match(const QString &white, const QS
     gc.base_increment_ms = qint64(increment) * 1000;
     gc.increment_ms = gc.base_increment_ms;
     c->chess960_enabled = chess960;
+    c->use_chess960_start(chess960, std::nullopt, QString());  // a new position for this match
     m_matchRunning = true;
     m_matchRated = rated;
     m_matchApplied = false;
@@ -557,7 +651,7 @@ bool CompetitionServices::start_personality_match(const QString &white, const QS
 int CompetitionServices::simulate_tournament_round()
 {
     PresetTournament &t = tournament();
-    if (!t.hasState() || !t.state().active || m_pending)
+    if (!t.hasState() || !t.state().active || m_games->pending())
         return 0;
     const int n = t.simulate_tournament_round();
     emit tournamentChanged();
@@ -570,22 +664,19 @@ bool CompetitionServices::observe_tournament_match()
 {
     GameController *c = m_ctx.controller;
     PresetTournament &t = tournament();
-    if (m_pending || !t.hasState() || (c->game_active && !c->game_finished))
+    if (m_games->pending() || !t.hasState() || (c->game_active && !c->game_finished) || c->study_board_active)
         return false;
     const auto ref = t.nextComputerPairing();
     if (!ref)
         return false;
     const TournamentPairing *p = t.pairing(*ref);
     const QString white = p->white, black = p->black.value_or(QString());
-    const TournamentState &s = t.state();
+    // An engine that cannot start leaves the pairing unplayed and the window as it was.
+    if (!_prepareMatchEngines(white, black))
+        return false;
     _rememberClock();
-    GameClock &gc = c->clock();
-    gc.time_control_mode = QStringLiteral("simple");
-    gc.base_white_time_ms = qint64(s.minutes) * 60000;
-    gc.base_increment_ms = qint64(s.increment) * 1000;
-    gc.increment_ms = gc.base_increment_ms;
-    c->chess960_enabled = s.chess960;
-    m_pending = Pending{*ref, false};
+    m_games->begin(*ref, false);
+    m_games->applyEventSettings(*c);
     c->tournament_game = true;
     c->tournament_game_pending = true;
     _lockTournamentControls(true);
@@ -608,7 +699,7 @@ bool CompetitionServices::start_tournament_player_game()
 {
     GameController *c = m_ctx.controller;
     PresetTournament &t = tournament();
-    if (m_pending || !t.hasState() || (c->game_active && !c->game_finished))
+    if (m_games->pending() || !t.hasState() || (c->game_active && !c->game_finished) || c->study_board_active)
         return false;
     const auto ref = t.nextPlayerPairing();
     if (!ref)
@@ -616,35 +707,133 @@ bool CompetitionServices::start_tournament_player_game()
     const TournamentPairing *p = t.pairing(*ref);
     const bool playerWhite = p->white == HUMAN_PARTICIPANT_ID;
     const QString opponent = playerWhite ? p->black.value_or(QString()) : p->white;
-    if (opponent.startsWith(EXTERNAL_PARTICIPANT_PREFIX)) {
-        // External opponents play through the external engine wiring; until it takes the
-        // game over, the pairing stays unplayed and the window as it was.
-        m_ctx.log(QStringLiteral(" [Tournament] external opponent %1 cannot play on the board yet").arg(opponent));
+    if (c->game_mode == QLatin1String("personality_match"))
+        c->stop_match(true);
+    // A registered engine replaces the primary engine; a personality brings the own engine
+    // back. A failure leaves the pairing unplayed and the window as it was.
+    if (m_ctx.external) {
+        if (!m_ctx.external->prepare_player_opponent(opponent)) {
+            _engineUnavailable(opponent);
+            return false;
+        }
+    } else if (opponent.startsWith(EXTERNAL_PARTICIPANT_PREFIX)) {
+        _engineUnavailable(opponent);
         return false;
+    } else {
+        c->on_personality_changed(opponent);
     }
     const TournamentState &s = t.state();
     _rememberClock();
-    if (c->game_mode == QLatin1String("personality_match"))
-        c->stop_match(true);
     c->tournament_game = false;
     c->game_mode = QStringLiteral("human_vs_zel");
     c->human_side = playerWhite ? QStringLiteral("white") : QStringLiteral("black");
-    c->on_personality_changed(opponent);
-    GameClock &gc = c->clock();
-    gc.time_control_mode = QStringLiteral("simple");
-    gc.base_white_time_ms = qint64(s.minutes) * 60000;
-    gc.base_increment_ms = qint64(s.increment) * 1000;
-    gc.increment_ms = gc.base_increment_ms;
-    c->chess960_enabled = s.chess960;
+    m_games->begin(*ref, true);
+    m_games->applyEventSettings(*c);
     c->rated_game = s.rated;
-    m_pending = Pending{*ref, true};
-    m_playerGameChanges.reset();
     c->tournament_game_pending = true;
     _lockTournamentControls(true);
     if (m_tournamentWindow)
         m_tournamentWindow->close();
     m_ctx.log(QStringLiteral(" [Tournament] player's game, round %1 against %2").arg(ref->round + 1).arg(opponent));
     c->start_new_game();
+    return true;
+}
+
+// ---------------------------------------------------------------- stop window
+
+QWidget *CompetitionServices::stopWindow() const
+{
+    return m_stopWindow;
+}
+
+void CompetitionServices::open_tournament_stop_window()
+{
+    if (m_stopWindow) {
+        m_stopWindow->raise();
+        m_stopWindow->activateWindow();
+        return;
+    }
+    auto *w = new TournamentStopDialog(m_ctx.window);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    connect(w, &TournamentStopDialog::chosen, this, [this](TournamentStopChoice choice) {
+        // Out of the button's click before the game and the windows change.
+        QTimer::singleShot(0, this, [this, choice] { apply_tournament_stop_choice(choice); });
+    });
+    m_stopWindow = w;
+    if (m_ctx.prepareDialog)
+        m_ctx.prepareDialog(w);
+    w->open();
+}
+
+void CompetitionServices::apply_tournament_stop_choice(TournamentStopChoice choice)
+{
+    GameController *c = m_ctx.controller;
+    if (!m_games->stopNeedsChoice(*c))
+        return;  // the game ended meanwhile
+    m_ctx.log(QStringLiteral(" [Match] manual_stop_match_begin"));
+    // A result completes the game through the controller's result handling (recorded,
+    // ratings applied once, the event advanced, saved and reported, the window reopened).
+    if (m_games->applyStopChoice(*c, choice)) {
+        m_ctx.log(QStringLiteral(" [Match] manual_stop_match_end"));
+        return;
+    }
+    // No result: the pairing stays unplayed.
+    _endTournamentGame();
+    if (m_ctx.refresh)
+        m_ctx.refresh();
+    emit tournamentChanged();
+    m_ctx.log(QStringLiteral(" [Match] manual_stop_match_end"));
+    m_ctx.session->clock().single_shot(reopenDelayMs, [this] { open_tournament(); });
+}
+
+void CompetitionServices::connectGameFiles(GameFilesServices &files, std::function<QJsonValue()> careerState,
+                                           std::function<void(const QJsonObject &)> restoreCareer)
+{
+    PresetTournamentGames *games = m_games.get();
+    files.eventAndRound = [games] { return games->eventAndRound(); };
+    files.archiveTournament = [games] { return games->archiveTournament(); };
+    files.skipArchive = [games] { return games->skipArchive(); };
+    files.savedTournament = [this, games, careerState] {
+        GameFilesServices::SavedTournament t;
+        const PresetTournamentGames::SavedCopies copies = games->savedCopies();
+        t.kind = copies.kind;
+        t.state = copies.state;
+        t.pending = copies.pending;
+        if (!t.kind.isEmpty() && careerState && tournament().state().hasCareer())
+            t.career = careerState();
+        return t;
+    };
+    files.restoreTournament = [this, restoreCareer](const savedgame::Restorable &r, QString *error) {
+        if (r.tournamentKind != QLatin1String("preset")) {
+            drop_tournament_game();  // no preset event waits for this game
+            return true;
+        }
+        if (!restore_saved_tournament(r.tournamentState, r.tournamentPending, error))
+            return false;
+        if (r.careerState.isObject() && restoreCareer)
+            restoreCareer(r.careerState.toObject());
+        return true;
+    };
+}
+
+bool CompetitionServices::restore_saved_tournament(const QJsonObject &state, const QJsonObject &pending, QString *error)
+{
+    GameController *c = m_ctx.controller;
+    PresetTournament &t = tournament();
+    if (!m_games->restoreSaved(state, pending, ratings(), error))
+        return false;
+    // The free-play clock to come back to is the one the settings keep.
+    const Settings &s = m_ctx.session->settings();
+    m_savedClock = SavedClock{s.time_control_mode, s.base_white_time_ms, s.base_increment_ms, s.chess960_enabled,
+                              s.rated_game, s.human_side, s.current_personality};
+    c->tournament_game = !m_games->pending()->player;
+    c->tournament_game_pending = true;
+    c->continue_after_time = t.state().continue_after_time;
+    _lockTournamentControls(true);
+    emit tournamentChanged();
+    m_ctx.log(QStringLiteral(" [Tournament] saved game restored: %1, round %2")
+                  .arg(t.state().name)
+                  .arg(m_games->pending()->ref.round + 1));
     return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include "competitions/participants.h"
 #include "competitions/presettournament.h"
+#include "competitions/presettournamentgames.h"
 #include "competitions/ratings.h"
 #include "competitions/tournamentdebug.h"
 #include "game/gamehooks.h"
@@ -21,12 +22,15 @@
 #include <memory>
 #include <optional>
 
+class ExternalOpponents;
+class GameFilesServices;
 class GameController;
 class GameSession;
 class QPushButton;
 class QWidget;
 class PresetTournamentWindow;
 class PersonalityMatchDialog;
+class TournamentStopDialog;
 struct ControlsPanel;
 
 struct CompetitionContext {
@@ -41,6 +45,8 @@ struct CompetitionContext {
     std::function<void(QWidget *)> prepareDialog;  // theme and centring
     std::function<void(const QString &)> showTalk;
     std::function<void()> refresh;                 // plates, title and controls after a change
+    // Registered engines as participants (null: only personalities play on the board).
+    ExternalOpponents *external = nullptr;
 };
 
 class CompetitionServices : public QObject {
@@ -78,7 +84,24 @@ public:
     bool observe_tournament_match();
     // Simulates the current round's computer games; the number simulated.
     int simulate_tournament_round();
-    bool tournamentGamePending() const { return m_pending.has_value(); }
+    bool tournamentGamePending() const { return m_games->pending().has_value(); }
+    // The board's game of the preset tournament (Event/Round, archive, saved-game copies).
+    PresetTournamentGames &tournamentGames() { return *m_games; }
+    // The stop window of a watched tournament game (TournamentStopDialog); the choice is
+    // applied through PresetTournamentGames.
+    void open_tournament_stop_window();
+    void apply_tournament_stop_choice(TournamentStopChoice choice);
+    QWidget *stopWindow() const;
+    // A saved game of the player's tournament game was restored: its event and pending
+    // game come back (false with *error when the copies do not fit).
+    bool restore_saved_tournament(const QJsonObject &state, const QJsonObject &pending, QString *error);
+    // Tournament data in the game's files: Event and Round of saved PGN, the archive
+    // record's tournament, watched games kept out of the archive, the saved game's copies
+    // (with the career's state for career events) and their restore.
+    void connectGameFiles(GameFilesServices &files, std::function<QJsonValue()> careerState = {},
+                          std::function<void(const QJsonObject &)> restoreCareer = {});
+    // The career's progress window, for the button of a career event's window.
+    std::function<void()> openCareerProgress;
     // Forgets a pending tournament game and stops a running match (career restart, reset).
     void drop_tournament_game();
 
@@ -109,12 +132,21 @@ private:
     std::optional<QJsonObject> _record_finished_game(const FinishedGame &g);
     void _tournament_result(const FinishedGame &g);
     void _on_game_finished(const QString &result);
+    void _matchStopped();
     void _syncStore();
     void _afterRatingChange(const RatingChanges &changes);
     void _lockTournamentControls(bool lock);
     void _rememberClock();
     void _restoreClock();
     void _completeTournamentGame(const QString &result);
+    // After a tournament game (finished, stopped or dropped): transcript off, controls
+    // unlocked, the free-play clock and the engines back.
+    void _endTournamentGame();
+    void _restoreEngines();
+    // The engines of a match (White on the primary client, Black on the second); false
+    // with the reason shown when one cannot start.
+    bool _prepareMatchEngines(const QString &white, const QString &black);
+    void _engineUnavailable(const QString &participant);
     bool _confirmDynamicRating();
     QString _tournamentsFolder() const;
     QString _databaseFolder() const;
@@ -128,14 +160,10 @@ private:
     RatingChanges m_lastChanges;
     QList<HubEntry> m_hubEntries;
 
-    struct Pending {
-        PairingRef ref;
-        bool player = false;
-    };
-    std::optional<Pending> m_pending;
-    std::optional<RatingChanges> m_playerGameChanges;
+    std::unique_ptr<PresetTournamentGames> m_games;
     // The single match started from the match window.
     bool m_matchRunning = false, m_matchRated = false, m_matchApplied = false;
+    bool m_reopenAfterContinuation = false;
     struct SavedClock {
         QString mode;
         qint64 base = 0, increment = 0;
@@ -149,4 +177,5 @@ private:
     QPointer<QPushButton> m_tournamentButton, m_studyButton;
     QPointer<PresetTournamentWindow> m_tournamentWindow;
     QPointer<PersonalityMatchDialog> m_matchWindow;
+    QPointer<TournamentStopDialog> m_stopWindow;
 };

@@ -194,6 +194,12 @@ QWidget *PresetTournamentWindow::buildEvent()
     m_new = button(T("new_tournament"), page);
     m_new->setObjectName(QStringLiteral("newTournament"));
     m_close = button(T("close"), page);
+    m_career = button(T("career_progress"), page, QStringLiteral("#5a3b80"));
+    m_career->setObjectName(QStringLiteral("careerProgress"));
+    connect(m_career, &QPushButton::clicked, this, [this] {
+        if (m_actions.careerProgress)
+            m_actions.careerProgress();
+    });
     connect(m_simulate, &QPushButton::clicked, this, [this] {
         if (m_actions.simulate)
             m_actions.simulate();
@@ -217,7 +223,7 @@ QWidget *PresetTournamentWindow::buildEvent()
         refresh();
     });
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
-    for (QPushButton *b : {m_simulate, m_observe, m_play, m_report, m_new})
+    for (QPushButton *b : {m_simulate, m_career, m_observe, m_play, m_report, m_new})
         row->addWidget(b);
     row->addStretch(1);
     row->addWidget(m_close);
@@ -247,6 +253,7 @@ void PresetTournamentWindow::refresh()
     m_observe->setVisible(computer);
     m_play->setVisible(mine);
     m_new->setVisible(!active);
+    m_career->setVisible(s.hasCareer() && bool(m_actions.careerProgress));
     if (!active)
         m_status->setText(T("tournament_finished_status"));
     else if (mine && !computer)
@@ -254,6 +261,45 @@ void PresetTournamentWindow::refresh()
     else
         m_status->setText(T("tournament_round_status", {{"round", QString::number(s.current_round + 1)},
                                                          {"rounds", QString::number(s.round_limit)}}));
+}
+
+// ---------------------------------------------------------------- stop window
+
+TournamentStopDialog::TournamentStopDialog(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("tournamentStopResult"));
+    setWindowTitle(T("tournament_stop_result"));
+    setFixedSize(430, 250);
+    setModal(true);
+    ThemePainter::panel(this, QStringLiteral("#1a1a2e"));
+    auto *v = new QVBoxLayout(this);
+    auto *hint = plainLabel(T("tournament_stop_result_hint"), this);
+    hint->setWordWrap(true);
+    v->addWidget(hint, 1);
+    const struct {
+        TournamentStopChoice choice;
+        const char *key;
+        const char *accent;
+    } choices[] = {{TournamentStopChoice::WhiteWins, "assign_white_win", ""},
+                   {TournamentStopChoice::BlackWins, "assign_black_win", ""},
+                   {TournamentStopChoice::Draw, "assign_draw", ""},
+                   {TournamentStopChoice::NoResult, "no_result_stop", "#7a3d49"}};
+    auto *grid = new QGridLayout;
+    int i = 0;
+    for (const auto &c : choices) {
+        QPushButton *b = button(T(c.key), this, QString::fromLatin1(c.accent));
+        b->setObjectName(QString::fromLatin1(c.key));
+        b->setMinimumHeight(34);
+        m_buttons[int(c.choice)] = b;
+        const TournamentStopChoice choice = c.choice;
+        connect(b, &QPushButton::clicked, this, [this, choice] {
+            accept();
+            emit chosen(choice);
+        });
+        grid->addWidget(b, i / 2, i % 2);
+        ++i;
+    }
+    v->addLayout(grid);
 }
 
 // ---------------------------------------------------------------- match window

@@ -5,6 +5,7 @@
 // Both only show and ask; CompetitionServices does the work.
 
 #include "competitions/presettournament.h"
+#include "competitions/presettournamentgames.h"
 #include "competitions/ratings.h"
 
 #include <QDialog>
@@ -29,6 +30,7 @@ public:
     struct Actions {
         std::function<bool(const PresetTournament::CreateOptions &)> create;
         std::function<void()> simulate, observe, playMine, newTournament, openReport;
+        std::function<void()> careerProgress;  // a career event's progress window (none: no button)
         std::function<bool()> confirmRated;  // asked when the rated box is switched on
     };
     PresetTournamentWindow(PresetTournament &tournament, RatingStore &ratings, Actions actions, QWidget *parent);
@@ -52,6 +54,7 @@ public:
     QPushButton *playButton() const { return m_play; }
     QPushButton *reportButton() const { return m_report; }
     QPushButton *newButton() const { return m_new; }
+    QPushButton *careerButton() const { return m_career; }
 
 private:
     QWidget *buildForm();
@@ -68,7 +71,23 @@ private:
     TournamentView *m_view = nullptr;
     QLabel *m_status = nullptr;
     QPushButton *m_simulate = nullptr, *m_observe = nullptr, *m_play = nullptr, *m_report = nullptr,
-                *m_new = nullptr, *m_close = nullptr;
+                *m_new = nullptr, *m_close = nullptr, *m_career = nullptr;
+};
+
+// The question when a watched tournament game is stopped: White wins, Black wins, a draw
+// (the game ends by adjudication with that result) or no result (the pairing stays
+// unplayed). Closing the window keeps the game running.
+class TournamentStopDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit TournamentStopDialog(QWidget *parent);
+    QPushButton *choiceButton(TournamentStopChoice choice) const { return m_buttons[int(choice)]; }
+
+signals:
+    void chosen(TournamentStopChoice choice);
+
+private:
+    QPushButton *m_buttons[4] = {};
 };
 
 // The participants a match window lists: type filter, search text, rating ranges, order.

@@ -32,6 +32,7 @@ ExternalEngineServices::ExternalEngineServices(ExternalEngineContext ctx, QObjec
     c.personalityDir = m_ctx.paths.personalityDir();
     c.onPlayingAnalysis = m_ctx.onPlayingAnalysis;
     c.onAnalysisUpdate = m_ctx.onAnalysisUpdate;
+    c.onMatchAnalysis = m_ctx.onMatchAnalysis;
     m_opponents = std::make_unique<ExternalOpponents>(c);
     connect(m_opponents.get(), &ExternalOpponents::analysisEngineChanged, this, &ExternalEngineServices::_analysisChanged);
     connect(m_opponents.get(), &ExternalOpponents::opponentChanged, this, [this] {

@@ -38,6 +38,7 @@ struct ExternalEngineContext {
     std::function<void(QWidget *)> notifyOpened;      // "notify" sound on open and close, centring
     std::function<void(EngineClient *)> analysisEngineChanged;  // the analysis client was replaced
     std::function<void()> refreshView;                // plates, title and controls
+    EngineClient::AnalysisCallback onMatchAnalysis;   // Black's telemetry when a registered engine plays Black
 };
 
 class ExternalEngineServices : public QObject {

@@ -834,8 +834,10 @@ void GameFilesServices::save_current_game()
     g.clock().cancel_clock_start();
     g.clock().pause();
     g.clock_paused_by_saved_game_dialog = true;
+    const SavedTournament tournament = savedTournament ? savedTournament() : SavedTournament{};
     const QJsonObject doc = savedgame::makeDocument(m_ctx.activeProfile ? m_ctx.activeProfile() : QString(),
-                                                    g.saved_game_state(), QString(), {}, {}, QJsonValue(), m_ctx.now());
+                                                    g.saved_game_state(), tournament.kind, tournament.state,
+                                                    tournament.pending, tournament.career, m_ctx.now());
     const auto clean = [](QString name) {
         name.remove(QChar(0x2654)).remove(QChar(0x265A));
         return name.trimmed();
@@ -897,8 +899,15 @@ bool GameFilesServices::load_saved_game_path(const QString &path)
         _talk(T("saved_game_error", {{"error", error}}));
         return false;
     }
+    QString tournamentError;
+    const bool tournamentBack = !restoreTournament || restoreTournament(*restorable, &tournamentError);
+    if (!tournamentBack && m_ctx.log)
+        m_ctx.log(QStringLiteral(" [SavedGame] ") + path + QStringLiteral(": tournament not restored: ") + tournamentError);
     update_moves_text();
-    _talk(T("saved_game_loaded", {{"filename", QFileInfo(path).fileName()}}));
+    if (m_ctx.refresh)
+        m_ctx.refresh();
+    _talk(tournamentBack ? T("saved_game_loaded", {{"filename", QFileInfo(path).fileName()}})
+                         : T("saved_game_tournament_not_restored", {{"error", tournamentError}}));
     return true;
 }
 

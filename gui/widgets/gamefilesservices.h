@@ -13,6 +13,7 @@
 #include "persistence/pgnbrowser.h"
 #include "persistence/pgnexport.h"
 #include "persistence/profiles.h"
+#include "persistence/savedgame.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -112,6 +113,17 @@ public:
     std::function<std::optional<QPair<QString, QString>>()> eventAndRound;
     std::function<std::optional<ArchiveTournament>()> archiveTournament;
     std::function<bool()> skipArchive;
+    // The saved game's tournament copies (kind "", "preset" or "custom", the event's state,
+    // the pending game's record and the career), and putting them back once the game
+    // itself is restored (false with a reason: the game stays as a casual one and the
+    // reason is shown).
+    struct SavedTournament {
+        QString kind;
+        QJsonObject state, pending;
+        QJsonValue career;
+    };
+    std::function<SavedTournament()> savedTournament;
+    std::function<bool(const savedgame::Restorable &, QString *error)> restoreTournament;
 
     // Set by the book feature: the study board's own tree while it is on in its set-up form
     // (null otherwise), its shown node, and showing another of its nodes. Its moves show in

@@ -34,7 +34,11 @@ void ZELChessGUI::install_features()
                                       m_hub.setAnalysisEngine(c);
                                       if (m_analysis)
                                           m_analysis->setAnalysisEngine(c);
-                                  }, [this] { m_gameColumn->refresh(); }};
+                                  }, [this] { m_gameColumn->refresh(); },
+                                  [this](AnalysisInfo info) {
+                                      if (m_analysis)
+                                          m_analysis->onMatchEngineUpdate(zel::BLACK, info);
+                                  }};
         m_external = std::make_unique<ExternalEngineServices>(ext);
         m_external->apply_stored_choices();
         m_external->opponents().installInto(m_game->hooks);  // saved games restore their opponent
@@ -121,6 +125,7 @@ void ZELChessGUI::install_features()
         };
         cc.showTalk = [this](const QString &t) { m_info.talkPanel->setPlainText(t); };
         cc.refresh = [this] { m_gameColumn->refresh(); };
+        cc.external = &m_external->opponents();
         m_competitions = std::make_unique<CompetitionServices>(cc);
         m_competitions->installInto(m_game->hooks);
         m_competitions->connectPanels(m_controls);
@@ -146,6 +151,15 @@ void ZELChessGUI::install_features()
         cc.stopTournamentGame = [this] { m_competitions->drop_tournament_game(); };
         m_career = std::make_unique<CareerServices>(cc);
         m_competitions->onStatisticsReset = [this] { m_career->career().cancel_career_for_statistics_reset(); };
+        m_competitions->openCareerProgress = [this] { m_career->open_career_progress(); };
     }
+    // Tournament games on disk: Event and Round in saved PGN, the archive record's tournament
+    // (watched games stay out), the saved game's tournament and career copies.
+    m_competitions->connectGameFiles(
+        *m_files, [this] { return QJsonValue(m_career->career().state().toJson()); },
+        [this](const QJsonObject &career) {
+            m_career->career().setState(CareerState::fromJson(career));
+            m_career->save_career_state();
+        });
     m_gameColumn->refresh();
 }

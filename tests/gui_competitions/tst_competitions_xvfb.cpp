@@ -4,8 +4,9 @@
 // preset tournament is created from its window, its computer games simulated, the
 // player's game played on the board, and after a restart the event continues from the
 // window. The HTML report is read back in headless Chromium (a participant named like a
-// script tag shows as text). With ZEL_SCREENSHOT_DIR set, screenshots of the hub, the
-// tournament form, the running event, the match window and the report are saved there.
+// script tag shows as text). A watched game is stopped through the stop window with a
+// draw. With ZEL_SCREENSHOT_DIR set, screenshots of the hub, the tournament form, the
+// running event, the stop window, the match window and the report are saved there.
 
 #include "competitions_fixture.h"
 
@@ -194,6 +195,21 @@ void TstCompetitionsXvfb::ratedGameAndTournament()
         shot(tw, "tournament_standings_round2");
         tw->view()->crosstable()->setFocus();
         shot(tw->view()->crosstable(), "tournament_crosstable");
+
+        // ---- a watched game of round 2 stopped through the stop window with a draw.
+        const PairingRef watched = *t.nextComputerPairing();
+        tw->observeButton()->click();
+        QVERIFY(waitFor([&] { return game->move_history.size() >= 2; }, 30000));
+        game->handle_primary_action();
+        QVERIFY(waitFor([&] { return competitions->stopWindow() && competitions->stopWindow()->isVisible(); }, 5000));
+        QVERIFY(game->game_active && !game->game_finished);  // the window asks first
+        shot(competitions->stopWindow(), "tournament_stop_window");
+        qobject_cast<TournamentStopDialog *>(competitions->stopWindow())->choiceButton(TournamentStopChoice::Draw)->click();
+        QVERIFY(waitFor([&] { return t.pairing(watched)->finished(); }, 5000));
+        QCOMPARE(*t.pairing(watched)->result, QStringLiteral("1/2-1/2"));
+        QCOMPARE(game->last_game_termination, QStringLiteral("adjudication"));
+        QVERIFY(waitFor([&] { return competitions->tournamentWindow() && competitions->tournamentWindow()->isVisible(); }, 5000));
+        tw = qobject_cast<PresetTournamentWindow *>(competitions->tournamentWindow());
 
         // ---- the match window.
         tw->close();
