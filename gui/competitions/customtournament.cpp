@@ -479,13 +479,52 @@ bool CustomTournament::_appendFile(const QString &path, const QString &text, qin
     return true;
 }
 
+void CustomTournament::captureRatings(CustomPairingRef ref)
+{
+    TournamentPairing *p = mutablePairing(ref);
+    RatingStore *store = ratingStore ? ratingStore() : nullptr;
+    if (!p || !p->black || p->bye || !store)
+        return;
+    for (const QString &id : {p->white, *p->black})
+        if (!p->rating_before.contains(id))
+            p->rating_before.insert(id, store->_participant_rating(id));
+}
+
 bool CustomTournament::commitGame(CustomPairingRef ref, const QString &result, const QString &eventPgn,
-                                  const QString &livePgn)
+                                  const QString &livePgn, const std::optional<RatingChanges> &applied)
 {
     const TournamentPairing *p = pairing(ref);
     if (!p || p->finished() || p->bye || m_state->recorded_matches.contains(p->key))
         return false;
     const QString key = p->key;
+    m_lastChanges.clear();
+    // Ratings: the snapshot of the pairing, and the forced change of a rated engine pairing
+    // (computed now, stored once the state holds the result).
+    RatingChanges toStore;
+    RatingStore *store = ratingStore ? ratingStore() : nullptr;
+    const auto normalised = _normalise_tournament_result(result);
+    if ((store || applied) && normalised && p->black) {
+        captureRatings(ref);
+        TournamentPairing &mp = *mutablePairing(ref);
+        const QString white = mp.white, black = *mp.black;
+        RatingChanges changes;
+        if (applied)
+            changes = *applied;
+        else if (m_state->base.rated && !mp.involves(HUMAN_PARTICIPANT_ID) && mp.rating_delta.isEmpty())
+            changes = toStore = store->_apply_nonhuman_rating_pair(white, black, *normalised, true, true, false);
+        for (const QString &id : {white, black}) {
+            if (changes.contains(id)) {
+                const RatingChange &c = changes.value(id);
+                mp.rating_before.insert(id, c.before);
+                mp.rating_after.insert(id, c.after);
+                mp.rating_delta.insert(id, c.delta);
+            } else if (store) {
+                mp.rating_after.insert(id, store->_participant_rating(id));
+            }
+            if (TournamentPlayer *pl = m_state->base.player(id); pl && mp.rating_after.contains(id))
+                pl->rating = mp.rating_after.value(id);
+        }
+    }
     qint64 pgnSize = m_state->pgn_size, liveSize = m_state->live_pgn_size;
     bool written = _appendFile(m_state->pgn_file, eventPgn, &pgnSize);
     written = _appendFile(m_state->live_pgn_file, livePgn, &liveSize) && written;
@@ -496,7 +535,15 @@ bool CustomTournament::commitGame(CustomPairingRef ref, const QString &result, c
         m_state->live_pgn_size = liveSize;
         m_state->recorded_matches << key;
     }
+    // Commit point: the state holds the result and the snapshot; the ratings follow.
     save();
+    for (auto it = toStore.cbegin(); it != toStore.cend(); ++it) {
+        if (!store->_participant_dynamic_rating_enabled(it.key()))
+            continue;
+        store->_set_participant_rating(it.key(), it->after);
+        store->setRatedGames(it.key(), store->ratedGames(it.key()) + 1);
+        m_lastChanges.insert(it.key(), *it);
+    }
     writeReports();
     return true;
 }

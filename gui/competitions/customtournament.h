@@ -13,6 +13,7 @@
 // the user replaces it (the damaged file is then renamed aside, never deleted).
 
 #include "enginegame.h"
+#include "ratings.h"
 #include "tournamentreports.h"
 #include "tournamentstate.h"
 
@@ -145,7 +146,17 @@ public:
     bool recordResult(CustomPairingRef ref, const QString &result);
     // Appends the game's PGN text to both files, records the result, saves. The live copy
     // may differ (fewer comments); pass the same text for both when it does not.
-    bool commitGame(CustomPairingRef ref, const QString &result, const QString &eventPgn, const QString &livePgn);
+    // Ratings (with a rating store): the pairing's snapshot is completed; in a rated event
+    // a pairing without the player gets the forced rating change once (stored after the
+    // state is saved), and applied (the player's game) is taken as the game's changes.
+    bool commitGame(CustomPairingRef ref, const QString &result, const QString &eventPgn, const QString &livePgn,
+                    const std::optional<RatingChanges> &applied = std::nullopt);
+    // rating_before of both sides from the store, unless already captured.
+    void captureRatings(CustomPairingRef ref);
+    // The changes the last commitGame applied to computer participants (empty if none).
+    const RatingChanges &lastRatingChanges() const { return m_lastChanges; }
+    // Where ratings live; none: results change no rating.
+    std::function<RatingStore *()> ratingStore;
 
     void setPhase(const QString &phase);
     void stop();    // stopped, inactive, "Stopped", pause dropped
@@ -167,6 +178,7 @@ private:
     Logger m_log;
     std::optional<CustomTournamentState> m_state;
     ReportContext m_report;
+    RatingChanges m_lastChanges;
     bool m_damaged = false;
     QString m_damageText;
 };
