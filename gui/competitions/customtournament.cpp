@@ -668,7 +668,8 @@ static QString evalText(const PlyRecord &r)
 }
 
 QString customGamePgn(const QString &event, const QString &roundKey, const QString &white, const QString &black,
-                      const EngineGameResult &game, const QString &timeControl, const QString &date, bool withEval)
+                      const EngineGameResult &game, const QString &timeControl, const QString &date, bool withEval,
+                      const QString &whiteElo, const QString &blackElo)
 {
     PgnGame pgn;
     pgn.setHeader(QStringLiteral("Event"), event);
@@ -678,6 +679,10 @@ QString customGamePgn(const QString &event, const QString &roundKey, const QStri
     pgn.setHeader(QStringLiteral("White"), white);
     pgn.setHeader(QStringLiteral("Black"), black);
     pgn.setHeader(QStringLiteral("Result"), game.result);
+    if (!whiteElo.isEmpty())
+        pgn.setHeader(QStringLiteral("WhiteElo"), whiteElo);
+    if (!blackElo.isEmpty())
+        pgn.setHeader(QStringLiteral("BlackElo"), blackElo);
     if (!game.startFen.isEmpty() && game.startFen != ChessBoard::StartFen) {
         pgn.setHeader(QStringLiteral("SetUp"), QStringLiteral("1"));
         pgn.setHeader(QStringLiteral("FEN"), game.startFen);

@@ -186,8 +186,10 @@ private:
 // PGN text of an engine game in the event: Event, Site, Date, Round (the pairing key),
 // White, Black, Result, the start position, TimeControl, Termination, PlyCount, and per
 // engine move "[%eval ...]" and "[%clk ...]" (the live copy: withEval false).
+// whiteElo/blackElo: the ratings before the game (WhiteElo/BlackElo; empty: no such tag).
 QString customGamePgn(const QString &event, const QString &roundKey, const QString &white, const QString &black,
-                      const EngineGameResult &game, const QString &timeControl, const QString &date, bool withEval = true);
+                      const EngineGameResult &game, const QString &timeControl, const QString &date, bool withEval = true,
+                      const QString &whiteElo = {}, const QString &blackElo = {});
 
 // Elo difference from a score, its 95 % error bar (per-game trinomial variance) and the
 // likelihood of superiority; error is infinite at 0 % or 100 %.

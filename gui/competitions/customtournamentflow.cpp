@@ -146,8 +146,16 @@ void CustomTournamentFlow::gameFinished(CustomPairingRef ref, const EngineGameRe
             const QString date = QDate::currentDate().toString(QStringLiteral("yyyy.MM.dd"));
             const QString white = name(p->white), black = name(p->black.value_or(QString()));
             const QString tc = s.time_control.text();
-            return qMakePair(customGamePgn(s.base.name, p->key, white, black, r, tc, date, true),
-                             customGamePgn(s.base.name, p->key, white, black, r, tc, date, false));
+            // The ratings before the game: the pairing's snapshot, else the event's record.
+            auto elo = [&](const QString &id) {
+                if (p->rating_before.contains(id))
+                    return QString::number(p->rating_before.value(id));
+                const TournamentPlayer *pl = s.base.player(id);
+                return pl ? QString::number(pl->rating) : QString();
+            };
+            const QString we = elo(p->white), be = elo(p->black.value_or(QString()));
+            return qMakePair(customGamePgn(s.base.name, p->key, white, black, r, tc, date, true, we, be),
+                             customGamePgn(s.base.name, p->key, white, black, r, tc, date, false, we, be));
         },
         std::nullopt, false);
 }

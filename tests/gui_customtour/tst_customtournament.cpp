@@ -89,6 +89,7 @@ private slots:
     void damagedStateIsReportedAndKept();
     void automaticFlowWaitsCountsDownAndResumes();
     void playerGameOnTheBoard();
+    void playerGameContinuesAfterTimeForfeit();
     void ratedEventChangesRatingsOnce();
     void runnerSurvivesBadEngines();
     void tablebaseAdjudication_data();
@@ -558,6 +559,84 @@ void TstCustomTournament::playerGameOnTheBoard()
     QVERIFY(liveText.contains("[%clk "));
     QVERIFY(eventText.contains("[TimeControl \"180+2\"]"));
     QVERIFY(eventText.contains("[WhiteElo \"1500\"]"));
+}
+
+void TstCustomTournament::playerGameContinuesAfterTimeForfeit()
+{
+    // An event that lets the player continue after losing on time: the loss counts at once,
+    // the event waits in "Continuation" while the game goes on, and moves on when it ends.
+    QTemporaryDir dir;
+    const QString personalities = dir.filePath("personality");
+    writeFile(personalities + "/Ann.epr", personalityText("Ann", 1500));
+    GameFixture fx(personalities);
+    const QStringList line{"f2f3", "e7e5", "g2g4", "d8h4"};
+    fx.engine->setResponder([line](const ScriptedEngineClient::Request &r) -> std::optional<ScriptedEngineClient::Reply> {
+        ScriptedEngineClient::Reply reply;
+        reply.move = line.value(int(r.moves.size()));
+        reply.delayMs = 50;
+        return reply;
+    });
+    CustomTournament t(dir.filePath("custom_tournament_state.json"));
+    CustomTournament::CreateOptions o;
+    o.players = players({HUMAN_PARTICIPANT_ID, "Ann", "Bob"});
+    o.outputFolder = dir.path();
+    o.timeControl.minutes = 1;
+    o.continueAfterTime = true;
+    o.format = FORMAT_DOUBLE_ROUND_ROBIN;  // the player has Black in one of the games
+    o.turnToleranceMs = 0;
+    QVERIFY(t.create(o));
+    CustomTournamentFlow flow(t, fx.clock);
+    flow.setWallClock([&] { return fx.clock.now_ms() / 1000.0; });
+    FakeLauncher launcher;
+    flow.setLauncher(&launcher);
+    CustomBoardGame::Context bc;
+    bc.controller = fx.game.get();
+    bc.event = &t;
+    bc.flow = &flow;
+    CustomBoardGame board(bc);
+    board.installInto(fx.game->hooks);
+    int completed = 0;
+    connect(&board, &CustomBoardGame::completed, this, [&] { ++completed; });
+    // The other pairings first, until the player's game with Black is due (his clock runs
+    // from the engine's first move).
+    for (int guard = 0; guard < 6; ++guard) {
+        const TournamentPairing *p = t.pairing(t.currentMatch());
+        if (p->black == HUMAN_PARTICIPANT_ID)
+            break;
+        if (p->involves(HUMAN_PARTICIPANT_ID)) {
+            QVERIFY(flow.beginPlayerGame(t.currentMatch()));
+            flow.playerGameFinished(t.currentMatch(), "1/2-1/2", "[Event \"x\"]\n\n*\n", "[Event \"x\"]\n\n*\n", {}, false);
+        } else {
+            flow.startNextGame();
+            std::exchange(launcher.pending, nullptr)(fakeGame("1/2-1/2"));
+        }
+    }
+    const CustomPairingRef mine = t.currentMatch();
+    QCOMPARE(*t.pairing(mine)->black, HUMAN_PARTICIPANT_ID);
+    const QString key = t.pairing(mine)->key;
+    QVERIFY(board.start());
+    QVERIFY(fx.game->continue_after_time);
+    fx.clock.advance(500);    // the engine's first move starts the player's clock
+    QCOMPARE(fx.game->move_history.size(), 1);
+    fx.clock.advance(61000);  // the player never answers: Black's flag falls
+    QVERIFY(fx.game->informal_time_continuation);
+    QVERIFY(t.state().recorded_matches.contains(key));
+    QCOMPARE(*t.pairing(mine)->result, QString("1-0"));
+    QCOMPARE(t.state().runtime_state, CustomPhase::Continuation);
+    QCOMPARE(completed, 0);
+    // The informal game goes on to its end; then the event continues.
+    for (int step = 0; step < 200 && fx.game->informal_time_continuation; ++step) {
+        if (fx.game->game_active && fx.game->is_person_turn())
+            QVERIFY(fx.play(line[fx.game->move_history.size()]));
+        else
+            fx.clock.advance(100);
+    }
+    QVERIFY(!fx.game->informal_time_continuation);
+    QCOMPARE(completed, 1);
+    QVERIFY(t.state().runtime_state != CustomPhase::Continuation);
+    QCOMPARE(*t.pairing(mine)->result, QString("1-0"));  // the official result stays
+    QCOMPARE(t.state().recorded_matches.count(key), 1);
+    QVERIFY(!fx.game->continue_after_time);  // the program's own setting again
 }
 
 void TstCustomTournament::ratedEventChangesRatingsOnce()
