@@ -61,8 +61,7 @@ QJsonObject CustomTournamentState::toJson() const
     QJsonObject o = b.toJson();
     // The preset's own additions have no meaning here.
     o.remove("category");
-    o.remove("range");
-    o.remove("pending_ratings");
+    o.remove("range");  // pending_ratings stays: rating changes the state holds but the store may lack
     o.insert("stopped", stopped);
     o.insert("runtime_state", runtime_state);
     o.insert("time_control", time_control.toJson());
@@ -535,17 +534,38 @@ bool CustomTournament::commitGame(CustomPairingRef ref, const QString &result, c
         m_state->live_pgn_size = liveSize;
         m_state->recorded_matches << key;
     }
-    // Commit point: the state holds the result and the snapshot; the ratings follow.
+    // Commit point: the state holds the result, the snapshot and the ratings still to store;
+    // a kill after it stores them on the next load, never twice.
+    for (auto it = toStore.cbegin(); it != toStore.cend(); ++it)
+        if (store->_participant_dynamic_rating_enabled(it.key())) {
+            m_state->base.pending_ratings.insert(
+                it.key(), QJsonObject{{"rating", it->after}, {"games", store->ratedGames(it.key()) + 1}});
+            m_lastChanges.insert(it.key(), *it);
+        }
     save();
-    for (auto it = toStore.cbegin(); it != toStore.cend(); ++it) {
-        if (!store->_participant_dynamic_rating_enabled(it.key()))
-            continue;
-        store->_set_participant_rating(it.key(), it->after);
-        store->setRatedGames(it.key(), store->ratedGames(it.key()) + 1);
-        m_lastChanges.insert(it.key(), *it);
-    }
+    flushPendingRatings();
     writeReports();
     return true;
+}
+
+void CustomTournament::flushPendingRatings()
+{
+    RatingStore *store = ratingStore ? ratingStore() : nullptr;
+    if (!m_state || !store || m_state->base.pending_ratings.isEmpty())
+        return;
+    const QJsonObject pending = m_state->base.pending_ratings;
+    for (auto it = pending.begin(); it != pending.end(); ++it) {
+        const QJsonObject e = it.value().toObject();
+        if (!e.value("rating").isDouble())
+            continue;
+        const int stored = store->_set_participant_rating(it.key(), e.value("rating").toInt());
+        if (e.value("games").isDouble())
+            store->setRatedGames(it.key(), e.value("games").toInt());
+        if (TournamentPlayer *pl = m_state->base.player(it.key()))
+            pl->rating = stored;
+    }
+    m_state->base.pending_ratings = QJsonObject();
+    save();
 }
 
 void CustomTournament::setPhase(const QString &phase)

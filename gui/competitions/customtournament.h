@@ -157,6 +157,9 @@ public:
     const RatingChanges &lastRatingChanges() const { return m_lastChanges; }
     // Where ratings live; none: results change no rating.
     std::function<RatingStore *()> ratingStore;
+    // Stores the rating changes a saved state holds but the store may not have yet (a kill
+    // between the state's commit and the rating files); then saves. Called after loading.
+    void flushPendingRatings();
 
     void setPhase(const QString &phase);
     void stop();    // stopped, inactive, "Stopped", pause dropped

@@ -46,6 +46,7 @@ void CustomTournamentServices::_load()
     if (!m_ctx.registryFile.isEmpty())
         m_catalogue.load_external_engines(m_ctx.registryFile);
     m_event->ratingStore = m_ctx.ratings;
+    m_event->flushPendingRatings();
     m_launcher = std::make_unique<EngineGameLauncher>(m_catalogue, m_ctx.ownEnginePath);
     if (TournamentDebugLog *transcript = m_ctx.transcript)
         // Engine games run on threads of their own: the transcript's writes are locked.

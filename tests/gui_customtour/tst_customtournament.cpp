@@ -684,6 +684,20 @@ void TstCustomTournament::ratedEventChangesRatingsOnce()
             QCOMPARE(signalled.size(), 1);
             // The personality file carries the new rating.
             QVERIFY(readFile(personalities + "/" + white + ".epr").contains("Elo = " + QByteArray::number(q.rating_after.value(white))));
+            QVERIFY(t.state().base.pending_ratings.isEmpty());
+            // A kill between the state's commit and the rating files: the next load stores them, once.
+            CustomTournamentState crashed = t.state();
+            crashed.base.pending_ratings.insert(white, QJsonObject{{"rating", 1777}, {"games", 5}});
+            writeFile(dir.filePath("crashed.json"), QJsonDocument(crashed.toJson()).toJson());
+            CustomTournament reloaded(dir.filePath("crashed.json"));
+            reloaded.ratingStore = [&] { return &store; };
+            QVERIFY(reloaded.load());
+            QCOMPARE(reloaded.state().base.pending_ratings.size(), 1);
+            reloaded.flushPendingRatings();
+            QCOMPARE(store._participant_rating(white), 1777);
+            QCOMPARE(store.ratedGames(white), 5);
+            QVERIFY(reloaded.state().base.pending_ratings.isEmpty());
+            QVERIFY(!readFile(dir.filePath("crashed.json")).contains("pending_ratings"));
         } else {
             QVERIFY(q.rating_delta.isEmpty());
             QCOMPARE(store._participant_rating("Ann"), annBefore);
