@@ -61,8 +61,7 @@ QJsonObject CustomTournamentState::toJson() const
     QJsonObject o = b.toJson();
     // The preset's own additions have no meaning here.
     o.remove("category");
-    o.remove("range");
-    o.remove("pending_ratings");
+    o.remove("range");  // pending_ratings stays: rating changes the state holds but the store may lack
     o.insert("stopped", stopped);
     o.insert("runtime_state", runtime_state);
     o.insert("time_control", time_control.toJson());
@@ -479,13 +478,52 @@ bool CustomTournament::_appendFile(const QString &path, const QString &text, qin
     return true;
 }
 
+void CustomTournament::captureRatings(CustomPairingRef ref)
+{
+    TournamentPairing *p = mutablePairing(ref);
+    RatingStore *store = ratingStore ? ratingStore() : nullptr;
+    if (!p || !p->black || p->bye || !store)
+        return;
+    for (const QString &id : {p->white, *p->black})
+        if (!p->rating_before.contains(id))
+            p->rating_before.insert(id, store->_participant_rating(id));
+}
+
 bool CustomTournament::commitGame(CustomPairingRef ref, const QString &result, const QString &eventPgn,
-                                  const QString &livePgn)
+                                  const QString &livePgn, const std::optional<RatingChanges> &applied)
 {
     const TournamentPairing *p = pairing(ref);
     if (!p || p->finished() || p->bye || m_state->recorded_matches.contains(p->key))
         return false;
     const QString key = p->key;
+    m_lastChanges.clear();
+    // Ratings: the snapshot of the pairing, and the forced change of a rated engine pairing
+    // (computed now, stored once the state holds the result).
+    RatingChanges toStore;
+    RatingStore *store = ratingStore ? ratingStore() : nullptr;
+    const auto normalised = _normalise_tournament_result(result);
+    if ((store || applied) && normalised && p->black) {
+        captureRatings(ref);
+        TournamentPairing &mp = *mutablePairing(ref);
+        const QString white = mp.white, black = *mp.black;
+        RatingChanges changes;
+        if (applied)
+            changes = *applied;
+        else if (m_state->base.rated && !mp.involves(HUMAN_PARTICIPANT_ID) && mp.rating_delta.isEmpty())
+            changes = toStore = store->_apply_nonhuman_rating_pair(white, black, *normalised, true, true, false);
+        for (const QString &id : {white, black}) {
+            if (changes.contains(id)) {
+                const RatingChange &c = changes.value(id);
+                mp.rating_before.insert(id, c.before);
+                mp.rating_after.insert(id, c.after);
+                mp.rating_delta.insert(id, c.delta);
+            } else if (store) {
+                mp.rating_after.insert(id, store->_participant_rating(id));
+            }
+            if (TournamentPlayer *pl = m_state->base.player(id); pl && mp.rating_after.contains(id))
+                pl->rating = mp.rating_after.value(id);
+        }
+    }
     qint64 pgnSize = m_state->pgn_size, liveSize = m_state->live_pgn_size;
     bool written = _appendFile(m_state->pgn_file, eventPgn, &pgnSize);
     written = _appendFile(m_state->live_pgn_file, livePgn, &liveSize) && written;
@@ -496,9 +534,38 @@ bool CustomTournament::commitGame(CustomPairingRef ref, const QString &result, c
         m_state->live_pgn_size = liveSize;
         m_state->recorded_matches << key;
     }
+    // Commit point: the state holds the result, the snapshot and the ratings still to store;
+    // a kill after it stores them on the next load, never twice.
+    for (auto it = toStore.cbegin(); it != toStore.cend(); ++it)
+        if (store->_participant_dynamic_rating_enabled(it.key())) {
+            m_state->base.pending_ratings.insert(
+                it.key(), QJsonObject{{"rating", it->after}, {"games", store->ratedGames(it.key()) + 1}});
+            m_lastChanges.insert(it.key(), *it);
+        }
     save();
+    flushPendingRatings();
     writeReports();
     return true;
+}
+
+void CustomTournament::flushPendingRatings()
+{
+    RatingStore *store = ratingStore ? ratingStore() : nullptr;
+    if (!m_state || !store || m_state->base.pending_ratings.isEmpty())
+        return;
+    const QJsonObject pending = m_state->base.pending_ratings;
+    for (auto it = pending.begin(); it != pending.end(); ++it) {
+        const QJsonObject e = it.value().toObject();
+        if (!e.value("rating").isDouble())
+            continue;
+        const int stored = store->_set_participant_rating(it.key(), e.value("rating").toInt());
+        if (e.value("games").isDouble())
+            store->setRatedGames(it.key(), e.value("games").toInt());
+        if (TournamentPlayer *pl = m_state->base.player(it.key()))
+            pl->rating = stored;
+    }
+    m_state->base.pending_ratings = QJsonObject();
+    save();
 }
 
 void CustomTournament::setPhase(const QString &phase)
@@ -621,7 +688,8 @@ static QString evalText(const PlyRecord &r)
 }
 
 QString customGamePgn(const QString &event, const QString &roundKey, const QString &white, const QString &black,
-                      const EngineGameResult &game, const QString &timeControl, const QString &date, bool withEval)
+                      const EngineGameResult &game, const QString &timeControl, const QString &date, bool withEval,
+                      const QString &whiteElo, const QString &blackElo)
 {
     PgnGame pgn;
     pgn.setHeader(QStringLiteral("Event"), event);
@@ -631,6 +699,10 @@ QString customGamePgn(const QString &event, const QString &roundKey, const QStri
     pgn.setHeader(QStringLiteral("White"), white);
     pgn.setHeader(QStringLiteral("Black"), black);
     pgn.setHeader(QStringLiteral("Result"), game.result);
+    if (!whiteElo.isEmpty())
+        pgn.setHeader(QStringLiteral("WhiteElo"), whiteElo);
+    if (!blackElo.isEmpty())
+        pgn.setHeader(QStringLiteral("BlackElo"), blackElo);
     if (!game.startFen.isEmpty() && game.startFen != ChessBoard::StartFen) {
         pgn.setHeader(QStringLiteral("SetUp"), QStringLiteral("1"));
         pgn.setHeader(QStringLiteral("FEN"), game.startFen);

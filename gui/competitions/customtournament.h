@@ -13,6 +13,7 @@
 // the user replaces it (the damaged file is then renamed aside, never deleted).
 
 #include "enginegame.h"
+#include "ratings.h"
 #include "tournamentreports.h"
 #include "tournamentstate.h"
 
@@ -145,7 +146,20 @@ public:
     bool recordResult(CustomPairingRef ref, const QString &result);
     // Appends the game's PGN text to both files, records the result, saves. The live copy
     // may differ (fewer comments); pass the same text for both when it does not.
-    bool commitGame(CustomPairingRef ref, const QString &result, const QString &eventPgn, const QString &livePgn);
+    // Ratings (with a rating store): the pairing's snapshot is completed; in a rated event
+    // a pairing without the player gets the forced rating change once (stored after the
+    // state is saved), and applied (the player's game) is taken as the game's changes.
+    bool commitGame(CustomPairingRef ref, const QString &result, const QString &eventPgn, const QString &livePgn,
+                    const std::optional<RatingChanges> &applied = std::nullopt);
+    // rating_before of both sides from the store, unless already captured.
+    void captureRatings(CustomPairingRef ref);
+    // The changes the last commitGame applied to computer participants (empty if none).
+    const RatingChanges &lastRatingChanges() const { return m_lastChanges; }
+    // Where ratings live; none: results change no rating.
+    std::function<RatingStore *()> ratingStore;
+    // Stores the rating changes a saved state holds but the store may not have yet (a kill
+    // between the state's commit and the rating files); then saves. Called after loading.
+    void flushPendingRatings();
 
     void setPhase(const QString &phase);
     void stop();    // stopped, inactive, "Stopped", pause dropped
@@ -167,6 +181,7 @@ private:
     Logger m_log;
     std::optional<CustomTournamentState> m_state;
     ReportContext m_report;
+    RatingChanges m_lastChanges;
     bool m_damaged = false;
     QString m_damageText;
 };
@@ -174,8 +189,10 @@ private:
 // PGN text of an engine game in the event: Event, Site, Date, Round (the pairing key),
 // White, Black, Result, the start position, TimeControl, Termination, PlyCount, and per
 // engine move "[%eval ...]" and "[%clk ...]" (the live copy: withEval false).
+// whiteElo/blackElo: the ratings before the game (WhiteElo/BlackElo; empty: no such tag).
 QString customGamePgn(const QString &event, const QString &roundKey, const QString &white, const QString &black,
-                      const EngineGameResult &game, const QString &timeControl, const QString &date, bool withEval = true);
+                      const EngineGameResult &game, const QString &timeControl, const QString &date, bool withEval = true,
+                      const QString &whiteElo = {}, const QString &blackElo = {});
 
 // Elo difference from a score, its 95 % error bar (per-game trinomial variance) and the
 // likelihood of superiority; error is infinite at 0 % or 100 %.

@@ -108,6 +108,7 @@ void CustomTournamentFlow::startNextGame()
         return;
     }
     m_pending = ref;
+    _captureRatings(ref);
     s.runtime_state = CustomPhase::StartingGame;
     s.pause_until.reset();
     _save();
@@ -133,35 +134,122 @@ void CustomTournamentFlow::startNextGame()
 
 void CustomTournamentFlow::gameFinished(CustomPairingRef ref, const EngineGameResult &r)
 {
+    _complete(
+        ref, r.result,
+        [this, ref, r] {
+            const CustomTournamentState &s = m_event.state();
+            const TournamentPairing *p = m_event.pairing(ref);
+            auto name = [&](const QString &id) {
+                const TournamentPlayer *pl = s.base.player(id);
+                return pl ? pl->name : id;
+            };
+            const QString date = QDate::currentDate().toString(QStringLiteral("yyyy.MM.dd"));
+            const QString white = name(p->white), black = name(p->black.value_or(QString()));
+            const QString tc = s.time_control.text();
+            // The ratings before the game: the pairing's snapshot, else the event's record.
+            auto elo = [&](const QString &id) {
+                if (p->rating_before.contains(id))
+                    return QString::number(p->rating_before.value(id));
+                const TournamentPlayer *pl = s.base.player(id);
+                return pl ? QString::number(pl->rating) : QString();
+            };
+            const QString we = elo(p->white), be = elo(p->black.value_or(QString()));
+            return qMakePair(customGamePgn(s.base.name, p->key, white, black, r, tc, date, true, we, be),
+                             customGamePgn(s.base.name, p->key, white, black, r, tc, date, false, we, be));
+        },
+        std::nullopt, false);
+}
+
+bool CustomTournamentFlow::beginPlayerGame(CustomPairingRef ref)
+{
+    const TournamentPairing *p = m_event.pairing(ref);
+    if (!m_event.hasState() || !m_event.state().base.active || m_event.state().stopped || m_pending.valid() || !p
+        || !(m_event.currentMatch() == ref) || !p->involves(HUMAN_PARTICIPANT_ID)) {
+        _trace(QStringLiteral("human_game_refused"));
+        return false;
+    }
+    _cancelTimers();
+    m_pending = ref;
+    m_finalising.clear();
+    _captureRatings(ref);
+    CustomTournamentState &s = m_event.mutableState();
+    s.runtime_state = CustomPhase::Playing;
+    s.pause_until.reset();
+    _save();
+    _trace(QStringLiteral("human_game_started"));
+    emit gameStarted(ref);
+    return true;
+}
+
+void CustomTournamentFlow::abandonPlayerGame()
+{
+    if (!m_pending.valid())
+        return;
+    m_pending = {};
+    if (m_event.hasState() && !m_event.finished()) {
+        m_event.setPhase(m_event.state().stopped ? CustomPhase::Stopped : CustomPhase::Idle);
+        _save();
+    }
+    _trace(QStringLiteral("human_game_start_failed"));
+}
+
+void CustomTournamentFlow::playerGameFinished(CustomPairingRef ref, const QString &result, const QString &eventPgn,
+                                              const QString &livePgn, const RatingChanges &applied, bool continuation)
+{
+    _complete(
+        ref, result, [eventPgn, livePgn] { return qMakePair(eventPgn, livePgn); }, applied, continuation);
+}
+
+void CustomTournamentFlow::continuationEnded()
+{
+    if (!m_event.hasState() || m_event.state().runtime_state != CustomPhase::Continuation)
+        return;
+    _trace(QStringLiteral("continuation_ended"));
+    _transition();
+}
+
+void CustomTournamentFlow::_captureRatings(CustomPairingRef ref)
+{
+    m_event.captureRatings(ref);
+}
+
+bool CustomTournamentFlow::_complete(CustomPairingRef ref, const QString &result,
+                                     const std::function<QPair<QString, QString>()> &pgn,
+                                     const std::optional<RatingChanges> &applied, bool continuation)
+{
     if (!m_event.hasState() || !m_pending.valid()) {
         _trace(QStringLiteral("finish_ignored_no_pending"));
-        return;
+        return false;
     }
     const TournamentPairing *p = m_event.pairing(ref);
     if (!p || !(m_pending == ref) || p->finished() || m_finalising == p->key) {
         _trace(QStringLiteral("finish_ignored_duplicate"));
-        return;
+        return false;
     }
     m_finalising = p->key;
     const bool wasStopped = m_event.state().stopped;
     m_event.setPhase(CustomPhase::FinishingGame);
     _trace(QStringLiteral("finish_begin"));
     m_pending = {};
-    const CustomTournamentState &s = m_event.state();
-    auto name = [&](const QString &id) {
-        const TournamentPlayer *pl = s.base.player(id);
-        return pl ? pl->name : id;
-    };
-    const QString date = QDate::currentDate().toString(QStringLiteral("yyyy.MM.dd"));
-    const QString white = name(p->white), black = name(p->black.value_or(QString()));
-    const QString tc = s.time_control.text();
-    const QString pgn = customGamePgn(s.base.name, p->key, white, black, r, tc, date, true);
-    const QString live = customGamePgn(s.base.name, p->key, white, black, r, tc, date, false);
-    m_event.commitGame(ref, r.result, pgn, live);
+    _trace(QStringLiteral("finish_step"), QStringLiteral("step=2 label=clear_pending_end"));
+    const auto [eventPgn, livePgn] = pgn();
+    m_event.commitGame(ref, result, eventPgn, livePgn, applied);
+    if (!m_event.lastRatingChanges().isEmpty())
+        emit ratingsChanged(m_event.lastRatingChanges());
     if (wasStopped && m_event.hasState() && !m_event.finished())
         m_event.stop();
     _trace(QStringLiteral("finish_step"), QStringLiteral("step=12 label=report_end"));
+    if (continuation && m_event.hasState() && !m_event.finished() && !m_event.state().stopped) {
+        // The game goes on informally after a time forfeit: the next step waits for its end.
+        CustomTournamentState &s = m_event.mutableState();
+        s.runtime_state = CustomPhase::Continuation;
+        s.pause_until.reset();
+        _save();
+        _trace(QStringLiteral("continuation_wait"));
+        return true;
+    }
     _transition();
+    return true;
 }
 
 void CustomTournamentFlow::_transition()
@@ -176,12 +264,14 @@ void CustomTournamentFlow::_transition()
         s.pause_until.reset();
         _save();
         m_event.writeReports();
+        emit transitioned();
         return;
     }
     if (nextIsPlayers()) {
         s.runtime_state = CustomPhase::Idle;
         s.pause_until.reset();
         _save();
+        emit transitioned();
         emit playerGameDue(next);
         return;
     }
@@ -191,6 +281,7 @@ void CustomTournamentFlow::_transition()
     m_event.writeReports();
     _trace(QStringLiteral("countdown_started"));
     armNextMatch();
+    emit transitioned();
 }
 
 void CustomTournamentFlow::armNextMatch()
@@ -328,6 +419,7 @@ bool EngineGameLauncher::play(const CustomTournament &event, CustomPairingRef re
     o.timeControl.moves = tc.mode == QLatin1String("40 moves") ? tc.phase_moves : 0;
     o.ownEnginePath = m_ownEngine;
     o.personalityFolder = m_catalogue.personalityFolder();
+    o.transcript = m_transcript;
     GameOpening opening;
     if (event.state().base.chess960)
         opening.fen = event.state().base.chess960_fen;  // played as an ordinary start by engines without 960

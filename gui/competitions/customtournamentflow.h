@@ -40,6 +40,19 @@ public:
     void startNextGame();
     // A game ended: records it (once per pairing), PGN, reports, then the transition.
     void gameFinished(CustomPairingRef ref, const EngineGameResult &result);
+    // The player's own pairing on the main board: pending from its start ("Playing")
+    // until playerGameFinished. False when the pairing is not the player's current one or
+    // another game runs.
+    bool beginPlayerGame(CustomPairingRef ref);
+    // The player's game could not start: nothing pending, "Idle".
+    void abandonPlayerGame();
+    // The player's game ended with result; eventPgn/livePgn are its two PGN copies and
+    // applied the rating changes the game made (the player's CSR and, where allowed, the
+    // opponent's). continuation: the game goes on informally after a time forfeit, so the
+    // transition waits for continuationEnded().
+    void playerGameFinished(CustomPairingRef ref, const QString &result, const QString &eventPgn,
+                            const QString &livePgn, const RatingChanges &applied, bool continuation);
+    void continuationEnded();
     // After a game or a load: waits the pause (countdown) or stops for the player.
     void armNextMatch();
     // resume_tournament while waiting: skip the rest of the pause.
@@ -56,7 +69,9 @@ public:
     bool nextIsPlayers() const;
 
 signals:
-    void changed();                 // the state moved: redraw standings, buttons, phase
+    void changed();
+    void ratingsChanged(const RatingChanges &changes);  // a rated engine pairing moved ratings
+    void transitioned();                               // a finished game's transition ran                 // the state moved: redraw standings, buttons, phase
     void countdown(int remaining);  // every second while waiting
     void gameStarted(CustomPairingRef ref);
     void playerGameDue(CustomPairingRef ref);
@@ -64,6 +79,10 @@ signals:
 
 private:
     void _trace(const QString &event, const QString &details = {});
+    // Completion shared by both kinds of game; false when ignored (no pending, duplicate).
+    bool _complete(CustomPairingRef ref, const QString &result, const std::function<QPair<QString, QString>()> &pgn,
+                   const std::optional<RatingChanges> &applied, bool continuation);
+    void _captureRatings(CustomPairingRef ref);
     void _transition();
     void _tick();
     void _cancelTimers();
@@ -92,8 +111,13 @@ public:
     bool play(const CustomTournament &event, CustomPairingRef ref, Done done) override;
     void abort() override;
     EngineSpec specFor(const QString &participantId) const;
+    // Every protocol line of the games ("White"/"Black", ">" sent, "<" received). Called on
+    // the engines' reader and writer threads: it must be safe to call from any thread.
+    using Transcript = std::function<void(const QString &label, const QString &direction, const QString &line)>;
+    void setTranscript(Transcript t) { m_transcript = std::move(t); }
 
 private:
+    Transcript m_transcript;
     const ParticipantCatalogue &m_catalogue;
     QString m_ownEngine;
     class EngineGame *m_game = nullptr;

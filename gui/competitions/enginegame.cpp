@@ -428,6 +428,9 @@ void EngineGame::_onAnswer(int side, int job, std::optional<QString> move, const
         return _finish(QStringLiteral("1/2-1/2"), QStringLiteral("threefold repetition"));
     if (m_board.canClaimFiftyMoves())
         return _finish(QStringLiteral("1/2-1/2"), QStringLiteral("fifty moves"));
+    if (m_options.adjudicate)
+        if (const auto a = m_options.adjudicate(m_board))
+            return _finish(a->result, QStringLiteral("adjudication"), a->detail);
     if (m_moves.size() >= m_options.maxPlies)
         return _finish(QStringLiteral("1/2-1/2"), QStringLiteral("adjudication"), QStringLiteral("move limit"));
     _requestMove();

@@ -91,6 +91,11 @@ Q_DECLARE_METATYPE(EngineGameResult)
 class EngineGame : public QObject {
     Q_OBJECT
 public:
+    // A result decided outside the board's rules (termination "adjudication").
+    struct Adjudication {
+        QString result;  // "1-0", "0-1", "1/2-1/2"
+        QString detail;  // why, e.g. "tablebase win"
+    };
     struct Options {
         TimeControlSpec timeControl;
         qint64 marginMs = 100;      // a move this much past the clock still counts
@@ -100,6 +105,9 @@ public:
         QString personalityFolder;
         double handshakeSeconds = 10.0;
         std::function<void(const QString &label, const QString &direction, const QString &line)> transcript;
+        // Asked after every move the rules let go on (on the game's thread); a result ends
+        // the game by adjudication.
+        std::function<std::optional<Adjudication>(const ChessBoard &board)> adjudicate;
     };
     EngineGame(EngineSpec white, EngineSpec black, GameOpening opening, Options options, EngineHost *host,
                BoundedLogQueue *log = nullptr, QObject *parent = nullptr);

@@ -244,7 +244,9 @@ std::optional<TournamentCliConfig> parseTournamentCli(const QStringList &args, Q
         } else if (opt == QLatin1String("-tb")) {
             if (!value(&c.tablebases))
                 return std::nullopt;
-            c.warnings << QStringLiteral("-tb: tablebase adjudication is not available; games are played out");
+        } else if (opt == QLatin1String("-tbpieces")) {
+            if (!number(3, 7, &c.tbPieces))
+                return std::nullopt;
         } else if (opt == QLatin1String("-resume")) {
             c.resume = true;
         } else if (opt == QLatin1String("-quiet")) {
@@ -285,7 +287,7 @@ std::optional<TournamentCliConfig> parseTournamentEvent(const QJsonObject &o, QS
     if (o.value("each").isObject())
         args << QStringLiteral("-each") << engineArgs(o.value("each").toObject());
     for (const char *k : {"tc", "tournament", "games", "rounds", "concurrency", "openings", "pgnout", "state", "name",
-                          "zel", "margin", "maxplies", "ratinginterval"})
+                          "zel", "margin", "maxplies", "ratinginterval", "tb", "tbpieces"})
         if (o.contains(QLatin1String(k)))
             args << QStringLiteral("-") + QLatin1String(k) << o.value(QLatin1String(k)).toVariant().toString();
     for (const char *k : {"resume", "quiet"})
@@ -307,6 +309,10 @@ QJsonObject TournamentCliConfig::toJson() const
                   {"own_engine", ownEngine},
                   {"margin_ms", double(marginMs)},
                   {"max_plies", maxPlies}};
+    if (!tablebases.isEmpty()) {
+        o.insert("tb", tablebases);
+        o.insert("tb_pieces", tbPieces);
+    }
     if (timeControl)
         o.insert("tc", timeControl->text());
     if (rounds)

@@ -37,7 +37,8 @@ struct TournamentCliConfig {
     int maxPlies = 600;
     int ratingInterval = 10;
     QString debugLog;    // -log FILE: every line to and from the engines, with times
-    QString tablebases;  // accepted, not used: no tablebase adjudication yet
+    QString tablebases;  // -tb PATH: Syzygy folders (';'-separated) for adjudication
+    int tbPieces = 0;    // -tbpieces N: adjudicate positions of at most N pieces (0: the largest table)
     QStringList warnings;
 
     // Games per pairing for round robins and gauntlets: games × rounds.

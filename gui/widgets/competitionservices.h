@@ -110,6 +110,10 @@ public:
     PresetTournament &tournament();
     TournamentDebugLog &transcript() { return m_transcript; }
     const RatingChanges &last_dynamic_rating_changes() const { return m_lastChanges; }
+    // Other competitions: the confirmation before ratings may change, and what follows a
+    // rating change they made (plates, current personality, log, settings saved).
+    bool confirm_dynamic_rating() { return _confirmDynamicRating(); }
+    void ratings_changed(const RatingChanges &changes) { _afterRatingChange(changes); }
     // Reads the personalities and the registry again.
     void load_personalities();
 

@@ -3,7 +3,11 @@
 #include "customtournamentwindow.h"
 #include "uitext.h"
 
+#include "competitions/tournamentdebug.h"
+#include "engines/enginemanager.h"
 #include "game/clocksource.h"
+#include "game/gamecontroller.h"
+#include "game/gamesession.h"
 
 #include <QDir>
 #include <QKeySequence>
@@ -21,6 +25,9 @@ CustomTournamentServices::~CustomTournamentServices()
 {
     if (m_flow)
         m_flow->disconnect(this);
+    if (m_board)
+        m_board->disconnect(this);
+    _transcribeBoardEngine(false);
     m_launcher.reset();
 }
 
@@ -38,9 +45,35 @@ void CustomTournamentServices::_load()
     m_catalogue.load_personalities(m_ctx.personalityFolder);
     if (!m_ctx.registryFile.isEmpty())
         m_catalogue.load_external_engines(m_ctx.registryFile);
+    m_event->ratingStore = m_ctx.ratings;
+    m_event->flushPendingRatings();
     m_launcher = std::make_unique<EngineGameLauncher>(m_catalogue, m_ctx.ownEnginePath);
+    if (TournamentDebugLog *transcript = m_ctx.transcript)
+        // Engine games run on threads of their own: the transcript's writes are locked.
+        m_launcher->setTranscript([transcript](const QString &label, const QString &direction, const QString &line) {
+            transcript->_write_tournament_debug(label, direction, line);
+        });
     m_flow = std::make_unique<CustomTournamentFlow>(*m_event, *m_ctx.clock);
     m_flow->setLauncher(m_launcher.get());
+    connect(m_flow.get(), &CustomTournamentFlow::ratingsChanged, this, [this](const RatingChanges &changes) {
+        m_catalogue.load_personalities(m_ctx.personalityFolder);
+        if (m_ctx.ratingsChanged)
+            m_ctx.ratingsChanged(changes);
+    });
+    if (m_ctx.controller) {
+        CustomBoardGame::Context bc;
+        bc.controller = m_ctx.controller;
+        bc.event = m_event.get();
+        bc.flow = m_flow.get();
+        bc.chooseOpponent = m_ctx.chooseOpponent;
+        bc.lastRatingChanges = m_ctx.lastRatingChanges;
+        bc.log = m_ctx.log;
+        m_board = std::make_unique<CustomBoardGame>(bc);
+        connect(m_board.get(), &CustomBoardGame::completed, this, [this] {
+            _transcribeBoardEngine(false);
+            open();
+        });
+    }
     connect(m_flow.get(), &CustomTournamentFlow::traced, this, [this](const QString &l) {
         if (m_ctx.log)
             m_ctx.log(l);
@@ -72,14 +105,15 @@ void CustomTournamentServices::open()
         connect(m_window, &CustomTournamentWindow::createRequested, this, &CustomTournamentServices::_create);
         connect(m_window, &CustomTournamentWindow::stopRequested, this, [this] { m_flow->stopEvent(); });
         connect(m_window, &CustomTournamentWindow::resumeRequested, this, [this] {
-            if (m_event->hasState() && m_event->state().stopped)
+            if (m_event->hasState() && m_event->state().stopped) {
+                if (m_ctx.transcript)
+                    m_ctx.transcript->_begin_tournament_debug(false);
                 m_flow->resumeEvent();
+            }
             else
                 m_flow->resumeNow();
         });
-        connect(m_window, &CustomTournamentWindow::playMyGameRequested, this, [this] {
-            QMessageBox::information(m_window, T("custom_engine_tournament"), T("custom_tournament_player_game_wait"));
-        });
+        connect(m_window, &CustomTournamentWindow::playMyGameRequested, this, [this] { playMyGame(); });
         connect(m_window, &CustomTournamentWindow::newRequested, this, [this] {
             m_event->cancel();
             _show();
@@ -88,6 +122,14 @@ void CustomTournamentServices::open()
             m_flow->cancelEvent();
             _show();
         });
+        m_window->confirmRated = m_ctx.confirmRated;
+        m_window->configureEngine = [this](const QString &id) {
+            if (m_ctx.configureEngine)
+                m_ctx.configureEngine(id);
+            // The stored options reach the next games of the engine.
+            if (!m_ctx.registryFile.isEmpty())
+                m_catalogue.load_external_engines(m_ctx.registryFile);
+        };
         if (m_ctx.themeDialog)
             m_ctx.themeDialog(m_window);
     }
@@ -110,9 +152,11 @@ void CustomTournamentServices::_show()
                              T("custom_tournament_state_damaged", {{"file", m_event->stateFile()}, {"error", m_event->damageText()}}));
     QList<CustomTournamentCandidate> candidates;
     m_catalogue.load_personalities(m_ctx.personalityFolder);
+    if (!m_ctx.registryFile.isEmpty())
+        m_catalogue.load_external_engines(m_ctx.registryFile);
     for (const QString &id : m_catalogue.match_participant_ids()) {
         const ParticipantInfo info = m_catalogue.match_participant_info(id);
-        candidates << CustomTournamentCandidate{id, info.name, info.elo, info.external};
+        candidates << CustomTournamentCandidate{id, info.name, info.elo, info.external, info.protocol, info.author};
     }
     m_window->showForm(candidates, m_ctx.tournamentsFolder ? m_ctx.tournamentsFolder() : QString(),
                        m_ctx.pauseSeconds ? m_ctx.pauseSeconds() : 60);
@@ -139,9 +183,66 @@ void CustomTournamentServices::_create()
         QMessageBox::warning(m_window, T("custom_engine_tournament"), T("custom_tournament_create_failed"));
         return;
     }
+    if (m_ctx.transcript)
+        m_ctx.transcript->_begin_tournament_debug(true);
+    if (m_ctx.controller)
+        m_ctx.controller->on_rated_changed(o.rated);
     _show();
     if (!m_window->playerJoins())
         m_ctx.clock->single_shot(250, [this] { m_flow->startNextGame(); });
+}
+
+void CustomTournamentServices::installInto(GameHooks &hooks)
+{
+    if (m_board)
+        m_board->installInto(hooks);
+}
+
+std::optional<QPair<QString, QString>> CustomTournamentServices::eventAndRound() const
+{
+    return m_board ? m_board->eventAndRound() : std::nullopt;
+}
+
+bool CustomTournamentServices::playMyGame()
+{
+    if (!m_board)
+        return false;
+    if (!m_board->start()) {
+        QWidget *parent = m_window ? static_cast<QWidget *>(m_window) : m_ctx.window;
+        QMessageBox::warning(parent, T("custom_engine_tournament"),
+                             T(m_board->errorKey().toUtf8().constData(), {{"engine", m_board->errorDetail()}}));
+        if (m_window && m_window->isVisible())
+            _show();
+        return false;
+    }
+    if (m_ctx.transcript)
+        m_ctx.transcript->_begin_tournament_debug(false);
+    _transcribeBoardEngine(true);
+    if (m_window)
+        m_window->close();
+    return true;
+}
+
+void CustomTournamentServices::_transcribeBoardEngine(bool on)
+{
+    if (!m_ctx.session || !m_ctx.transcript || !m_ctx.controller)
+        return;
+    auto *mgr = qobject_cast<EngineManager *>(m_ctx.session->playing());
+    if (!on) {
+        if (mgr && m_boardTranscript)
+            mgr->setDebugCallback(nullptr);
+        m_boardTranscript = false;
+        return;
+    }
+    if (!mgr)
+        return;
+    m_boardTranscript = true;
+    // The engine's colour names its lines (the player has the other one).
+    const QString label = m_ctx.controller->human_side == QLatin1String("white") ? QStringLiteral("Black") : QStringLiteral("White");
+    TournamentDebugLog *transcript = m_ctx.transcript;
+    mgr->setDebugCallback([transcript, label](const QString &, const QString &direction, const QString &line) {
+        transcript->_write_tournament_debug(label, direction, line);
+    });
 }
 
 CustomTournamentWindow *CustomTournamentServices::window() const

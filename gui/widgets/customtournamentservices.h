@@ -4,6 +4,7 @@
 // window with the form, the standings and the countdown. Opened with Ctrl+Shift+T or
 // through open(); an event found running at start-up waits, stopped, for resume.
 
+#include "competitions/customboardgame.h"
 #include "competitions/customtournament.h"
 #include "competitions/customtournamentflow.h"
 #include "competitions/participants.h"
@@ -16,6 +17,10 @@
 
 class ClockSource;
 class CustomTournamentWindow;
+class GameController;
+class GameSession;
+class TournamentDebugLog;
+struct GameHooks;
 class QWidget;
 
 struct CustomTournamentContext {
@@ -30,6 +35,18 @@ struct CustomTournamentContext {
     std::function<void(int)> rememberPause;
     std::function<void(const QString &)> log;
     std::function<void(QWidget *)> themeDialog;
+    // The player's games on the main board.
+    GameController *controller = nullptr;
+    GameSession *session = nullptr;
+    std::function<bool(const QString &participantId, bool rated)> chooseOpponent;
+    // Ratings: the store the competitions own, the changes of the last rated record, and
+    // what follows a change (plates, current personality, settings saved).
+    std::function<RatingStore *()> ratings;
+    std::function<RatingChanges()> lastRatingChanges;
+    std::function<void(const RatingChanges &)> ratingsChanged;
+    std::function<bool()> confirmRated;                           // switching Rated on
+    std::function<void(const QString &participantId)> configureEngine;  // the form's ⚙
+    TournamentDebugLog *transcript = nullptr;                     // zel.debug
 };
 
 class CustomTournamentServices : public QObject {
@@ -45,16 +62,26 @@ public:
     CustomTournament &event() { return *m_event; }
     CustomTournamentFlow &flow() { return *m_flow; }
     CustomTournamentWindow *window() const;
+    // Chains the controller's record and result hooks for the player's games.
+    void installInto(GameHooks &hooks);
+    // Event name and pairing key while the player's game of the event runs.
+    std::optional<QPair<QString, QString>> eventAndRound() const;
+    CustomBoardGame &boardGame() { return *m_board; }
+    // play_my_game: the player's pairing on the main board (a message when it cannot start).
+    bool playMyGame();
 
 private:
     void _load();
     void _show();
     void _create();
+    void _transcribeBoardEngine(bool on);
 
     CustomTournamentContext m_ctx;
     ParticipantCatalogue m_catalogue;
     std::unique_ptr<CustomTournament> m_event;
     std::unique_ptr<EngineGameLauncher> m_launcher;
     std::unique_ptr<CustomTournamentFlow> m_flow;
+    std::unique_ptr<CustomBoardGame> m_board;
     QPointer<CustomTournamentWindow> m_window;
+    bool m_boardTranscript = false;  // the playing engine's lines go to zel.debug
 };

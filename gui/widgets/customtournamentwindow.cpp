@@ -3,11 +3,14 @@
 #include "tournamentview.h"
 #include "uitext.h"
 
+#include "engines/opponentlist.h"
+
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -94,6 +97,8 @@ void CustomTournamentWindow::_buildForm()
     left->addRow(T("tournament_pause_seconds"), m_pause);
     m_join = new QCheckBox(T("join_tournament"), page);
     m_rated = new QCheckBox(T("rated_tournament"), page);
+    m_rated->setChecked(true);
+    m_rated->setAccessibleName(T("rated_tournament"));
     m_chess960 = new QCheckBox(QStringLiteral("Chess960"), page);
     left->addRow(m_join);
     left->addRow(m_rated);
@@ -119,6 +124,15 @@ void CustomTournamentWindow::_buildForm()
     m_search->setPlaceholderText(T("search_personality"));
     m_search->setAccessibleName(T("search_personality"));
     right->addWidget(m_search);
+    auto *ranges = new QGridLayout;
+    for (int i = 0; i < OpponentRangeCount; ++i) {
+        m_ranges[i] = new QCheckBox(opponentRangeLabel(i), page);
+        m_ranges[i]->setChecked(true);
+        m_ranges[i]->setAccessibleName(opponentRangeLabel(i));
+        connect(m_ranges[i], &QCheckBox::toggled, this, [this] { _refilter(); });
+        ranges->addWidget(m_ranges[i], i / 3, i % 3);
+    }
+    right->addLayout(ranges);
     m_list = new QListWidget(page);
     m_list->setAccessibleName(T("participants"));
     right->addWidget(m_list, 1);
@@ -144,6 +158,12 @@ void CustomTournamentWindow::_buildForm()
     for (QSpinBox *b : {m_minutes, m_increment, m_moves})
         connect(b, &QSpinBox::valueChanged, this, [this] { _updateSummary(); });
     connect(m_join, &QCheckBox::toggled, this, [this] { _updateSummary(); });
+    connect(m_rated, &QCheckBox::toggled, this, [this](bool on) {
+        if (on && confirmRated && !confirmRated()) {
+            const QSignalBlocker block(m_rated);
+            m_rated->setChecked(false);
+        }
+    });
     connect(m_name, &QLineEdit::textChanged, this, [this] { _updateSummary(); });
     connect(choose, &QPushButton::clicked, this, [this] {
         const QString dir = QFileDialog::getExistingDirectory(this, T("choose_folder"), m_folder->text());
@@ -219,11 +239,43 @@ void CustomTournamentWindow::_refilter()
         if (!text.isEmpty() && !c.name.contains(text, Qt::CaseInsensitive) && !c.id.contains(text, Qt::CaseInsensitive)
             && !c.rating.contains(text))
             continue;
-        auto *item = new QListWidgetItem(
-            (c.external ? QStringLiteral("⚙ ") : QStringLiteral("♛ ")) + c.name + QStringLiteral("  ★ ") + c.rating, m_list);
+        // The ticked rating ranges (a rating that is not a number always passes).
+        bool numeric = false;
+        const int rating = c.rating.trimmed().toInt(&numeric);
+        if (numeric) {
+            bool inside = false;
+            for (int i = 0; i < OpponentRangeCount; ++i)
+                inside = inside || (m_ranges[i]->isChecked() && ratingInRange(rating, i));
+            if (!inside)
+                continue;
+        }
+        QString label = (c.external ? QStringLiteral("⚙ ") : QStringLiteral("♛ ")) + c.name + QStringLiteral("  ★ ") + c.rating;
+        if (c.external)
+            label += QStringLiteral("  [") + (c.protocol.isEmpty() ? QStringLiteral("UCI") : c.protocol) + QStringLiteral("] · ")
+                    + T("author_label") + QLatin1Char(' ') + (c.author.trimmed().isEmpty() ? QStringLiteral("?") : c.author);
+        auto *item = new QListWidgetItem(label, m_list);
         item->setData(Qt::UserRole, c.id);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(m_checked.contains(c.id) ? Qt::Checked : Qt::Unchecked);
+        if (c.external) {
+            // The engine's configuration, beside its row.
+            auto *row = new QWidget(m_list);
+            auto *h = new QHBoxLayout(row);
+            h->setContentsMargins(0, 0, 4, 0);
+            h->addStretch(1);
+            auto *gear = new QPushButton(QStringLiteral("⚙"), row);
+            gear->setObjectName(QStringLiteral("configureEngine"));
+            gear->setAccessibleName(T("engine_configuration") + QStringLiteral(": ") + c.name);
+            gear->setToolTip(T("engine_configuration"));
+            gear->setFixedWidth(32);
+            const QString id = c.id;
+            connect(gear, &QPushButton::clicked, this, [this, id] {
+                if (configureEngine)
+                    configureEngine(id);
+            });
+            h->addWidget(gear);
+            m_list->setItemWidget(item, row);
+        }
     }
     _updateSummary();
 }

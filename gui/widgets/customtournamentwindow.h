@@ -9,6 +9,9 @@
 
 #include <QDialog>
 
+#include <array>
+#include <functional>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -22,6 +25,7 @@ class TournamentView;
 struct CustomTournamentCandidate {
     QString id, name, rating;
     bool external = false;
+    QString protocol, author;  // external engines
 };
 
 class CustomTournamentWindow : public QDialog {
@@ -41,6 +45,11 @@ public:
     bool playerJoins() const;
     bool formIsShown() const;
     TournamentView *view() const { return m_view; }
+
+    // Asked when the Rated box is switched on (a refusal leaves it off).
+    std::function<bool()> confirmRated;
+    // The ⚙ button of an external engine's row.
+    std::function<void(const QString &participantId)> configureEngine;
 
 signals:
     void createRequested();
@@ -63,6 +72,7 @@ private:
     QSpinBox *m_minutes = nullptr, *m_increment = nullptr, *m_moves = nullptr, *m_pause = nullptr;
     QCheckBox *m_join = nullptr, *m_rated = nullptr, *m_chess960 = nullptr;
     QListWidget *m_list = nullptr;
+    std::array<QCheckBox *, 6> m_ranges{};
     QLabel *m_summary = nullptr;
     QList<CustomTournamentCandidate> m_candidates;
     QSet<QString> m_checked;

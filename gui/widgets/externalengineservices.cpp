@@ -138,7 +138,7 @@ void ExternalEngineServices::attachSettingsWindow(SettingsWindow *w)
     m_tab = tab;
     connect(tab, &ExternalEnginesTab::addRequested, this, [this] { _openEditor({}); });
     connect(tab, &ExternalEnginesTab::editRequested, this, &ExternalEngineServices::_openEditor);
-    connect(tab, &ExternalEnginesTab::configureRequested, this, &ExternalEngineServices::_configure);
+    connect(tab, &ExternalEnginesTab::configureRequested, this, [this](const QString &id) { _configure(id); });
     connect(tab, &ExternalEnginesTab::removeRequested, this, &ExternalEngineServices::_remove);
     connect(tab, &ExternalEnginesTab::dynamicRatingChanged, this, [this](bool on) {
         m_ctx.session->settings().external_engines_dynamic_rating_enabled = on;
@@ -179,12 +179,12 @@ void ExternalEngineServices::_openEditor(const QString &id)
     editor->open();
 }
 
-void ExternalEngineServices::_configure(const QString &id)
+void ExternalEngineServices::_configure(const QString &id, QWidget *ownerIn)
 {
     const ExternalEngineEntry *entry = m_registry.get(id);
     if (!entry)
         return;
-    QWidget *owner = m_tab ? m_tab->window() : m_ctx.window;
+    QWidget *owner = ownerIn ? ownerIn : m_tab ? m_tab->window() : m_ctx.window;
     open_external_engine_configuration(
         *entry, owner, m_ctx.session->settings(), m_ctx.logQueue,
         [this, id](QJsonObject options, QString name, QString protocol) {

@@ -61,10 +61,12 @@ public:
     // The opponent picker (only in games against an engine, with no game running).
     void open_opponent_picker();
     OpponentPicker *openPicker() const;
+    // The configuration dialog of a registered engine over owner (the custom tournament form).
+    void configure_engine(const QString &id, QWidget *owner) { _configure(id, owner); }
 
 private:
     void _openEditor(const QString &id);
-    void _configure(const QString &id);
+    void _configure(const QString &id, QWidget *owner = nullptr);
     void _remove(const QString &id);
     void _chooseAnalysisEngine();
     void _analysisChanged(EngineClient *client);

@@ -1,6 +1,7 @@
 #include "zelchessgui.h"
 
 #include "customtournamentservices.h"
+#include "customtournamentwindow.h"
 
 #include "persistence/languagecatalog.h"
 #include "engines/enginediagnosticlog.h"
@@ -203,8 +204,36 @@ void ZELChessGUI::startUp()
         ct.playerRating = [this] { return m_session->settings().player_elo; };
         ct.log = [this](const QString &l) { log(l); };
         ct.themeDialog = [this](QWidget *w) { apply_interface_theme(w, false); };
+        ct.pauseSeconds = [this] { return m_session->settings().tournament_pause_seconds; };
+        ct.rememberPause = [this](int seconds) {
+            m_session->settings().tournament_pause_seconds = seconds;
+            save_settings();
+        };
+        // The player's own games on the main board, ratings and the transcript.
+        ct.controller = m_game.get();
+        ct.session = m_session.get();
+        ct.chooseOpponent = [this](const QString &id, bool rated) {
+            return m_external && m_external->opponents().choose_opponent(id, rated);
+        };
+        ct.ratings = [this] { return &m_competitions->ratings(); };
+        ct.lastRatingChanges = [this] { return m_competitions->last_dynamic_rating_changes(); };
+        ct.ratingsChanged = [this](const RatingChanges &c) { m_competitions->ratings_changed(c); };
+        ct.confirmRated = [this] { return m_competitions->confirm_dynamic_rating(); };
+        ct.configureEngine = [this](const QString &id) {
+            if (m_external && id.startsWith(QLatin1String("ext:")))
+                m_external->configure_engine(id.mid(4), m_customTournament ? m_customTournament->window() : nullptr);
+        };
+        ct.transcript = &m_competitions->transcript();
         m_customTournament = std::make_unique<CustomTournamentServices>(ct);
         m_customTournament->installShortcut();
+        m_customTournament->installInto(m_game->hooks);
+        auto previousEvent = m_files->eventAndRound;
+        m_files->eventAndRound = [this, previousEvent]() -> std::optional<QPair<QString, QString>> {
+            if (m_customTournament)
+                if (auto er = m_customTournament->eventAndRound())
+                    return er;
+            return previousEvent ? previousEvent() : std::nullopt;
+        };
     }
     splashStep(0.94, QStringLiteral("Building the interface..."));
 

@@ -2,15 +2,28 @@
 // (interrupted writes, damaged files), the automatic flow on a fake clock, the command
 // line, and zel-tournament against engines that crash, send illegal moves or cannot start.
 
+#include "competitions/customboardgame.h"
 #include "competitions/customtournament.h"
 #include "competitions/customtournamentflow.h"
+#include "competitions/participants.h"
+#include "competitions/ratings.h"
+#include "competitions/tournamentdebug.h"
 #include "competitions/tournamentcli.h"
 #include "game/clocksource.h"
 #include "persistence/pgnreader.h"
 
+#if ZEL_TOURNAMENT_TABLEBASES
+#include "tbadjudication.h"
+#endif
+
+#include "../gui_competitions/competitions_fixture.h"
+#include "../gui_game/gametestsupport.h"
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -75,7 +88,14 @@ private slots:
     void journalCutsUnrecordedGameAndNeverCountsTwice();
     void damagedStateIsReportedAndKept();
     void automaticFlowWaitsCountsDownAndResumes();
+    void playerGameOnTheBoard();
+    void playerGameContinuesAfterTimeForfeit();
+    void ratedEventChangesRatingsOnce();
     void runnerSurvivesBadEngines();
+    void tablebaseAdjudication_data();
+    void tablebaseAdjudication();
+    void runnerAdjudicatesByTablebases();
+    void transcriptFromManyThreads();
 };
 
 void TstCustomTournament::pairingsOfTheFormats_data()
@@ -396,6 +416,297 @@ void TstCustomTournament::automaticFlowWaitsCountsDownAndResumes()
     QVERIFY(!flow3.gameRunning());
 }
 
+void TstCustomTournament::playerGameOnTheBoard()
+{
+    // A rated round robin of the player, two personalities and a registered engine. The
+    // player's pairings are played on the controller against a scripted engine (fool's
+    // mate: 0-1 whichever colour the player has), the others by a fake launcher.
+    QTemporaryDir dir;
+    const QString personalities = dir.filePath("personality");
+    writeFile(personalities + "/Ann.epr", personalityText("Ann", 1500));
+    writeFile(personalities + "/Bob.epr", personalityText("Bob", 1600));
+    GameFixture fx(personalities);
+    const QStringList line{"f2f3", "e7e5", "g2g4", "d8h4"};
+    fx.engine->setResponder([line](const ScriptedEngineClient::Request &r) -> std::optional<ScriptedEngineClient::Reply> {
+        ScriptedEngineClient::Reply reply;
+        reply.move = line.value(int(r.moves.size()));
+        reply.delayMs = 50;
+        return reply;
+    });
+    ParticipantCatalogue catalogue;
+    catalogue.load_personalities(personalities);
+    RatingStore store(catalogue);
+    store.setPlayerElo(1500);
+    CustomTournament t(dir.filePath("custom_tournament_state.json"));
+    t.ratingStore = [&] { return &store; };
+    CustomTournament::CreateOptions o;
+    o.name = QStringLiteral("Board Cup");
+    o.players = players({HUMAN_PARTICIPANT_ID, "Ann", "Bob"});
+    o.players[0].name = QStringLiteral("Me");
+    o.players << CustomTournament::Player{"ext:far", "Far Engine", 2000, false, true, {}};
+    o.outputFolder = dir.path();
+    o.rated = true;
+    o.timeControl.minutes = 3;
+    o.timeControl.increment = 2;
+    QVERIFY(t.create(o));
+    CustomTournamentFlow flow(t, fx.clock);
+    flow.setWallClock([&] { return fx.clock.now_ms() / 1000.0; });
+    FakeLauncher launcher;
+    flow.setLauncher(&launcher);
+    QList<std::tuple<int, int, int>> recorded;  // before, after of the player; calls
+    int records = 0;
+    fx.game->hooks.record_finished_game = [&](const FinishedGame &g) -> std::optional<QJsonObject> {
+        ++records;
+        const bool won = (g.whiteId == HUMAN_PARTICIPANT_ID) == (g.result == "1-0");
+        const int after = 1500 + (won ? 16 : -16);
+        return QJsonObject{{"before", 1500}, {"after", after}, {"delta", after - 1500}};
+    };
+    QStringList opponents;
+    CustomBoardGame::Context bc;
+    bc.controller = fx.game.get();
+    bc.event = &t;
+    bc.flow = &flow;
+    bc.chooseOpponent = [&](const QString &id, bool rated) {
+        opponents << id + (rated ? " rated" : "");
+        if (id.startsWith("ext:"))
+            return false;  // the registered engine cannot start
+        fx.game->on_personality_changed(id);
+        return true;
+    };
+    CustomBoardGame board(bc);
+    board.installInto(fx.game->hooks);
+    int completed = 0;
+    connect(&board, &CustomBoardGame::completed, this, [&] { ++completed; });
+
+    int playerGames = 0;
+    for (int guard = 0; guard < 20 && !t.finished(); ++guard) {
+        const TournamentPairing *p = t.pairing(t.currentMatch());
+        QVERIFY(p);
+        if (!p->involves(HUMAN_PARTICIPANT_ID)) {
+            flow.startNextGame();
+            QVERIFY(launcher.pending);
+            auto done = std::exchange(launcher.pending, nullptr);
+            done(fakeGame("1/2-1/2"));
+            continue;
+        }
+        const QString opponent = p->white == HUMAN_PARTICIPANT_ID ? *p->black : p->white;
+        if (opponent.startsWith("ext:")) {
+            // The opponent cannot play: the pairing stays, nothing is pending, a message says why.
+            QVERIFY(!board.start());
+            QCOMPARE(board.errorKey(), QString("custom_tournament_opponent_failed"));
+            QCOMPARE(board.errorDetail(), QString("Far Engine"));
+            QVERIFY(!flow.gameRunning());
+            QCOMPARE(t.state().runtime_state, CustomPhase::Idle);
+            QVERIFY(!fx.game->tournament_game_pending);
+            // Recorded by hand (the assigned result of a stopped game) so that the event goes on.
+            QVERIFY(flow.beginPlayerGame(t.currentMatch()));
+            flow.playerGameFinished(t.currentMatch(), "1/2-1/2", "[Event \"x\"]\n\n1/2-1/2\n", "[Event \"x\"]\n\n1/2-1/2\n", {}, false);
+            continue;
+        }
+        const bool white = p->white == HUMAN_PARTICIPANT_ID;
+        const QString key = p->key;
+        QVERIFY(board.start());
+        QVERIFY(board.pending());
+        QCOMPARE(board.eventAndRound()->first, QString("Board Cup"));
+        QCOMPARE(board.eventAndRound()->second, key);
+        QCOMPARE(fx.game->human_side, white ? QString("white") : QString("black"));
+        QVERIFY(fx.game->rated_game);
+        QCOMPARE(fx.game->clock().base_white_time_ms, 180000);
+        QCOMPARE(fx.game->clock().base_increment_ms, 2000);
+        QCOMPARE(fx.game->current_personality.name, opponent);
+        QCOMPARE(t.state().runtime_state, CustomPhase::Playing);
+        QVERIFY(!board.start());  // one game at a time
+        for (int step = 0; step < 200 && !fx.game->game_finished; ++step) {
+            if (fx.game->game_active && fx.game->is_person_turn())
+                QVERIFY(fx.play(line[fx.game->move_history.size()]));
+            else
+                fx.clock.advance(100);
+        }
+        QVERIFY(fx.game->game_finished);
+        QCOMPARE(fx.game->last_game_result, QString("0-1"));
+        ++playerGames;
+        QVERIFY(!board.pending());
+        QVERIFY(!fx.game->tournament_game_pending);
+        QVERIFY(t.state().recorded_matches.contains(key));
+        const TournamentPairing *done = nullptr;
+        for (const auto &r : t.state().base.rounds)
+            for (const auto &q : r)
+                if (q.key == key)
+                    done = &q;
+        QVERIFY(done && done->result == QString("0-1"));
+        QCOMPARE(done->rating_delta.value(HUMAN_PARTICIPANT_ID), white ? -16 : 16);
+        QCOMPARE(done->rating_before.value(HUMAN_PARTICIPANT_ID), 1500);
+    }
+    QVERIFY(t.finished());
+    QCOMPARE(playerGames, 2);
+    QCOMPARE(records, 2);
+    QCOMPARE(completed, 2);
+    QCOMPARE(opponents.size(), 3);
+    QVERIFY(opponents.contains("Ann rated") && opponents.contains("ext:far rated"));
+    QCOMPARE(fx.game->clock().base_white_time_ms, 600000);  // the clock as it was before
+
+    // The PGN files: Event and Round of every game; the player's games with clocks in both
+    // copies and names from the event.
+    PgnReadResult read;
+    QString ioError;
+    QVERIFY(pgn::readFile(t.state().pgn_file, &read, &ioError));
+    QCOMPARE(int(read.games.size()), 6);
+    QVERIFY(read.errors.empty());
+    const QByteArray eventText = readFile(t.state().pgn_file), liveText = readFile(t.state().live_pgn_file);
+    QCOMPARE(eventText.count("[Event \"Board Cup\"]") + eventText.count("[Event \"x\"]"), 6);
+    QVERIFY(eventText.contains("[White \"Me\"]") || eventText.contains("[Black \"Me\"]"));
+    QVERIFY(eventText.contains("[%clk "));
+    QVERIFY(liveText.contains("[%clk "));
+    QVERIFY(eventText.contains("[TimeControl \"180+2\"]"));
+    QVERIFY(eventText.contains("[WhiteElo \"1500\"]"));
+}
+
+void TstCustomTournament::playerGameContinuesAfterTimeForfeit()
+{
+    // An event that lets the player continue after losing on time: the loss counts at once,
+    // the event waits in "Continuation" while the game goes on, and moves on when it ends.
+    QTemporaryDir dir;
+    const QString personalities = dir.filePath("personality");
+    writeFile(personalities + "/Ann.epr", personalityText("Ann", 1500));
+    GameFixture fx(personalities);
+    const QStringList line{"f2f3", "e7e5", "g2g4", "d8h4"};
+    fx.engine->setResponder([line](const ScriptedEngineClient::Request &r) -> std::optional<ScriptedEngineClient::Reply> {
+        ScriptedEngineClient::Reply reply;
+        reply.move = line.value(int(r.moves.size()));
+        reply.delayMs = 50;
+        return reply;
+    });
+    CustomTournament t(dir.filePath("custom_tournament_state.json"));
+    CustomTournament::CreateOptions o;
+    o.players = players({HUMAN_PARTICIPANT_ID, "Ann", "Bob"});
+    o.outputFolder = dir.path();
+    o.timeControl.minutes = 1;
+    o.continueAfterTime = true;
+    o.format = FORMAT_DOUBLE_ROUND_ROBIN;  // the player has Black in one of the games
+    o.turnToleranceMs = 0;
+    QVERIFY(t.create(o));
+    CustomTournamentFlow flow(t, fx.clock);
+    flow.setWallClock([&] { return fx.clock.now_ms() / 1000.0; });
+    FakeLauncher launcher;
+    flow.setLauncher(&launcher);
+    CustomBoardGame::Context bc;
+    bc.controller = fx.game.get();
+    bc.event = &t;
+    bc.flow = &flow;
+    CustomBoardGame board(bc);
+    board.installInto(fx.game->hooks);
+    int completed = 0;
+    connect(&board, &CustomBoardGame::completed, this, [&] { ++completed; });
+    // The other pairings first, until the player's game with Black is due (his clock runs
+    // from the engine's first move).
+    for (int guard = 0; guard < 6; ++guard) {
+        const TournamentPairing *p = t.pairing(t.currentMatch());
+        if (p->black == HUMAN_PARTICIPANT_ID)
+            break;
+        if (p->involves(HUMAN_PARTICIPANT_ID)) {
+            QVERIFY(flow.beginPlayerGame(t.currentMatch()));
+            flow.playerGameFinished(t.currentMatch(), "1/2-1/2", "[Event \"x\"]\n\n*\n", "[Event \"x\"]\n\n*\n", {}, false);
+        } else {
+            flow.startNextGame();
+            std::exchange(launcher.pending, nullptr)(fakeGame("1/2-1/2"));
+        }
+    }
+    const CustomPairingRef mine = t.currentMatch();
+    QCOMPARE(*t.pairing(mine)->black, HUMAN_PARTICIPANT_ID);
+    const QString key = t.pairing(mine)->key;
+    QVERIFY(board.start());
+    QVERIFY(fx.game->continue_after_time);
+    fx.clock.advance(500);    // the engine's first move starts the player's clock
+    QCOMPARE(fx.game->move_history.size(), 1);
+    fx.clock.advance(61000);  // the player never answers: Black's flag falls
+    QVERIFY(fx.game->informal_time_continuation);
+    QVERIFY(t.state().recorded_matches.contains(key));
+    QCOMPARE(*t.pairing(mine)->result, QString("1-0"));
+    QCOMPARE(t.state().runtime_state, CustomPhase::Continuation);
+    QCOMPARE(completed, 0);
+    // The informal game goes on to its end; then the event continues.
+    for (int step = 0; step < 200 && fx.game->informal_time_continuation; ++step) {
+        if (fx.game->game_active && fx.game->is_person_turn())
+            QVERIFY(fx.play(line[fx.game->move_history.size()]));
+        else
+            fx.clock.advance(100);
+    }
+    QVERIFY(!fx.game->informal_time_continuation);
+    QCOMPARE(completed, 1);
+    QVERIFY(t.state().runtime_state != CustomPhase::Continuation);
+    QCOMPARE(*t.pairing(mine)->result, QString("1-0"));  // the official result stays
+    QCOMPARE(t.state().recorded_matches.count(key), 1);
+    QVERIFY(!fx.game->continue_after_time);  // the program's own setting again
+}
+
+void TstCustomTournament::ratedEventChangesRatingsOnce()
+{
+    // Engine pairings of a rated event change both ratings once (forced, with the snapshot);
+    // an unrated event changes nothing.
+    QTemporaryDir dir;
+    const QString personalities = dir.filePath("personality");
+    writeFile(personalities + "/Ann.epr", personalityText("Ann", 1500));
+    writeFile(personalities + "/Bob.epr", personalityText("Bob", 1500));
+    ParticipantCatalogue catalogue;
+    catalogue.load_personalities(personalities);
+    RatingStore store(catalogue);
+    store.setPersonalityDynamicRating(true);
+    for (const bool rated : {true, false}) {
+        FakeClockSource clock;
+        CustomTournament t(dir.filePath(rated ? "rated.json" : "unrated.json"));
+        t.ratingStore = [&] { return &store; };
+        CustomTournament::CreateOptions o;
+        o.name = rated ? QStringLiteral("Rated") : QStringLiteral("Unrated");
+        o.players = players({"Ann", "Bob"});
+        o.outputFolder = dir.path();
+        o.rated = rated;
+        QVERIFY(t.create(o));
+        CustomTournamentFlow flow(t, clock);
+        FakeLauncher launcher;
+        flow.setLauncher(&launcher);
+        QList<RatingChanges> signalled;
+        connect(&flow, &CustomTournamentFlow::ratingsChanged, this, [&](const RatingChanges &c) { signalled << c; });
+        const int annBefore = store._participant_rating("Ann"), bobBefore = store._participant_rating("Bob");
+        flow.startNextGame();
+        auto done = launcher.pending;
+        const TournamentPairing *p = t.pairing(t.currentMatch());
+        const QString white = p->white, black = *p->black;
+        done(fakeGame("1-0"));
+        done(fakeGame("1-0"));  // twice: counted once
+        const TournamentPairing &q = t.state().base.rounds[0][0];
+        QCOMPARE(q.rating_before.value(white), white == "Ann" ? annBefore : bobBefore);
+        if (rated) {
+            QCOMPARE(q.rating_delta.value(white), 16);
+            QCOMPARE(q.rating_delta.value(black), -16);
+            QCOMPARE(store._participant_rating(white), q.rating_before.value(white) + 16);
+            QCOMPARE(store._participant_rating(black), q.rating_before.value(black) - 16);
+            QCOMPARE(store.ratedGames(white), 1);
+            QCOMPARE(signalled.size(), 1);
+            // The personality file carries the new rating.
+            QVERIFY(readFile(personalities + "/" + white + ".epr").contains("Elo = " + QByteArray::number(q.rating_after.value(white))));
+            QVERIFY(t.state().base.pending_ratings.isEmpty());
+            // A kill between the state's commit and the rating files: the next load stores them, once.
+            CustomTournamentState crashed = t.state();
+            crashed.base.pending_ratings.insert(white, QJsonObject{{"rating", 1777}, {"games", 5}});
+            writeFile(dir.filePath("crashed.json"), QJsonDocument(crashed.toJson()).toJson());
+            CustomTournament reloaded(dir.filePath("crashed.json"));
+            reloaded.ratingStore = [&] { return &store; };
+            QVERIFY(reloaded.load());
+            QCOMPARE(reloaded.state().base.pending_ratings.size(), 1);
+            reloaded.flushPendingRatings();
+            QCOMPARE(store._participant_rating(white), 1777);
+            QCOMPARE(store.ratedGames(white), 5);
+            QVERIFY(reloaded.state().base.pending_ratings.isEmpty());
+            QVERIFY(!readFile(dir.filePath("crashed.json")).contains("pending_ratings"));
+        } else {
+            QVERIFY(q.rating_delta.isEmpty());
+            QCOMPARE(store._participant_rating("Ann"), annBefore);
+            QCOMPARE(store._participant_rating("Bob"), bobBefore);
+            QVERIFY(signalled.isEmpty());
+        }
+    }
+}
+
 void TstCustomTournament::runnerSurvivesBadEngines()
 {
 #ifndef RUNNER_PATH
@@ -446,6 +757,117 @@ void TstCustomTournament::runnerSurvivesBadEngines()
     QCOMPARE(again.exitCode(), 0);
     QVERIFY(QString::fromUtf8(again.readAllStandardOutput()).contains("already complete"));
 #endif
+}
+
+void TstCustomTournament::tablebaseAdjudication_data()
+{
+    QTest::addColumn<QString>("fen");
+    QTest::addColumn<int>("pieces");
+    QTest::addColumn<QString>("result");  // empty: no adjudication
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("KQvK white to move") << "4k3/8/8/8/8/8/8/4K2Q w - - 0 1" << 0 << "1-0" << "tablebase win";
+    QTest::newRow("KQvK black to move") << "4k3/8/8/8/8/8/8/4KQ2 b - - 0 1" << 0 << "1-0" << "tablebase win";
+    QTest::newRow("KvKQ black wins") << "4k2q/8/8/8/8/8/8/4K3 b - - 0 1" << 0 << "0-1" << "tablebase win";
+    QTest::newRow("KBvKB draw") << "4k3/8/8/3b4/8/8/3B4/4K3 w - - 0 1" << 0 << "1/2-1/2" << "tablebase draw";
+    QTest::newRow("four pieces over the limit") << "4k3/8/8/3b4/8/8/3B4/4K3 w - - 0 1" << 3 << "" << "";
+    QTest::newRow("castling rights") << "4k3/8/8/8/8/8/8/R3K3 w Q - 0 1" << 0 << "" << "";
+    QTest::newRow("more pieces than any table") << "4k3/8/8/8/8/8/PPP5/4K3 w - - 0 1" << 0 << "" << "";
+    QTest::newRow("fifty-move counter spoils the win") << "8/8/8/8/8/2k5/8/K6R w - - 95 80" << 0 << "" << "";
+}
+
+void TstCustomTournament::tablebaseAdjudication()
+{
+#if !ZEL_TOURNAMENT_TABLEBASES
+    QSKIP("built without the tablebase reader");
+#else
+    QFETCH(QString, fen);
+    QFETCH(int, pieces);
+    QFETCH(QString, result);
+    QFETCH(QString, detail);
+    QVERIFY(initTournamentTablebases(QStringLiteral(ZEL_SOURCE_DIR "/tests/data/syzygy")) > 0);
+    const auto board = ChessBoard::fromFen(fen);
+    QVERIFY(board);
+    const auto a = ::tablebaseAdjudication(*board, pieces);
+    QCOMPARE(a.has_value(), !result.isEmpty());
+    if (a) {
+        QCOMPARE(a->result, result);
+        QCOMPARE(a->detail, detail);
+    }
+#endif
+}
+
+void TstCustomTournament::runnerAdjudicatesByTablebases()
+{
+#if !defined(RUNNER_PATH) || !ZEL_TOURNAMENT_TABLEBASES
+    QSKIP("zel-tournament is not built with tablebases");
+#else
+    const QString engine = QStringLiteral(ZEL_STAGE_DIR "/engines/ZEL_26.7/ZEL_26.7");
+    if (!QFileInfo(engine).isFile())
+        QSKIP("the own engine is not staged");
+    // Two games from a won KQvK position: the tables end each after the first move.
+    QTemporaryDir dir;
+    writeFile(dir.filePath("kqk.epd"), "4k3/8/8/8/8/8/8/4K2Q w - -\n");
+    const QStringList args{"-engine", "personality=Velmar", "-engine", "personality=Greta", "-tc", "5+0.05",
+                           "-games", "2", "-openings", dir.filePath("kqk.epd"), "-zel", engine, "-quiet",
+                           "-tb", QStringLiteral(ZEL_SOURCE_DIR "/tests/data/syzygy"),
+                           "-state", dir.filePath("st.json"), "-pgnout", dir.filePath("event.pgn")};
+    QProcess p;
+    p.start(QStringLiteral(RUNNER_PATH), args);
+    QVERIFY(p.waitForFinished(120000));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError());
+    QVERIFY2(p.exitCode() == 0, qPrintable(out));
+    QVERIFY2(out.contains("Tablebase adjudication"), qPrintable(out));
+    PgnReadResult read;
+    QString ioError;
+    QVERIFY(pgn::readFile(dir.filePath("event.pgn"), &read, &ioError));
+    QCOMPARE(read.games.size(), std::size_t(2));
+    const QByteArray text = readFile(dir.filePath("event.pgn"));
+    QCOMPARE(text.count("[Termination \"adjudication\"]"), 2);
+    QCOMPARE(text.count("[Result \"1-0\"]"), 2);
+    QCOMPARE(text.count("adjudication: tablebase win"), 2);
+    QCOMPARE(text.count("[PlyCount \"1\"]"), 2);
+#endif
+}
+
+void TstCustomTournament::transcriptFromManyThreads()
+{
+    // The engines of custom games write the transcript from their reader and writer
+    // threads: four threads of 500 lines each leave 2000 whole lines.
+    QTemporaryDir dir;
+    TournamentDebugLog log(dir.filePath("zel.debug"));
+    log._begin_tournament_debug(true);
+    QList<QThread *> threads;
+    for (int t = 0; t < 4; ++t)
+        threads << QThread::create([&log, t] {
+            for (int i = 0; i < 500; ++i)
+                log._write_tournament_debug(t % 2 ? "Black" : "White", i % 2 ? "<" : ">",
+                                            QStringLiteral("info depth %1 thread %2 pv e2e4 e7e5 g1f3 b8c6").arg(i).arg(t));
+        });
+    for (QThread *t : threads)
+        t->start();
+    for (QThread *t : threads) {
+        t->wait();
+        delete t;
+    }
+    const QList<QByteArray> lines = readFile(dir.filePath("zel.debug")).split('\n');
+    int entries = 0;
+    static const QRegularExpression whole(
+        QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3} (-->|<--) (White|Black): info depth \\d+ thread \\d pv e2e4 e7e5 g1f3 b8c6$"));
+    for (const QByteArray &l : lines)
+        if (l.contains("info depth")) {
+            ++entries;
+            QVERIFY2(whole.match(QString::fromUtf8(l)).hasMatch(), l.constData());
+        }
+    QCOMPARE(entries, 2000);
+    // A new event rewrites the file; a resumed one appends.
+    log._begin_tournament_debug(true);
+    log._write_tournament_debug("White", ">", "uci");
+    log._begin_tournament_debug(false);
+    log._write_tournament_debug("Black", "<", "uciok");
+    const QByteArray again = readFile(dir.filePath("zel.debug"));
+    QCOMPARE(again.count("info depth"), 0);
+    QVERIFY(again.contains("--> White: uci\n"));
+    QVERIFY(again.contains("<-- Black: uciok\n"));
 }
 
 QTEST_GUILESS_MAIN(TstCustomTournament)

@@ -9,7 +9,10 @@
 #include "shell/interfacethemes.h"
 #include "widgets/themepainter.h"
 
+#include "widgets/uitext.h"
+
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -21,6 +24,7 @@ class TstCustomTournamentWindow : public QObject {
     Q_OBJECT
 private slots:
     void formSummaryAndStatus();
+    void formRangesRatedAndConfiguration();
 };
 
 void TstCustomTournamentWindow::formSummaryAndStatus()
@@ -31,7 +35,9 @@ void TstCustomTournamentWindow::formSummaryAndStatus()
     CustomTournamentWindow w;
     if (!shots.isEmpty())
         ThemePainter::apply(&w, InterfaceThemes::byKey(QString()));  // the default dark theme for the pictures
-    w.showForm({{"Velmar", "Velmar", "2200", false}, {"Pip", "Pip", "900", false}, {"ext:glaurung", "Glaurung", "2300", true}},
+    w.showForm({{"Velmar", "Velmar", "2200", false, {}, {}},
+                {"Pip", "Pip", "900", false, {}, {}},
+                {"ext:glaurung", "Glaurung", "2300", true, "UCI", "?"}},
                dir.path(), 60);
     w.show();
     auto *list = w.findChild<QListWidget *>();
@@ -84,6 +90,76 @@ void TstCustomTournamentWindow::formSummaryAndStatus()
     }
     w.setCountdown(0);
     QVERIFY(!countdown->isVisible());
+}
+
+void TstCustomTournamentWindow::formRangesRatedAndConfiguration()
+{
+    LanguageCatalog::instance().load_external_language_catalogues(QStringLiteral(ZEL_SOURCE_DIR "/data/assets/languages"));
+    CustomTournamentWindow w;
+    int confirmations = 0;
+    bool agree = false;
+    w.confirmRated = [&] {
+        ++confirmations;
+        return agree;
+    };
+    QStringList configured;
+    w.configureEngine = [&](const QString &id) { configured << id; };
+    w.showForm({{"Velmar", "Velmar", "2200", false, {}, {}},
+                {"Pip", "Pip", "900", false, {}, {}},
+                {"Odd", "Odd", "?", false, {}, {}},
+                {"ext:glaurung", "Glaurung", "3100", true, "UCI", "Tord Romstad"}},
+               QString(), 75);
+    w.show();
+    auto *list = w.findChild<QListWidget *>();
+    QVERIFY(list);
+    QCOMPARE(list->count(), 4);
+    // The external engine's row names its protocol and author and has its ⚙ button.
+    QVERIFY(list->item(3)->text().contains("[UCI]"));
+    QVERIFY(list->item(3)->text().contains("Tord Romstad"));
+    const auto gears = w.findChildren<QPushButton *>("configureEngine");
+    QCOMPARE(gears.size(), 1);
+    gears.first()->click();
+    QCOMPARE(configured, QStringList{"ext:glaurung"});
+    // The six ranges; a rating that is not a number always passes.
+    QCheckBox *ranges[6] = {};
+    const char *labels[6] = {"500-1000", "1001-1500", "1500-2000", "2001-2500", "2501-3000", "> 3000"};
+    for (QCheckBox *b : w.findChildren<QCheckBox *>())
+        for (int i = 0; i < 6; ++i)
+            if (b->text() == QLatin1String(labels[i]))
+                ranges[i] = b;
+    for (QCheckBox *b : ranges) {
+        QVERIFY(b);
+        QVERIFY(b->isChecked());
+    }
+    list->item(0)->setCheckState(Qt::Checked);  // Velmar
+    ranges[3]->setChecked(false);               // 2001-2500
+    ranges[5]->setChecked(false);               // > 3000
+    QCOMPARE(list->count(), 2);                 // Pip and Odd
+    ranges[0]->setChecked(false);
+    QCOMPARE(list->count(), 1);                 // Odd
+    ranges[3]->setChecked(true);
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->item(0)->checkState(), Qt::Checked);  // the choice survives the filter
+    QCOMPARE(w.checkedIds(), QStringList{"Velmar"});
+    // The pause comes from the last one used; Rated starts on and asks when switched on.
+    QCOMPARE(w.formOptions().pauseSeconds, 75);
+    QCheckBox *rated = nullptr;
+    for (QCheckBox *b : w.findChildren<QCheckBox *>())
+        if (b->text() == T("rated_tournament"))
+            rated = b;
+    QVERIFY(rated);
+    QVERIFY(rated->isChecked());
+    QVERIFY(w.formOptions().rated);
+    rated->setChecked(false);
+    QCOMPARE(confirmations, 0);
+    rated->setChecked(true);
+    QCOMPARE(confirmations, 1);
+    QVERIFY(!rated->isChecked());  // refused
+    agree = true;
+    rated->setChecked(true);
+    QCOMPARE(confirmations, 2);
+    QVERIFY(rated->isChecked());
+    QVERIFY(w.formOptions().rated);
 }
 
 QTEST_MAIN(TstCustomTournamentWindow)

@@ -11,6 +11,10 @@
 #include "engines/enginehost.h"
 #include "persistence/jsonfile.h"
 
+#if ZEL_TOURNAMENT_TABLEBASES
+#include "tbadjudication.h"
+#endif
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -56,6 +60,9 @@ const char *USAGE =
     "                      [-games N] [-rounds N] [-concurrency N] [-openings FILE.epd|FILE.pgn]\n"
     "                      [-pgnout FILE] [-state FILE] [-resume] [-event FILE.json] [-name TEXT]\n"
     "                      [-zel PATH] [-margin MS] [-maxplies N] [-ratinginterval N] [-quiet]\n"
+    "                      [-tb PATH] [-tbpieces N] [-log FILE]\n"
+    "-tb: Syzygy folders (separated by ';'); a position of at most -tbpieces pieces (default:\n"
+    "the largest table) that the tables decide or draw ends the game by adjudication.\n"
     "A personality participant needs no cmd: personality=NAME runs the own engine (-zel, or\n"
     "$ZEL_ENGINE, or the engine found beside this program).\n";
 
@@ -179,6 +186,10 @@ private:
         o.marginMs = m_config.marginMs;
         o.maxPlies = m_config.maxPlies;
         o.ownEnginePath = m_ownEngine;
+#if ZEL_TOURNAMENT_TABLEBASES
+        if (m_tablebases)
+            o.adjudicate = [pieces = m_config.tbPieces](const ChessBoard &board) { return tablebaseAdjudication(board, pieces); };
+#endif
         if (m_debug) {
             const QString tag = QStringLiteral("%1 %2").arg(slot.number).arg(p.key);
             o.transcript = [debug = m_debug, tag](const QString &label, const QString &dir, const QString &line) {
@@ -326,6 +337,7 @@ private:
 
 public:
     std::optional<TimeControlSpec> m_tc;
+    bool m_tablebases = false;  // adjudicate by the tables
     int m_total = 0;
     struct DebugLog {
         QFile file;
@@ -540,8 +552,29 @@ int main(int argc, char **argv)
         warn("zel-tournament: the saved event has no time control");
         return 1;
     }
+    if (config->resume && run.tablebases.isEmpty()) {
+        const QJsonObject saved = event.state().base.extra.value("runner").toObject();
+        run.tablebases = saved.value("tb").toString();
+        run.tbPieces = saved.value("tb_pieces").toInt(0);
+    }
+    bool tablebases = false;
+    if (!run.tablebases.isEmpty()) {
+#if ZEL_TOURNAMENT_TABLEBASES
+        const int found = initTournamentTablebases(run.tablebases);
+        if (found == 0) {
+            warn(QStringLiteral("zel-tournament: no tablebases found in %1; games are played out").arg(run.tablebases));
+        } else {
+            tablebases = true;
+            const int pieces = run.tbPieces > 0 ? std::min(run.tbPieces, tournamentTablebasePieces()) : tournamentTablebasePieces();
+            say(QStringLiteral("Tablebase adjudication: %1 tables, positions of at most %2 pieces").arg(found).arg(pieces));
+        }
+#else
+        warn("zel-tournament: this build has no tablebase reader; games are played out");
+#endif
+    }
     Runner runner(event, run, openings);
     runner.m_tc = run.timeControl;
+    runner.m_tablebases = tablebases;
     if (!config->debugLog.isEmpty()) {
         runner.m_debug = std::make_shared<Runner::DebugLog>();
         runner.m_debug->file.setFileName(config->debugLog);

@@ -1,0 +1,236 @@
+#include "customboardgame.h"
+
+#include "game/gamecontroller.h"
+#include "persistence/pgngame.h"
+#include "persistence/pgnwriter.h"
+
+#include <QDate>
+#include <QPointer>
+
+QPair<QString, QString> customBoardGamePgn(const FinishedGame &g, const QString &event, const QString &key,
+                                           const QString &whiteElo, const QString &blackElo, const QDate &date,
+                                           qint64 baseMs, qint64 incrementMs,
+                                           const QMap<int, pgn::LiveAnalysisRecord> &liveAnalysis)
+{
+    PgnGame game;
+    if (g.chess960)
+        game.setHeader(QStringLiteral("Variant"), QStringLiteral("Chess960"));
+    if (!g.startFen.isEmpty() && g.startFen != ChessBoard::StartFen) {
+        game.setHeader(QStringLiteral("SetUp"), QStringLiteral("1"));
+        game.setHeader(QStringLiteral("FEN"), g.startFen);
+    }
+    ChessBoard board = game.startBoard();
+    PgnNode *node = game.root();
+    for (const QString &uci : g.moves) {
+        const auto m = board.parseUci(uci);
+        if (!m || !board.isLegal(*m))
+            break;
+        board.push(*m);
+        node = node->addVariation(*m);
+    }
+    pgn::HeaderValues v;
+    v.event = event;
+    v.round = key.isEmpty() ? QStringLiteral("?") : key;
+    v.date = date;
+    v.white = g.whiteName.isEmpty() ? QStringLiteral("?") : g.whiteName;
+    v.black = g.blackName.isEmpty() ? QStringLiteral("?") : g.blackName;
+    v.whiteElo = whiteElo.isEmpty() ? QStringLiteral("?") : whiteElo;
+    v.blackElo = blackElo.isEmpty() ? QStringLiteral("?") : blackElo;
+    v.result = g.result;
+    v.termination = g.termination;
+    v.timeControl = pgn::timeControlHeader({}, baseMs, incrementMs);
+    pgn::applyHeaders(game, v);
+    PgnGame live = game;
+    pgn::MoveMetadata meta;
+    meta.clocks = g.clocks;
+    pgn::annotateMoves(live, meta, false, false);
+    meta.engineInfo = g.moveInfo;
+    meta.liveAnalysis = liveAnalysis;
+    pgn::annotateMoves(game, meta, true, true);
+    return {pgn::writeGame(game), pgn::writeGame(live)};
+}
+
+CustomBoardGame::CustomBoardGame(Context ctx, QObject *parent) : QObject(parent), m_ctx(std::move(ctx))
+{
+}
+
+void CustomBoardGame::installInto(GameHooks &hooks)
+{
+    // The hooks outlive this object when the window's features go first: they check it.
+    QPointer<CustomBoardGame> self(this);
+    auto prevRecord = hooks.record_finished_game;
+    hooks.record_finished_game = [self, prevRecord](const FinishedGame &g) -> std::optional<QJsonObject> {
+        auto r = prevRecord ? prevRecord(g) : std::nullopt;
+        if (self)
+            self->_onRecord(r);
+        return r;
+    };
+    auto prevResult = hooks.tournament_result;
+    hooks.tournament_result = [self, prevResult](const FinishedGame &g) {
+        if (prevResult)
+            prevResult(g);
+        if (self)
+            self->_onResult(g);
+    };
+}
+
+void CustomBoardGame::_onRecord(const std::optional<QJsonObject> &r)
+{
+    {
+        if (m_active && r) {
+            RatingChanges changes = m_ctx.lastRatingChanges ? m_ctx.lastRatingChanges() : RatingChanges{};
+            if (!changes.contains(HUMAN_PARTICIPANT_ID) && r->contains(QStringLiteral("after"))) {
+                const int before = r->value(QStringLiteral("before")).toVariant().toInt();
+                const int after = r->value(QStringLiteral("after")).toVariant().toInt();
+                changes.insert(HUMAN_PARTICIPANT_ID, {before, after, after - before});
+            }
+            m_applied = changes;
+        }
+    }
+}
+
+std::optional<QPair<QString, QString>> CustomBoardGame::eventAndRound() const
+{
+    if (!m_active || !m_ctx.event->hasState())
+        return std::nullopt;
+    const QString name = m_ctx.event->state().base.name.trimmed();
+    return qMakePair(name.isEmpty() ? QStringLiteral("Custom Tournament") : name, m_key);
+}
+
+bool CustomBoardGame::start()
+{
+    m_errorKey.clear();
+    m_errorDetail.clear();
+    GameController *c = m_ctx.controller;
+    CustomTournament &event = *m_ctx.event;
+    if (m_active || !event.hasState()) {
+        m_errorKey = QStringLiteral("custom_tournament_no_player_game");
+        return false;
+    }
+    if (c->game_active && !c->game_finished) {
+        m_errorKey = QStringLiteral("custom_tournament_game_running");
+        return false;
+    }
+    const CustomPairingRef ref = event.currentMatch();
+    const TournamentPairing *p = event.pairing(ref);
+    if (!p || !p->involves(HUMAN_PARTICIPANT_ID) || !m_ctx.flow->beginPlayerGame(ref)) {
+        m_errorKey = QStringLiteral("custom_tournament_no_player_game");
+        return false;
+    }
+    const CustomTournamentState &s = event.state();
+    const bool playerWhite = p->white == HUMAN_PARTICIPANT_ID;
+    const QString opponent = playerWhite ? p->black.value_or(QString()) : p->white;
+    GameClock &gc = c->clock();
+    m_saved = Saved{c->clock().time_control_mode, c->human_side, gc.base_white_time_ms, gc.base_increment_ms, c->rated_game,
+                    c->chess960_enabled, c->continue_after_time, gc.clock_turn_tolerance_ms};
+    if (c->game_mode == QLatin1String("personality_match") && c->game_active && !c->game_finished)
+        c->stop_match(true);
+    // An external opponent takes the playing engine's place; a personality brings the own
+    // engine back and becomes the current one.
+    bool chosen = false;
+    if (m_ctx.chooseOpponent) {
+        chosen = m_ctx.chooseOpponent(opponent, s.base.rated);
+    } else if (!opponent.startsWith(EXTERNAL_PARTICIPANT_PREFIX)) {
+        if (c->game_mode != QLatin1String("human_vs_zel"))
+            c->on_mode_changed(QStringLiteral("human_vs_zel"));
+        c->on_personality_changed(opponent);
+        chosen = true;
+    }
+    if (!chosen) {
+        m_ctx.flow->abandonPlayerGame();
+        _restore();
+        m_errorKey = QStringLiteral("custom_tournament_opponent_failed");
+        const TournamentPlayer *pl = s.base.player(opponent);
+        m_errorDetail = pl ? pl->name : opponent;
+        if (m_ctx.log)
+            m_ctx.log(QStringLiteral(" [CustomTournament] event=human_game_opponent_failed opponent=") + opponent);
+        return false;
+    }
+    m_ref = ref;
+    m_key = p->key;
+    m_active = true;
+    m_applied.reset();
+    c->tournament_game = false;
+    c->game_mode = QStringLiteral("human_vs_zel");
+    c->human_side = playerWhite ? QStringLiteral("white") : QStringLiteral("black");
+    c->continue_after_time = s.base.continue_after_time;
+    gc.clock_turn_tolerance_ms = std::clamp(s.base.turn_tolerance_ms, 0, 10000);
+    gc.time_control_mode = QStringLiteral("simple");
+    gc.base_white_time_ms = qint64(s.time_control.minutes) * 60000;
+    gc.base_increment_ms = s.time_control.mode == QLatin1String("Fixed") ? 0 : qint64(s.time_control.increment) * 1000;
+    gc.increment_ms = gc.base_increment_ms;
+    c->chess960_enabled = s.base.chess960;
+    c->rated_game = s.base.rated;
+    c->tournament_game_pending = true;
+    if (m_ctx.log)
+        m_ctx.log(QStringLiteral(" [CustomTournament] event=human_game_board match=%1 opponent=%2 colour=%3 rated=%4")
+                      .arg(m_key, opponent, c->human_side, s.base.rated ? QStringLiteral("True") : QStringLiteral("False")));
+    c->start_new_game();
+    return true;
+}
+
+void CustomBoardGame::_onResult(const FinishedGame &g)
+{
+    GameController *c = m_ctx.controller;
+    if (!m_active) {
+        // The informal continuation after a time forfeit has ended: the event moves on.
+        if (m_waitContinuation && !c->informal_time_continuation) {
+            m_waitContinuation = false;
+            _restore();
+            m_ctx.flow->continuationEnded();
+            emit completed();
+        }
+        return;
+    }
+    m_active = false;
+    CustomTournament &event = *m_ctx.event;
+    const TournamentPairing *p = event.pairing(m_ref);
+    if (!event.hasState() || !p) {
+        _restore();
+        return;
+    }
+    const CustomTournamentState &s = event.state();
+    FinishedGame named = g;
+    auto name = [&](const QString &id, const QString &fallback) {
+        const TournamentPlayer *pl = s.base.player(id);
+        return pl ? pl->name : fallback;
+    };
+    named.whiteName = name(p->white, g.whiteName);
+    named.blackName = name(p->black.value_or(QString()), g.blackName);
+    auto before = [&](const QString &id, const QString &fallback) {
+        return p->rating_before.contains(id) ? QString::number(p->rating_before.value(id)) : fallback;
+    };
+    const GameClock &gc = c->clock();
+    const auto [eventPgn, livePgn] =
+        customBoardGamePgn(named, s.base.name, p->key, before(p->white, g.whiteRating),
+                           before(p->black.value_or(QString()), g.blackRating), QDate::currentDate(),
+                           gc.base_white_time_ms, gc.base_increment_ms,
+                           m_ctx.liveAnalysis ? m_ctx.liveAnalysis() : QMap<int, pgn::LiveAnalysisRecord>{});
+    const bool continuation = c->informal_time_continuation;
+    const RatingChanges applied = m_applied.value_or(RatingChanges{});
+    m_applied.reset();
+    m_ctx.flow->playerGameFinished(m_ref, g.result, eventPgn, livePgn, applied, continuation);
+    if (continuation && event.hasState() && event.state().runtime_state == CustomPhase::Continuation) {
+        m_waitContinuation = true;
+        return;
+    }
+    _restore();
+    emit completed();
+}
+
+void CustomBoardGame::_restore()
+{
+    GameController *c = m_ctx.controller;
+    c->tournament_game_pending = false;
+    if (!m_saved)
+        return;
+    GameClock &gc = c->clock();
+    gc.time_control_mode = m_saved->mode;
+    gc.base_white_time_ms = m_saved->base;
+    gc.base_increment_ms = m_saved->increment;
+    gc.increment_ms = m_saved->increment;
+    gc.clock_turn_tolerance_ms = m_saved->tolerance;
+    c->continue_after_time = m_saved->continueAfterTime;
+    c->chess960_enabled = m_saved->chess960;
+    m_saved.reset();
+}
