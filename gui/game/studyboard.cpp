@@ -28,13 +28,13 @@ void StudyBoard::adopt(const PgnGame &game, const PgnNode *node)
     for (const PgnNode *n = node; n && !n->isRoot(); n = n->parent()) {
         const auto &siblings = n->parent()->variations();
         for (int i = 0; i < int(siblings.size()); ++i)
-            if (siblings[size_t(i)].get() == n)
+            if (siblings[size_t(i)] == n)
                 path.prepend(i);
     }
     m_game = game;
     const PgnNode *shown = m_game.root();
     for (int i : path)
-        shown = shown->variations()[size_t(i)].get();
+        shown = shown->variations()[size_t(i)];
     m_shown = shown;
     m_active = true;
 }

@@ -4,6 +4,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -33,6 +34,54 @@ bool isSymbolChar(char c)
         || c == '#' || c == '=' || c == ':' || c == '-' || c == '/' || c == '!' || c == '?' || c == '.';
 }
 
+// Tag names and values that most games share are taken from these lists, so that reading
+// them allocates nothing (the texts are equal to freshly decoded ones).
+const QString kCommonTagNames[] = {
+    QStringLiteral("Event"), QStringLiteral("Site"), QStringLiteral("Date"), QStringLiteral("Round"),
+    QStringLiteral("White"), QStringLiteral("Black"), QStringLiteral("Result"), QStringLiteral("ECO"),
+    QStringLiteral("WhiteElo"), QStringLiteral("BlackElo"), QStringLiteral("PlyCount"), QStringLiteral("EventDate"),
+    QStringLiteral("TimeControl"), QStringLiteral("Termination"), QStringLiteral("Opening"),
+    QStringLiteral("Variation"), QStringLiteral("Annotator"), QStringLiteral("FEN"), QStringLiteral("SetUp"),
+    QStringLiteral("Variant"), QStringLiteral("UTCDate"), QStringLiteral("UTCTime"), QStringLiteral("WhiteTitle"),
+    QStringLiteral("BlackTitle"), QStringLiteral("WhiteRatingDiff"), QStringLiteral("BlackRatingDiff"),
+    QStringLiteral("WhiteFideId"), QStringLiteral("BlackFideId"), QStringLiteral("WhiteTeam"),
+    QStringLiteral("BlackTeam"), QStringLiteral("Board"), QStringLiteral("Mode"), QStringLiteral("Time"),
+    QStringLiteral("EventType"), QStringLiteral("EventRounds"), QStringLiteral("Stage"), QStringLiteral("Section"),
+    QStringLiteral("GameId"), QStringLiteral("LichessURL"), QStringLiteral("WhiteClock"), QStringLiteral("BlackClock")};
+const QString kCommonTagValues[] = {QStringLiteral("?"), QStringLiteral("-"), QStringLiteral("*"),
+                                    QStringLiteral("1-0"), QStringLiteral("0-1"), QStringLiteral("1/2-1/2"),
+                                    QStringLiteral("????.??.??"), QStringLiteral("1"), QStringLiteral("0"),
+                                    QStringLiteral("Normal"), QStringLiteral("Rated"), QStringLiteral("Casual"),
+                                    QStringLiteral("Chess960"), QStringLiteral("Standard")};
+
+bool sameLatin1(const QString &text, QByteArrayView bytes)
+{
+    if (text.size() != bytes.size())
+        return false;
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        if (text.at(i).unicode() != static_cast<unsigned char>(bytes[i]))
+            return false;
+    return true;
+}
+
+QString tagName(QByteArrayView name)
+{
+    for (const QString &common : kCommonTagNames)
+        if (sameLatin1(common, name))
+            return common;
+    return QString::fromLatin1(name.data(), name.size());
+}
+
+QString tagValue(const std::string &value)
+{
+    // Only exact ASCII matches: trimming and decoding would leave them as they are.
+    if (value.size() <= 10)
+        for (const QString &common : kCommonTagValues)
+            if (sameLatin1(common, QByteArrayView(value.data(), qsizetype(value.size()))))
+                return common;
+    return pgn::decodeText(value.data(), qsizetype(value.size())).trimmed();
+}
+
 QString collapseWhitespace(QString text)
 {
     return std::move(text).simplified();  // in place: the decoded text is not shared
@@ -47,7 +96,7 @@ public:
             m_pos = 3;
     }
 
-    // Reads the next game into game; false when only white space, escape lines or stray
+    // Reads the next game into game (a new one); false when only white space, escape lines or stray
     // text remained. *error is set when the game had to be cut.
     bool next(PgnGame &game, PgnReadError &error, bool &damaged);
 
@@ -94,6 +143,7 @@ private:
 
     const QByteArray &m_data;
     qsizetype m_pos = 0;
+    std::string m_value;  // the tag value being read
 
     // State of the game being read.
     PgnGame *m_game = nullptr;
@@ -116,10 +166,10 @@ void Parser::readTag(PgnGame &game)
     const qsizetype nameStart = m_pos;
     while (!atEnd() && (isSymbolChar(peek()) && peek() != '"'))
         ++m_pos;
-    const QByteArray name = m_data.mid(nameStart, m_pos - nameStart);
+    const QByteArrayView name = QByteArrayView(m_data).sliced(nameStart, m_pos - nameStart);
     while (!atEnd() && (peek() == ' ' || peek() == '\t'))
         ++m_pos;
-    QByteArray value;
+    m_value.clear();  // keeps its capacity from tag to tag
     bool quoted = false;
     if (!atEnd() && peek() == '"') {
         quoted = true;
@@ -127,7 +177,7 @@ void Parser::readTag(PgnGame &game)
         while (!atEnd() && peek() != '\n' && peek() != '\r') {
             const char c = peek();
             if (c == '\\' && m_pos + 1 < m_data.size() && (m_data.at(m_pos + 1) == '"' || m_data.at(m_pos + 1) == '\\')) {
-                value += m_data.at(m_pos + 1);
+                m_value += m_data.at(m_pos + 1);
                 m_pos += 2;
                 continue;
             }
@@ -140,10 +190,10 @@ void Parser::readTag(PgnGame &game)
                     ++look;
                 if (look >= m_data.size() || m_data.at(look) == ']' || m_data.at(look) == '\n' || m_data.at(look) == '\r')
                     break;
-                value += c;
+                m_value += c;
                 continue;
             }
-            value += c;
+            m_value += c;
         }
     }
     // The rest of the tag up to its bracket (on the same line).
@@ -152,7 +202,7 @@ void Parser::readTag(PgnGame &game)
     if (!atEnd() && peek() == ']')
         ++m_pos;
     if (!name.isEmpty() && quoted)
-        game.setHeader(QString::fromLatin1(name), pgn::decodeText(value.constData(), value.size()).trimmed());
+        game.setHeader(tagName(name), tagValue(m_value));
 }
 
 QString Parser::readBraceComment()
@@ -290,7 +340,6 @@ void Parser::closeVariation()
 
 bool Parser::next(PgnGame &game, PgnReadError &error, bool &damaged)
 {
-    game = PgnGame();
     error = PgnReadError();
     damaged = false;
     m_game = &game;
@@ -313,26 +362,23 @@ bool Parser::next(PgnGame &game, PgnReadError &error, bool &damaged)
         boardReady = true;
         const QString fen = game.header(QStringLiteral("FEN")).trimmed();
         const bool chess960 = game.isChess960();
+        // The one board is set again for every game: its allocations are kept.
         if (!fen.isEmpty()) {
             QString why;
-            auto b = ChessBoard::fromFen(fen, chess960, &why);
-            if (!b && !chess960) {
+            bool ok = m_board.setFen(fen, chess960, &why);
+            if (!ok && !chess960) {
                 // Shredder or X-FEN castling of a Chess960 game without a Variant tag.
-                b = ChessBoard::fromFen(fen, true);
-                if (b)
+                ok = m_board.setFen(fen, true);
+                if (ok)
                     game.setHeader(QStringLiteral("Variant"), QStringLiteral("Chess960"));
             }
-            if (!b) {
-                m_board = ChessBoard();
+            if (!ok) {
+                m_board.resetToStart();
                 fail(QStringLiteral("invalid FEN: ") + why, QString());
                 return;
             }
-            m_board = *b;
-        } else {
-            if (chess960)
-                m_board = ChessBoard::fromFen(ChessBoard::StartFen, true).value_or(ChessBoard());
-            else
-                m_board.resetToStart();
+        } else if (!chess960 || !m_board.setFen(ChessBoard::StartFen, true)) {
+            m_board.resetToStart();
         }
     };
 

@@ -35,7 +35,7 @@ QString treeDifference(const PgnGame &a, const PgnNode *x, const PgnGame &b, con
     if (x->variations().size() != y->variations().size())
         return path + QStringLiteral(": %1 vs %2 continuations").arg(x->variations().size()).arg(y->variations().size());
     for (size_t i = 0; i < x->variations().size(); ++i) {
-        const QString d = treeDifference(a, x->variations()[i].get(), b, y->variations()[i].get(),
+        const QString d = treeDifference(a, x->variations()[i], b, y->variations()[i],
                                          path + QLatin1Char('/') + QString::number(i));
         if (!d.isEmpty())
             return d;
@@ -225,12 +225,12 @@ void TestPgn::variationsCommentsAndNags()
     QCOMPARE(e5->variations()[1]->startingComment, QStringLiteral("Initial variation comment for move 2.f4 ['just for fun']"));
     const PgnNode *nc6 = nf3->mainContinuation();
     QCOMPARE(nf3->variations().size(), size_t(3));  // 2...Nc6 (2...Nf6 ...) (2...d6)
-    const PgnNode *nf6 = nf3->variations()[1].get();
+    const PgnNode *nf6 = nf3->variations()[1];
     const PgnNode *nc3 = nf6->mainContinuation();
     QCOMPARE(nf6->variations().size(), size_t(3));  // 3.Nc3 (3.d3 (3.Bc4 Bc5))
     QCOMPARE(g.board(nc3).fen().section(QLatin1Char(' '), 0, 0),
              QStringLiteral("rnbqkb1r/pppp1ppp/5n2/4p3/4P3/2N2N2/PPPP1PPP/R1BQKB1R"));
-    QCOMPARE(g.board(nf6->variations()[2].get()).san(nf6->variations()[2]->mainContinuation()->move), QStringLiteral("Bc5"));
+    QCOMPARE(g.board(nf6->variations()[2]).san(nf6->variations()[2]->mainContinuation()->move), QStringLiteral("Bc5"));
     QCOMPARE(nc6->mainContinuation()->nags, QList<int>({13}));
     QVERIFY(nc6->isMainLine());
     QVERIFY(!nf6->isMainLine());
