@@ -4,44 +4,47 @@
 #include <new>
 #include <utility>
 
-// Storage of a game's nodes: blocks that grow with the game, freed together. Nodes never
-// move, so pointers to them stay valid until the game is destroyed.
+// Storage of a game's nodes: the root, and the other nodes in small blocks that are freed
+// together (a few allocations per game rather than one per move, and little room left
+// unused, as a collection keeps thousands of games). Nodes never move: pointers to them
+// stay valid until the game is destroyed.
 class PgnNodePool {
 public:
-    PgnNodePool() = default;
+    PgnNodePool() : m_root(this) {}
     PgnNodePool(const PgnNodePool &) = delete;
     PgnNodePool &operator=(const PgnNodePool &) = delete;
     ~PgnNodePool()
     {
-        for (Block &b : m_blocks) {
-            for (size_t i = 0; i < b.used; ++i)
-                b.nodes[i].~PgnNode();
-            ::operator delete(static_cast<void *>(b.nodes), std::align_val_t(alignof(PgnNode)));
+        while (Block *b = m_block) {
+            m_block = b->previous;
+            for (size_t i = 0; i < b->used; ++i)
+                b->node(i)->~PgnNode();
+            delete b;
         }
     }
+
+    PgnNode *root() { return &m_root; }
 
     PgnNode *make()
     {
-        if (m_blocks.empty() || m_blocks.back().used == m_blocks.back().capacity) {
-            // Most games fit in the first two blocks; long ones take few more.
-            const size_t capacity = m_blocks.empty() ? 48 : std::min<size_t>(m_blocks.back().capacity * 2, 1024);
-            void *raw = ::operator new(capacity * sizeof(PgnNode), std::align_val_t(alignof(PgnNode)));
-            m_blocks.reserve(8);
-            m_blocks.push_back({static_cast<PgnNode *>(raw), 0, capacity});
+        if (!m_block || m_block->used == kBlockNodes) {
+            Block *b = new Block;
+            b->previous = m_block;
+            m_block = b;
         }
-        Block &b = m_blocks.back();
-        PgnNode *node = new (b.nodes + b.used) PgnNode(this);
-        ++b.used;
-        return node;
+        return new (m_block->storage + m_block->used++ * sizeof(PgnNode)) PgnNode(this);
     }
 
 private:
+    static constexpr size_t kBlockNodes = 16;
     struct Block {
-        PgnNode *nodes;
-        size_t used;
-        size_t capacity;
+        Block *previous = nullptr;
+        size_t used = 0;
+        alignas(PgnNode) unsigned char storage[kBlockNodes * sizeof(PgnNode)];
+        PgnNode *node(size_t i) { return std::launder(reinterpret_cast<PgnNode *>(storage + i * sizeof(PgnNode))); }
     };
-    std::vector<Block> m_blocks;
+    PgnNode m_root;
+    Block *m_block = nullptr;  // the newest block; each names the one before
 };
 
 size_t PgnNode::Variations::size() const
@@ -123,7 +126,7 @@ QString PgnNode::evalText() const
     return pgn::commentCommand(comment, QStringLiteral("eval"));
 }
 
-PgnGame::PgnGame() : m_pool(std::make_unique<PgnNodePool>()), m_root(m_pool->make()) {}
+PgnGame::PgnGame() : m_pool(std::make_unique<PgnNodePool>()), m_root(m_pool->root()) {}
 
 PgnGame::PgnGame(const PgnGame &other) : PgnGame()
 {
@@ -179,7 +182,7 @@ PgnGame &PgnGame::operator=(const PgnGame &other)
     m_headers = other.m_headers;
     m_marker = other.m_marker;
     auto pool = std::make_unique<PgnNodePool>();
-    PgnNode *root = pool->make();
+    PgnNode *root = pool->root();
     root->comment = other.m_root->comment;
     root->startingComment = other.m_root->startingComment;
     root->nags = other.m_root->nags;
@@ -192,26 +195,36 @@ PgnGame &PgnGame::operator=(const PgnGame &other)
 // Every node goes with the pool, without recursion along long games.
 PgnGame::~PgnGame() = default;
 
+namespace {
+// Equal tag names; readers pass shared texts for the usual names, which match at once.
+bool sameName(const QString &a, const QString &b)
+{
+    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+}
+}  // namespace
+
 QString PgnGame::header(const QString &name, const QString &fallback) const
 {
     for (const auto &h : m_headers)
-        if (h.first == name)
+        if (sameName(h.first, name))
             return h.second;
     return fallback;
 }
 
 bool PgnGame::hasHeader(const QString &name) const
 {
-    return std::any_of(m_headers.begin(), m_headers.end(), [&](const auto &h) { return h.first == name; });
+    return std::any_of(m_headers.begin(), m_headers.end(), [&](const auto &h) { return sameName(h.first, name); });
 }
 
 void PgnGame::setHeader(const QString &name, const QString &value)
 {
     for (auto &h : m_headers)
-        if (h.first == name) {
+        if (sameName(h.first, name)) {
             h.second = value;
             return;
         }
+    if (m_headers.isEmpty())
+        m_headers.reserve(8);  // the seven-tag roster and a little more, in one allocation
     m_headers.append({name, value});
 }
 

@@ -11,6 +11,8 @@ namespace {
 // Deeper nesting of variations than this is read as text to skip, not as a tree.
 constexpr int kMaxVariationDepth = 64;
 
+const QString kFenTag = QStringLiteral("FEN");
+const QString kVariantTag = QStringLiteral("Variant");
 const QString kRosterTags[] = {QStringLiteral("Event"), QStringLiteral("Site"), QStringLiteral("Date"),
                                QStringLiteral("Round"), QStringLiteral("White"), QStringLiteral("Black"),
                                QStringLiteral("Result")};
@@ -35,14 +37,15 @@ bool isSymbolChar(char c)
 }
 
 // Tag names and values that most games share are taken from these lists, so that reading
-// them allocates nothing (the texts are equal to freshly decoded ones).
+// them allocates nothing (the texts are equal to freshly decoded ones). Copies of one text
+// share its data, which makes the comparisons of names quick.
 const QString kCommonTagNames[] = {
-    QStringLiteral("Event"), QStringLiteral("Site"), QStringLiteral("Date"), QStringLiteral("Round"),
-    QStringLiteral("White"), QStringLiteral("Black"), QStringLiteral("Result"), QStringLiteral("ECO"),
+    kRosterTags[0], kRosterTags[1], kRosterTags[2], kRosterTags[3], kRosterTags[4], kRosterTags[5],
+    kRosterTags[6], QStringLiteral("ECO"),
     QStringLiteral("WhiteElo"), QStringLiteral("BlackElo"), QStringLiteral("PlyCount"), QStringLiteral("EventDate"),
     QStringLiteral("TimeControl"), QStringLiteral("Termination"), QStringLiteral("Opening"),
-    QStringLiteral("Variation"), QStringLiteral("Annotator"), QStringLiteral("FEN"), QStringLiteral("SetUp"),
-    QStringLiteral("Variant"), QStringLiteral("UTCDate"), QStringLiteral("UTCTime"), QStringLiteral("WhiteTitle"),
+    QStringLiteral("Variation"), QStringLiteral("Annotator"), kFenTag, QStringLiteral("SetUp"),
+    kVariantTag, QStringLiteral("UTCDate"), QStringLiteral("UTCTime"), QStringLiteral("WhiteTitle"),
     QStringLiteral("BlackTitle"), QStringLiteral("WhiteRatingDiff"), QStringLiteral("BlackRatingDiff"),
     QStringLiteral("WhiteFideId"), QStringLiteral("BlackFideId"), QStringLiteral("WhiteTeam"),
     QStringLiteral("BlackTeam"), QStringLiteral("Board"), QStringLiteral("Mode"), QStringLiteral("Time"),
@@ -272,8 +275,8 @@ void Parser::fail(const QString &reason, const QString &moveText)
     m_skipping = true;
     *m_damaged = true;
     m_error->game = m_gameNumber;
-    m_error->white = m_game->header(QStringLiteral("White"), QStringLiteral("?"));
-    m_error->black = m_game->header(QStringLiteral("Black"), QStringLiteral("?"));
+    m_error->white = m_game->header(kRosterTags[4], QStringLiteral("?"));
+    m_error->black = m_game->header(kRosterTags[5], QStringLiteral("?"));
     m_error->reason = reason;
     m_error->moveText = moveText;
     if (!moveText.isEmpty())
@@ -360,7 +363,7 @@ bool Parser::next(PgnGame &game, PgnReadError &error, bool &damaged)
         if (boardReady)
             return;
         boardReady = true;
-        const QString fen = game.header(QStringLiteral("FEN")).trimmed();
+        const QString fen = game.header(kFenTag).trimmed();
         const bool chess960 = game.isChess960();
         // The one board is set again for every game: its allocations are kept.
         if (!fen.isEmpty()) {
@@ -370,7 +373,7 @@ bool Parser::next(PgnGame &game, PgnReadError &error, bool &damaged)
                 // Shredder or X-FEN castling of a Chess960 game without a Variant tag.
                 ok = m_board.setFen(fen, true);
                 if (ok)
-                    game.setHeader(QStringLiteral("Variant"), QStringLiteral("Chess960"));
+                    game.setHeader(kVariantTag, QStringLiteral("Chess960"));
             }
             if (!ok) {
                 m_board.resetToStart();

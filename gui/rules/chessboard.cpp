@@ -215,7 +215,10 @@ bool ChessBoard::push(ChessMove m)
 
 void ChessBoard::doMove(ChessMove m)
 {
-    m_pos->do_move(m, pushState());
+    // "Gives check" set: the board core then takes the checkers from the new position
+    // itself, which is the same record as after its own gives-check test, without the
+    // cost of that test on every move of a collection.
+    m_pos->do_move(m, pushState(), true);
     m_moves.push_back(m);
     m_keys.push_back(m_pos->key());
 }
