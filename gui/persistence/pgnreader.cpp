@@ -4,6 +4,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 namespace {
@@ -30,10 +31,31 @@ int suffixNag(QByteArrayView s)
     return 0;
 }
 
-bool isSymbolChar(char c)
+constexpr bool symbolChar(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '+'
         || c == '#' || c == '=' || c == ':' || c == '-' || c == '/' || c == '!' || c == '?' || c == '.';
+}
+
+// Every byte of the movetext is classified: a table instead of the comparisons above.
+constexpr auto kSymbolChars = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[size_t(c)] = symbolChar(char(c));
+    return table;
+}();
+
+bool isSymbolChar(char c)
+{
+    return kSymbolChars[static_cast<unsigned char>(c)];
+}
+
+// "1-0", "0-1" or "1/2-1/2".
+bool isResultText(QByteArrayView t)
+{
+    if (t.size() == 3)
+        return t[1] == '-' && ((t[0] == '1' && t[2] == '0') || (t[0] == '0' && t[2] == '1'));
+    return t.size() == 7 && t == "1/2-1/2";
 }
 
 // Tag names and values that most games share are taken from these lists, so that reading
@@ -178,6 +200,15 @@ void Parser::readTag(PgnGame &game)
         quoted = true;
         ++m_pos;
         while (!atEnd() && peek() != '\n' && peek() != '\r') {
+            // Plain text up to the next quote, backslash or line end in one piece.
+            qsizetype run = m_pos;
+            const char *bytes = m_data.constData();
+            while (run < m_data.size() && bytes[run] != '"' && bytes[run] != '\\' && bytes[run] != '\n' && bytes[run] != '\r')
+                ++run;
+            m_value.append(bytes + m_pos, size_t(run - m_pos));
+            m_pos = run;
+            if (atEnd() || peek() == '\n' || peek() == '\r')
+                break;
             const char c = peek();
             if (c == '\\' && m_pos + 1 < m_data.size() && (m_data.at(m_pos + 1) == '"' || m_data.at(m_pos + 1) == '\\')) {
                 m_value += m_data.at(m_pos + 1);
@@ -295,7 +326,7 @@ void Parser::playSymbol(QByteArrayView token)
         return;
     if (countOf('.', 0) == token.size())
         return;  // stray dots
-    if (countOf('+', 0) + countOf('#', 0) == token.size() || token == "e.p." || token == "ep")
+    if (countOf('+', 0) + countOf('#', 0) == token.size() || (token.size() <= 4 && (token == "e.p." || token == "ep")))
         return;  // a check mark or "e.p." standing apart from its move
     if (const int nag = suffixNag(token)) {
         if (!m_node->isRoot() && !m_skipping)
@@ -448,7 +479,7 @@ bool Parser::next(PgnGame &game, PgnReadError &error, bool &damaged)
         while (!atEnd() && isSymbolChar(peek()))
             ++m_pos;
         QByteArrayView token = QByteArrayView(m_data).sliced(start, m_pos - start);
-        if (token == "1-0" || token == "0-1" || token == "1/2-1/2") {
+        if (isResultText(token)) {
             game.setTerminationMarker(QString::fromLatin1(token.data(), token.size()));
             break;
         }
@@ -516,12 +547,13 @@ PgnReadResult readCollection(const QByteArray &data)
         ++number;
         // Text with no recognisable game in it (no move and none of the seven usual tags)
         // is reported but not offered as a game.
-        bool roster = false;
-        for (const QString &tag : kRosterTags)
-            roster |= game.hasHeader(tag);
+        const auto hasRosterTag = [&game] {
+            return std::any_of(std::begin(kRosterTags), std::end(kRosterTags),
+                               [&game](const QString &tag) { return game.hasHeader(tag); });
+        };
         // A game whose FEN cannot be set up has no position to keep.
         const bool badStart = damaged && error.moveText.isEmpty();
-        const bool keep = !badStart && (!damaged || game.root()->mainContinuation() || roster);
+        const bool keep = !badStart && (!damaged || game.root()->mainContinuation() || hasRosterTag());
         if (damaged) {
             error.game = keep ? int(result.games.size()) + 1 : number;
             result.errors.push_back(error);
