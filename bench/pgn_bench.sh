@@ -3,12 +3,16 @@
 # same file in the same run. The collection is the sample files of tests/data/pgn
 # concatenated until it holds at least GAMES games (default 5000).
 # Usage: bench/pgn_bench.sh [GAMES] [RUNS]
+# PGNTOOL=path/to/zel_pgntool measures that build of the tool instead of building this one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 want=${1:-5000}
 runs=${2:-3}
-cmake --build build/release --target zel_pgntool >/dev/null
-tool=build/release/gui/tools/pgntool/zel_pgntool
+tool=${PGNTOOL:-}
+if [ -z "$tool" ]; then
+    cmake --build build/release --target zel_pgntool >/dev/null
+    tool=build/release/gui/tools/pgntool/zel_pgntool
+fi
 extract=$(command -v pgn-extract || echo /usr/games/pgn-extract)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -1,29 +1,103 @@
 #include "pgngame.h"
 
 #include <algorithm>
+#include <new>
+#include <utility>
+
+// Storage of a game's nodes: the root, and the other nodes in small blocks that are freed
+// together (a few allocations per game rather than one per move, and little room left
+// unused, as a collection keeps thousands of games). Nodes never move: pointers to them
+// stay valid until the game is destroyed.
+class PgnNodePool {
+public:
+    PgnNodePool() : m_root(this) {}
+    PgnNodePool(const PgnNodePool &) = delete;
+    PgnNodePool &operator=(const PgnNodePool &) = delete;
+    ~PgnNodePool()
+    {
+        while (Block *b = m_block) {
+            m_block = b->previous;
+            for (size_t i = 0; i < b->used; ++i)
+                b->node(i)->~PgnNode();
+            delete b;
+        }
+    }
+
+    PgnNode *root() { return &m_root; }
+
+    PgnNode *make()
+    {
+        if (!m_block || m_block->used == kBlockNodes) {
+            Block *b = new Block;
+            b->previous = m_block;
+            m_block = b;
+        }
+        return new (m_block->storage + m_block->used++ * sizeof(PgnNode)) PgnNode(this);
+    }
+
+private:
+    static constexpr size_t kBlockNodes = 16;
+    struct Block {
+        Block *previous = nullptr;
+        size_t used = 0;
+        alignas(PgnNode) unsigned char storage[kBlockNodes * sizeof(PgnNode)];
+        PgnNode *node(size_t i) { return std::launder(reinterpret_cast<PgnNode *>(storage + i * sizeof(PgnNode))); }
+    };
+    PgnNode m_root;
+    Block *m_block = nullptr;  // the newest block; each names the one before
+};
+
+size_t PgnNode::Variations::size() const
+{
+    size_t n = 0;
+    for (const PgnNode *c = m_first; c; c = c->m_next)
+        ++n;
+    return n;
+}
+
+PgnNode *PgnNode::Variations::operator[](size_t i) const
+{
+    PgnNode *c = m_first;
+    while (i-- > 0)
+        c = c->m_next;
+    return c;
+}
 
 PgnNode *PgnNode::variation(ChessMove m) const
 {
-    for (const auto &child : m_variations)
+    for (PgnNode *child = m_first; child; child = child->m_next)
         if (child->move == m)
-            return child.get();
+            return child;
     return nullptr;
 }
 
 PgnNode *PgnNode::addVariation(ChessMove m)
 {
-    auto child = std::make_unique<PgnNode>();
+    PgnNode *child = m_pool->make();
     child->move = m;
     child->m_parent = this;
-    m_variations.push_back(std::move(child));
-    return m_variations.back().get();
+    if (m_last)
+        m_last->m_next = child;
+    else
+        m_first = child;
+    m_last = child;
+    return child;
 }
 
 void PgnNode::promoteToMain(PgnNode *child)
 {
-    auto it = std::find_if(m_variations.begin(), m_variations.end(), [child](const auto &v) { return v.get() == child; });
-    if (it != m_variations.end())
-        std::rotate(m_variations.begin(), it, it + 1);
+    if (!child || child->m_parent != this || child == m_first)
+        return;
+    PgnNode *before = m_first;
+    while (before && before->m_next != child)
+        before = before->m_next;
+    if (!before)
+        return;
+    before->m_next = child->m_next;
+    if (m_last == child)
+        m_last = before;
+    child->m_next = m_first;
+    m_first = child;
 }
 
 bool PgnNode::isMainLine() const
@@ -52,11 +126,28 @@ QString PgnNode::evalText() const
     return pgn::commentCommand(comment, QStringLiteral("eval"));
 }
 
-PgnGame::PgnGame() : m_root(std::make_unique<PgnNode>()) {}
+PgnGame::PgnGame() : m_pool(std::make_unique<PgnNodePool>()), m_root(m_pool->root()) {}
 
 PgnGame::PgnGame(const PgnGame &other) : PgnGame()
 {
     *this = other;
+}
+
+PgnGame::PgnGame(PgnGame &&other) noexcept
+    : m_headers(std::move(other.m_headers)), m_pool(std::move(other.m_pool)),
+      m_root(std::exchange(other.m_root, nullptr)), m_marker(std::move(other.m_marker))
+{
+}
+
+PgnGame &PgnGame::operator=(PgnGame &&other) noexcept
+{
+    if (this != &other) {
+        m_headers = std::move(other.m_headers);
+        m_pool = std::move(other.m_pool);
+        m_root = std::exchange(other.m_root, nullptr);
+        m_marker = std::move(other.m_marker);
+    }
+    return *this;
 }
 
 namespace {
@@ -67,7 +158,7 @@ void copyChildren(const PgnNode *from, PgnNode *to)
     // recursion is the nesting of variations, not the length of the game.
     while (from && !from->variations().empty()) {
         PgnNode *nextTo = nullptr;
-        for (const auto &child : from->variations()) {
+        for (const PgnNode *child : from->variations()) {
             PgnNode *copy = to->addVariation(child->move);
             copy->comment = child->comment;
             copy->startingComment = child->startingComment;
@@ -75,7 +166,7 @@ void copyChildren(const PgnNode *from, PgnNode *to)
             if (!nextTo)
                 nextTo = copy;
             else
-                copyChildren(child.get(), copy);
+                copyChildren(child, copy);
         }
         from = from->mainContinuation();
         to = nextTo;
@@ -90,24 +181,27 @@ PgnGame &PgnGame::operator=(const PgnGame &other)
         return *this;
     m_headers = other.m_headers;
     m_marker = other.m_marker;
-    m_root = std::make_unique<PgnNode>();
-    m_root->comment = other.m_root->comment;
-    m_root->startingComment = other.m_root->startingComment;
-    m_root->nags = other.m_root->nags;
-    copyChildren(other.m_root.get(), m_root.get());
+    auto pool = std::make_unique<PgnNodePool>();
+    PgnNode *root = pool->root();
+    root->comment = other.m_root->comment;
+    root->startingComment = other.m_root->startingComment;
+    root->nags = other.m_root->nags;
+    copyChildren(other.m_root, root);
+    m_pool = std::move(pool);
+    m_root = root;
     return *this;
 }
 
-PgnGame::~PgnGame()
+// Every node goes with the pool, without recursion along long games.
+PgnGame::~PgnGame() = default;
+
+namespace {
+// Equal tag names; readers pass shared texts for the usual names, which match at once.
+bool sameName(const QString &a, const QString &b)
 {
-    // Long games make deep trees: take the main line apart from the end so that no
-    // destructor recursion follows thousands of nodes.
-    if (!m_root)
-        return;  // moved from
-    std::vector<PgnNode *> line = mainLine();
-    for (auto it = line.rbegin(); it != line.rend(); ++it)
-        (*it)->m_parent->m_variations.front().reset();
+    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
 }
+}  // namespace
 
 PgnNode *PgnGame::playMove(const PgnNode *node, ChessMove move)
 {
@@ -127,23 +221,25 @@ PgnNode *PgnGame::playMove(const PgnNode *node, ChessMove move)
 QString PgnGame::header(const QString &name, const QString &fallback) const
 {
     for (const auto &h : m_headers)
-        if (h.first == name)
+        if (sameName(h.first, name))
             return h.second;
     return fallback;
 }
 
 bool PgnGame::hasHeader(const QString &name) const
 {
-    return std::any_of(m_headers.begin(), m_headers.end(), [&](const auto &h) { return h.first == name; });
+    return std::any_of(m_headers.begin(), m_headers.end(), [&](const auto &h) { return sameName(h.first, name); });
 }
 
 void PgnGame::setHeader(const QString &name, const QString &value)
 {
     for (auto &h : m_headers)
-        if (h.first == name) {
+        if (sameName(h.first, name)) {
             h.second = value;
             return;
         }
+    if (m_headers.isEmpty())
+        m_headers.reserve(8);  // the seven-tag roster and a little more, in one allocation
     m_headers.append({name, value});
 }
 
@@ -154,7 +250,7 @@ void PgnGame::removeHeader(const QString &name)
 
 PgnNode *PgnGame::end() const
 {
-    PgnNode *n = m_root.get();
+    PgnNode *n = m_root;
     while (PgnNode *next = n->mainContinuation())
         n = next;
     return n;

@@ -11,13 +11,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
+
 #include <memory>
 #include <optional>
 #include <vector>
 
+class PgnNodePool;
+
 class PgnNode {
 public:
-    PgnNode() = default;
     PgnNode(const PgnNode &) = delete;
     PgnNode &operator=(const PgnNode &) = delete;
 
@@ -26,10 +29,53 @@ public:
     QString startingComment;        // before the move, at the start of a variation
     QList<int> nags;                // $1 ... as numbers, suffix marks (!, ?, ...) included
 
+    // The continuations of a node, the main continuation first: a view that stays valid
+    // while the tree is not changed.
+    class Variations {
+    public:
+        class const_iterator {
+        public:
+            using value_type = PgnNode *;
+            using difference_type = std::ptrdiff_t;
+            const_iterator() = default;
+            explicit const_iterator(PgnNode *n) : m_node(n) {}
+            PgnNode *operator*() const { return m_node; }
+            const_iterator &operator++()
+            {
+                m_node = m_node->m_next;
+                return *this;
+            }
+            const_iterator operator++(int)
+            {
+                const_iterator before = *this;
+                ++*this;
+                return before;
+            }
+            bool operator==(const const_iterator &) const = default;
+
+        private:
+            PgnNode *m_node = nullptr;
+        };
+        using iterator = const_iterator;
+
+        explicit Variations(PgnNode *first) : m_first(first) {}
+        const_iterator begin() const { return const_iterator(m_first); }
+        const_iterator end() const { return const_iterator(); }
+        bool empty() const { return m_first == nullptr; }
+        size_t size() const;
+        PgnNode *front() const { return m_first; }
+        PgnNode *operator[](size_t i) const;  // i < size()
+
+    private:
+        PgnNode *m_first;
+    };
+
     PgnNode *parent() const { return m_parent; }
     bool isRoot() const { return m_parent == nullptr; }
-    const std::vector<std::unique_ptr<PgnNode>> &variations() const { return m_variations; }
-    PgnNode *mainContinuation() const { return m_variations.empty() ? nullptr : m_variations.front().get(); }
+    Variations variations() const { return Variations(m_first); }
+    PgnNode *mainContinuation() const { return m_first; }
+    // The parent's continuation after this one, or nullptr.
+    PgnNode *nextVariation() const { return m_next; }
     // The child reached with m, or nullptr.
     PgnNode *variation(ChessMove m) const;
     // Adds a continuation with m (the caller checks legality) and returns it.
@@ -45,9 +91,17 @@ public:
     QString evalText() const;
 
 private:
-    friend class PgnGame;
+    // Nodes live in their game's pool (a few blocks per game instead of an allocation
+    // per move); only the pool makes them.
+    friend class PgnNodePool;
+    explicit PgnNode(PgnNodePool *pool) : m_pool(pool) {}
+    ~PgnNode() = default;
+
+    PgnNodePool *m_pool;
     PgnNode *m_parent = nullptr;
-    std::vector<std::unique_ptr<PgnNode>> m_variations;
+    PgnNode *m_first = nullptr;  // the main continuation
+    PgnNode *m_last = nullptr;   // the last continuation
+    PgnNode *m_next = nullptr;   // the next continuation of the parent
 };
 
 class PgnGame {
@@ -55,8 +109,8 @@ public:
     PgnGame();
     PgnGame(const PgnGame &other);
     PgnGame &operator=(const PgnGame &other);
-    PgnGame(PgnGame &&) noexcept = default;
-    PgnGame &operator=(PgnGame &&) noexcept = default;
+    PgnGame(PgnGame &&other) noexcept;
+    PgnGame &operator=(PgnGame &&other) noexcept;
     ~PgnGame();
 
     // Tags in the order they were set; names are case-sensitive.
@@ -66,7 +120,7 @@ public:
     void setHeader(const QString &name, const QString &value);
     void removeHeader(const QString &name);
 
-    PgnNode *root() const { return m_root.get(); }
+    PgnNode *root() const { return m_root; }
     // The last node of the main line (the root when there are no moves).
     PgnNode *end() const;
     std::vector<PgnNode *> mainLine() const;  // main-line nodes after the root
@@ -90,7 +144,8 @@ public:
 
 private:
     QList<QPair<QString, QString>> m_headers;
-    std::unique_ptr<PgnNode> m_root;
+    std::unique_ptr<PgnNodePool> m_pool;  // owns every node; the root is its first
+    PgnNode *m_root = nullptr;
     QString m_marker;
 };
 

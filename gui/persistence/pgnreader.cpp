@@ -4,12 +4,16 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <array>
+#include <string>
 
 namespace {
 
 // Deeper nesting of variations than this is read as text to skip, not as a tree.
 constexpr int kMaxVariationDepth = 64;
 
+const QString kFenTag = QStringLiteral("FEN");
+const QString kVariantTag = QStringLiteral("Variant");
 const QString kRosterTags[] = {QStringLiteral("Event"), QStringLiteral("Site"), QStringLiteral("Date"),
                                QStringLiteral("Round"), QStringLiteral("White"), QStringLiteral("Black"),
                                QStringLiteral("Result")};
@@ -27,10 +31,80 @@ int suffixNag(QByteArrayView s)
     return 0;
 }
 
-bool isSymbolChar(char c)
+constexpr bool symbolChar(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '+'
         || c == '#' || c == '=' || c == ':' || c == '-' || c == '/' || c == '!' || c == '?' || c == '.';
+}
+
+// Every byte of the movetext is classified: a table instead of the comparisons above.
+constexpr auto kSymbolChars = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[size_t(c)] = symbolChar(char(c));
+    return table;
+}();
+
+bool isSymbolChar(char c)
+{
+    return kSymbolChars[static_cast<unsigned char>(c)];
+}
+
+// "1-0", "0-1" or "1/2-1/2".
+bool isResultText(QByteArrayView t)
+{
+    if (t.size() == 3)
+        return t[1] == '-' && ((t[0] == '1' && t[2] == '0') || (t[0] == '0' && t[2] == '1'));
+    return t.size() == 7 && t == "1/2-1/2";
+}
+
+// Tag names and values that most games share are taken from these lists, so that reading
+// them allocates nothing (the texts are equal to freshly decoded ones). Copies of one text
+// share its data, which makes the comparisons of names quick.
+const QString kCommonTagNames[] = {
+    kRosterTags[0], kRosterTags[1], kRosterTags[2], kRosterTags[3], kRosterTags[4], kRosterTags[5],
+    kRosterTags[6], QStringLiteral("ECO"),
+    QStringLiteral("WhiteElo"), QStringLiteral("BlackElo"), QStringLiteral("PlyCount"), QStringLiteral("EventDate"),
+    QStringLiteral("TimeControl"), QStringLiteral("Termination"), QStringLiteral("Opening"),
+    QStringLiteral("Variation"), QStringLiteral("Annotator"), kFenTag, QStringLiteral("SetUp"),
+    kVariantTag, QStringLiteral("UTCDate"), QStringLiteral("UTCTime"), QStringLiteral("WhiteTitle"),
+    QStringLiteral("BlackTitle"), QStringLiteral("WhiteRatingDiff"), QStringLiteral("BlackRatingDiff"),
+    QStringLiteral("WhiteFideId"), QStringLiteral("BlackFideId"), QStringLiteral("WhiteTeam"),
+    QStringLiteral("BlackTeam"), QStringLiteral("Board"), QStringLiteral("Mode"), QStringLiteral("Time"),
+    QStringLiteral("EventType"), QStringLiteral("EventRounds"), QStringLiteral("Stage"), QStringLiteral("Section"),
+    QStringLiteral("GameId"), QStringLiteral("LichessURL"), QStringLiteral("WhiteClock"), QStringLiteral("BlackClock")};
+const QString kCommonTagValues[] = {QStringLiteral("?"), QStringLiteral("-"), QStringLiteral("*"),
+                                    QStringLiteral("1-0"), QStringLiteral("0-1"), QStringLiteral("1/2-1/2"),
+                                    QStringLiteral("????.??.??"), QStringLiteral("1"), QStringLiteral("0"),
+                                    QStringLiteral("Normal"), QStringLiteral("Rated"), QStringLiteral("Casual"),
+                                    QStringLiteral("Chess960"), QStringLiteral("Standard")};
+
+bool sameLatin1(const QString &text, QByteArrayView bytes)
+{
+    if (text.size() != bytes.size())
+        return false;
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        if (text.at(i).unicode() != static_cast<unsigned char>(bytes[i]))
+            return false;
+    return true;
+}
+
+QString tagName(QByteArrayView name)
+{
+    for (const QString &common : kCommonTagNames)
+        if (sameLatin1(common, name))
+            return common;
+    return QString::fromLatin1(name.data(), name.size());
+}
+
+QString tagValue(const std::string &value)
+{
+    // Only exact ASCII matches: trimming and decoding would leave them as they are.
+    if (value.size() <= 10)
+        for (const QString &common : kCommonTagValues)
+            if (sameLatin1(common, QByteArrayView(value.data(), qsizetype(value.size()))))
+                return common;
+    return pgn::decodeText(value.data(), qsizetype(value.size())).trimmed();
 }
 
 QString collapseWhitespace(QString text)
@@ -47,7 +121,7 @@ public:
             m_pos = 3;
     }
 
-    // Reads the next game into game; false when only white space, escape lines or stray
+    // Reads the next game into game (a new one); false when only white space, escape lines or stray
     // text remained. *error is set when the game had to be cut.
     bool next(PgnGame &game, PgnReadError &error, bool &damaged);
 
@@ -94,6 +168,7 @@ private:
 
     const QByteArray &m_data;
     qsizetype m_pos = 0;
+    std::string m_value;  // the tag value being read
 
     // State of the game being read.
     PgnGame *m_game = nullptr;
@@ -116,18 +191,27 @@ void Parser::readTag(PgnGame &game)
     const qsizetype nameStart = m_pos;
     while (!atEnd() && (isSymbolChar(peek()) && peek() != '"'))
         ++m_pos;
-    const QByteArray name = m_data.mid(nameStart, m_pos - nameStart);
+    const QByteArrayView name = QByteArrayView(m_data).sliced(nameStart, m_pos - nameStart);
     while (!atEnd() && (peek() == ' ' || peek() == '\t'))
         ++m_pos;
-    QByteArray value;
+    m_value.clear();  // keeps its capacity from tag to tag
     bool quoted = false;
     if (!atEnd() && peek() == '"') {
         quoted = true;
         ++m_pos;
         while (!atEnd() && peek() != '\n' && peek() != '\r') {
+            // Plain text up to the next quote, backslash or line end in one piece.
+            qsizetype run = m_pos;
+            const char *bytes = m_data.constData();
+            while (run < m_data.size() && bytes[run] != '"' && bytes[run] != '\\' && bytes[run] != '\n' && bytes[run] != '\r')
+                ++run;
+            m_value.append(bytes + m_pos, size_t(run - m_pos));
+            m_pos = run;
+            if (atEnd() || peek() == '\n' || peek() == '\r')
+                break;
             const char c = peek();
             if (c == '\\' && m_pos + 1 < m_data.size() && (m_data.at(m_pos + 1) == '"' || m_data.at(m_pos + 1) == '\\')) {
-                value += m_data.at(m_pos + 1);
+                m_value += m_data.at(m_pos + 1);
                 m_pos += 2;
                 continue;
             }
@@ -140,10 +224,10 @@ void Parser::readTag(PgnGame &game)
                     ++look;
                 if (look >= m_data.size() || m_data.at(look) == ']' || m_data.at(look) == '\n' || m_data.at(look) == '\r')
                     break;
-                value += c;
+                m_value += c;
                 continue;
             }
-            value += c;
+            m_value += c;
         }
     }
     // The rest of the tag up to its bracket (on the same line).
@@ -152,7 +236,7 @@ void Parser::readTag(PgnGame &game)
     if (!atEnd() && peek() == ']')
         ++m_pos;
     if (!name.isEmpty() && quoted)
-        game.setHeader(QString::fromLatin1(name), pgn::decodeText(value.constData(), value.size()).trimmed());
+        game.setHeader(tagName(name), tagValue(m_value));
 }
 
 QString Parser::readBraceComment()
@@ -222,8 +306,8 @@ void Parser::fail(const QString &reason, const QString &moveText)
     m_skipping = true;
     *m_damaged = true;
     m_error->game = m_gameNumber;
-    m_error->white = m_game->header(QStringLiteral("White"), QStringLiteral("?"));
-    m_error->black = m_game->header(QStringLiteral("Black"), QStringLiteral("?"));
+    m_error->white = m_game->header(kRosterTags[4], QStringLiteral("?"));
+    m_error->black = m_game->header(kRosterTags[5], QStringLiteral("?"));
     m_error->reason = reason;
     m_error->moveText = moveText;
     if (!moveText.isEmpty())
@@ -242,7 +326,7 @@ void Parser::playSymbol(QByteArrayView token)
         return;
     if (countOf('.', 0) == token.size())
         return;  // stray dots
-    if (countOf('+', 0) + countOf('#', 0) == token.size() || token == "e.p." || token == "ep")
+    if (countOf('+', 0) + countOf('#', 0) == token.size() || (token.size() <= 4 && (token == "e.p." || token == "ep")))
         return;  // a check mark or "e.p." standing apart from its move
     if (const int nag = suffixNag(token)) {
         if (!m_node->isRoot() && !m_skipping)
@@ -290,7 +374,6 @@ void Parser::closeVariation()
 
 bool Parser::next(PgnGame &game, PgnReadError &error, bool &damaged)
 {
-    game = PgnGame();
     error = PgnReadError();
     damaged = false;
     m_game = &game;
@@ -311,28 +394,25 @@ bool Parser::next(PgnGame &game, PgnReadError &error, bool &damaged)
         if (boardReady)
             return;
         boardReady = true;
-        const QString fen = game.header(QStringLiteral("FEN")).trimmed();
+        const QString fen = game.header(kFenTag).trimmed();
         const bool chess960 = game.isChess960();
+        // The one board is set again for every game: its allocations are kept.
         if (!fen.isEmpty()) {
             QString why;
-            auto b = ChessBoard::fromFen(fen, chess960, &why);
-            if (!b && !chess960) {
+            bool ok = m_board.setFen(fen, chess960, &why);
+            if (!ok && !chess960) {
                 // Shredder or X-FEN castling of a Chess960 game without a Variant tag.
-                b = ChessBoard::fromFen(fen, true);
-                if (b)
-                    game.setHeader(QStringLiteral("Variant"), QStringLiteral("Chess960"));
+                ok = m_board.setFen(fen, true);
+                if (ok)
+                    game.setHeader(kVariantTag, QStringLiteral("Chess960"));
             }
-            if (!b) {
-                m_board = ChessBoard();
+            if (!ok) {
+                m_board.resetToStart();
                 fail(QStringLiteral("invalid FEN: ") + why, QString());
                 return;
             }
-            m_board = *b;
-        } else {
-            if (chess960)
-                m_board = ChessBoard::fromFen(ChessBoard::StartFen, true).value_or(ChessBoard());
-            else
-                m_board.resetToStart();
+        } else if (!chess960 || !m_board.setFen(ChessBoard::StartFen, true)) {
+            m_board.resetToStart();
         }
     };
 
@@ -399,7 +479,7 @@ bool Parser::next(PgnGame &game, PgnReadError &error, bool &damaged)
         while (!atEnd() && isSymbolChar(peek()))
             ++m_pos;
         QByteArrayView token = QByteArrayView(m_data).sliced(start, m_pos - start);
-        if (token == "1-0" || token == "0-1" || token == "1/2-1/2") {
+        if (isResultText(token)) {
             game.setTerminationMarker(QString::fromLatin1(token.data(), token.size()));
             break;
         }
@@ -467,12 +547,13 @@ PgnReadResult readCollection(const QByteArray &data)
         ++number;
         // Text with no recognisable game in it (no move and none of the seven usual tags)
         // is reported but not offered as a game.
-        bool roster = false;
-        for (const QString &tag : kRosterTags)
-            roster |= game.hasHeader(tag);
+        const auto hasRosterTag = [&game] {
+            return std::any_of(std::begin(kRosterTags), std::end(kRosterTags),
+                               [&game](const QString &tag) { return game.hasHeader(tag); });
+        };
         // A game whose FEN cannot be set up has no position to keep.
         const bool badStart = damaged && error.moveText.isEmpty();
-        const bool keep = !badStart && (!damaged || game.root()->mainContinuation() || roster);
+        const bool keep = !badStart && (!damaged || game.root()->mainContinuation() || hasRosterTag());
         if (damaged) {
             error.game = keep ? int(result.games.size()) + 1 : number;
             result.errors.push_back(error);

@@ -85,9 +85,7 @@ void addLine(LineBuilder &out, ChessBoard &board, const PgnNode *from, bool forc
         const PgnNode *main = node->mainContinuation();
         addMove(out, board, main, forceNumber);
         forceNumber = !main->comment.simplified().isEmpty();
-        const auto &vars = node->variations();
-        for (size_t i = 1; i < vars.size(); ++i) {
-            const PgnNode *side = vars[i].get();
+        for (const PgnNode *side = main->nextVariation(); side; side = side->nextVariation()) {
             out.add(QStringLiteral("("));
             addMove(out, board, side, true);
             const size_t before = board.moveStack().size();

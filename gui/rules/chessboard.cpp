@@ -21,6 +21,22 @@ void initTables()
 
 const char kPieceLetters[] = " PNBRQK";
 
+// The standard start position, set up once: boards are set to it for every game read.
+struct StartPosition {
+    Position pos;
+    PositionState state;
+};
+
+const StartPosition &startPosition()
+{
+    static const StartPosition *start = [] {
+        auto *p = new StartPosition;  // kept for the life of the program
+        p->pos.set(ChessBoard::StartFen.toStdString(), false, &p->state, nullptr);
+        return p;
+    }();
+    return *start;
+}
+
 }  // namespace
 
 const QString ChessBoard::StartFen = QStringLiteral("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
@@ -69,15 +85,21 @@ void ChessBoard::reset(const QString &fen, bool chess960)
     // A board that is set again keeps its allocations (Position::set clears the position).
     if (!m_pos)
         m_pos = std::make_unique<Position>();
-    if (!m_states) {
-        m_states = std::make_unique<StateStack>(1);
-    } else {
-        m_states->resize(1);
-    }
-    m_pos->set(fen.toStdString(), chess960, &m_states->back(), nullptr);
+    m_stateCount = 0;
+    if (!chess960 && fen == StartFen)
+        m_pos->copy_from(startPosition().pos, &pushState(), nullptr);  // no FEN to parse
+    else
+        m_pos->set(fen.toStdString(), chess960, &pushState(), nullptr);
     m_moves.clear();
     m_keys.clear();
     m_keys.push_back(m_pos->key());
+}
+
+PositionState &ChessBoard::pushState()
+{
+    if (m_stateCount == m_stateBlocks.size() * kStateBlock)
+        m_stateBlocks.push_back(std::make_unique_for_overwrite<PositionState[]>(kStateBlock));
+    return state(m_stateCount++);
 }
 
 bool ChessBoard::isValidFen(const QString &fen, bool chess960, QString *error)
@@ -88,6 +110,14 @@ bool ChessBoard::isValidFen(const QString &fen, bool chess960, QString *error)
             *error = QString::fromStdString(*why);
         return false;
     }
+    return true;
+}
+
+bool ChessBoard::setFen(const QString &fen, bool chess960, QString *error)
+{
+    if (!isValidFen(fen, chess960, error))
+        return false;
+    reset(fen.trimmed(), chess960);
     return true;
 }
 
@@ -185,8 +215,10 @@ bool ChessBoard::push(ChessMove m)
 
 void ChessBoard::doMove(ChessMove m)
 {
-    m_states->emplace_back();
-    m_pos->do_move(m, m_states->back());
+    // "Gives check" set: the board core then takes the checkers from the new position
+    // itself, which is the same record as after its own gives-check test, without the
+    // cost of that test on every move of a collection.
+    m_pos->do_move(m, pushState(), true);
     m_moves.push_back(m);
     m_keys.push_back(m_pos->key());
 }
@@ -198,7 +230,7 @@ bool ChessBoard::pop()
     m_pos->undo_move(m_moves.back());
     m_moves.pop_back();
     m_keys.pop_back();
-    m_states->pop_back();
+    --m_stateCount;
     return true;
 }
 

@@ -36,6 +36,9 @@ public:
     // A board from a FEN; nullopt with *error when the FEN is not a valid position.
     static std::optional<ChessBoard> fromFen(const QString &fen, bool chess960 = false, QString *error = nullptr);
     static bool isValidFen(const QString &fen, bool chess960 = false, QString *error = nullptr);
+    // Sets this board to a FEN position in place (allocations kept, as resetToStart does);
+    // false with *error, the board unchanged, when the FEN is not a valid position.
+    bool setFen(const QString &fen, bool chess960 = false, QString *error = nullptr);
     // The Chess960 start position number 0..959 (518 is the standard set-up), or empty.
     static QString chess960Fen(int number);
     static std::optional<int> chess960Number(const QString &fen);
@@ -93,7 +96,13 @@ private:
     QString m_rootFen;
     bool m_chess960 = false;
     std::unique_ptr<zel::Position> m_pos;
-    std::unique_ptr<zel::StateStack> m_states;  // a deque: records keep their addresses
+    // The position's state records, one per move plus the root's, in blocks that keep
+    // their addresses; a board that is set again keeps its blocks.
+    static constexpr size_t kStateBlock = 32;
+    zel::PositionState &state(size_t i) { return m_stateBlocks[i / kStateBlock][i % kStateBlock]; }
+    zel::PositionState &pushState();
+    std::vector<std::unique_ptr<zel::PositionState[]>> m_stateBlocks;
+    size_t m_stateCount = 0;
     std::vector<ChessMove> m_moves;
     std::vector<zel::ZobristKey> m_keys;  // key of every position of the game, root first
 };

@@ -58,6 +58,7 @@ private slots:
     void chess960StartPositions();
     void chess960Castling();
     void fenValidity();
+    void setFenInPlace();
     void outcomes();
     void drawClaims();
 };
@@ -187,6 +188,53 @@ void TstRules::fenValidity()
         QVERIFY(!error.isEmpty());
         QVERIFY(!ChessBoard::fromFen(bad));
     }
+}
+
+void TstRules::setFenInPlace()
+{
+    // A board that has played past its first block of state records is set again in place:
+    // the position, the history and the moves after it are those of a fresh board.
+    ChessBoard b;
+    const QStringList shuffle = {"Nf3", "Nf6", "Ng1", "Ng8"};
+    for (int i = 0; i < 40; ++i)
+        QVERIFY(b.pushSan(shuffle[i % 4]));
+    QCOMPARE(b.repetitionCount(), 11);
+    const QString kiwipete = QStringLiteral("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+    QVERIFY(b.setFen(kiwipete));
+    QCOMPARE(b.fen(), ChessBoard::fromFen(kiwipete)->fen());
+    QCOMPARE(b.rootFen(), kiwipete);
+    QVERIFY(b.moveStack().empty());
+    QCOMPARE(b.repetitionCount(), 1);
+    QCOMPARE(int(b.legalMoves().size()), 48);
+    QVERIFY(b.pushSan("O-O-O") && b.pop() && !b.pop());
+
+    // A FEN that is not a position changes nothing and says why.
+    QVERIFY(b.pushSan("a3"));
+    const QString before = b.fen();
+    QString error;
+    QVERIFY(!b.setFen(QStringLiteral("8/8/8/8/8/8/8/8 w - - 0 1"), false, &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(b.fen(), before);
+    QCOMPARE(int(b.moveStack().size()), 1);
+
+    // Chess960 castling rights, then back to the standard start.
+    const QString fen960 = ChessBoard::chess960Fen(0);
+    QVERIFY(b.setFen(fen960, true));
+    QVERIFY(b.isChess960());
+    QCOMPARE(b.fen(), ChessBoard::fromFen(fen960, true)->fen());
+    b.resetToStart();
+    QVERIFY(!b.isChess960());
+    QCOMPARE(b.fen(), ChessBoard::StartFen);
+
+    // Many moves there and back keep every state record.
+    for (int i = 0; i < 100; ++i)
+        QVERIFY(b.pushSan(shuffle[i % 4]));
+    while (b.pop()) {
+    }
+    QCOMPARE(b.fen(), ChessBoard::StartFen);
+    ChessBoard fresh;
+    QVERIFY(b.pushSan("e4") && fresh.pushSan("e4"));
+    QCOMPARE(b.fen(), fresh.fen());
 }
 
 void TstRules::outcomes()

@@ -585,7 +585,7 @@ private slots:
         // Another move adds a variation, shown and highlighted, in the list after the move it replaces.
         clickMove(input, 51, 35);  // d7d5
         QCOMPARE(e4->variations().size(), size_t(2));
-        QCOMPARE(ui.files->browser().current(), e4->variations()[1].get());
+        QCOMPARE(ui.files->browser().current(), e4->variations()[1]);
         QCOMPARE(ui.fen(), fenAfter({"e2e4", "d7d5"}));
         QCOMPARE(ui.fx.model.lastFrom(), std::optional<int>(51));
         QCOMPARE(ui.fx.model.lastTo(), std::optional<int>(35));

@@ -50,7 +50,7 @@ void TestBrowser::navigation()
     b.start();
     b.back();  // at the start: stays
     b.forward();
-    const PgnNode *c5 = b.game().root()->mainContinuation()->variations()[1].get();
+    const PgnNode *c5 = b.game().root()->mainContinuation()->variations()[1];
     b.select(c5->mainContinuation());
     b.forward();  // end of the variation: stays
     QCOMPARE(shown, QList<int>({0, 4, 3, 2, 3, 0, 0, 1, 3}));
@@ -144,7 +144,7 @@ void TestBrowser::moveListFormats()
     QCOMPARE(current, 1);
     QCOMPARE(joined(b.moveList(true, true, QStringLiteral("Normal"))),
              QStringLiteral("1. e4 {best by test}\n   ... e5\n    (1... c5 2. Nf3)\n------------------------\n2. Nf3\n 1/2-1/2"));
-    const PgnNode *c5 = b.game().root()->mainContinuation()->variations()[1].get();
+    const PgnNode *c5 = b.game().root()->mainContinuation()->variations()[1];
     b.select(c5->mainContinuation());
     const auto withPath = b.moveList(false, true, QStringLiteral("Normal"));
     QCOMPARE(joined(withPath),

@@ -35,7 +35,7 @@ QString treeDifference(const PgnGame &a, const PgnNode *x, const PgnGame &b, con
     if (x->variations().size() != y->variations().size())
         return path + QStringLiteral(": %1 vs %2 continuations").arg(x->variations().size()).arg(y->variations().size());
     for (size_t i = 0; i < x->variations().size(); ++i) {
-        const QString d = treeDifference(a, x->variations()[i].get(), b, y->variations()[i].get(),
+        const QString d = treeDifference(a, x->variations()[i], b, y->variations()[i],
                                          path + QLatin1Char('/') + QString::number(i));
         if (!d.isEmpty())
             return d;
@@ -60,6 +60,7 @@ private slots:
     void writerExportFormat();
     void commentCommands();
     void sanOfEveryLegalMoveReadsBack();
+    void treeEditing();
 };
 
 void TestPgn::roundTripEverySample_data()
@@ -225,12 +226,12 @@ void TestPgn::variationsCommentsAndNags()
     QCOMPARE(e5->variations()[1]->startingComment, QStringLiteral("Initial variation comment for move 2.f4 ['just for fun']"));
     const PgnNode *nc6 = nf3->mainContinuation();
     QCOMPARE(nf3->variations().size(), size_t(3));  // 2...Nc6 (2...Nf6 ...) (2...d6)
-    const PgnNode *nf6 = nf3->variations()[1].get();
+    const PgnNode *nf6 = nf3->variations()[1];
     const PgnNode *nc3 = nf6->mainContinuation();
     QCOMPARE(nf6->variations().size(), size_t(3));  // 3.Nc3 (3.d3 (3.Bc4 Bc5))
     QCOMPARE(g.board(nc3).fen().section(QLatin1Char(' '), 0, 0),
              QStringLiteral("rnbqkb1r/pppp1ppp/5n2/4p3/4P3/2N2N2/PPPP1PPP/R1BQKB1R"));
-    QCOMPARE(g.board(nf6->variations()[2].get()).san(nf6->variations()[2]->mainContinuation()->move), QStringLiteral("Bc5"));
+    QCOMPARE(g.board(nf6->variations()[2]).san(nf6->variations()[2]->mainContinuation()->move), QStringLiteral("Bc5"));
     QCOMPARE(nc6->mainContinuation()->nags, QList<int>({13}));
     QVERIFY(nc6->isMainLine());
     QVERIFY(!nf6->isMainLine());
@@ -331,6 +332,73 @@ void TestPgn::sanOfEveryLegalMoveReadsBack()
         }
     }
     QVERIFY(checked > 100000);
+}
+
+void TestPgn::treeEditing()
+{
+    // Continuations keep the order they were added in; promoting one moves only it to the
+    // front; copies and moves keep the tree.
+    PgnGame g;
+    ChessBoard b;
+    const auto move = [&](const char *san) { return *b.parseSan(QString::fromLatin1(san)); };
+    PgnNode *root = g.root();
+    PgnNode *e4 = root->addVariation(move("e4"));
+    PgnNode *d4 = root->addVariation(move("d4"));
+    PgnNode *c4 = root->addVariation(move("c4"));
+    const auto order = [](const PgnNode *n) {
+        QList<const PgnNode *> out;
+        for (const PgnNode *c : n->variations())
+            out << c;
+        return out;
+    };
+    QVERIFY(order(root) == (QList<const PgnNode *>{e4, d4, c4}));
+    QCOMPARE(root->variations().size(), size_t(3));
+    QCOMPARE(root->variations()[2], c4);
+    QCOMPARE(root->variation(move("d4")), d4);
+    QVERIFY(!root->variation(move("Nf3")));
+    QCOMPARE(d4->nextVariation(), c4);
+    QCOMPARE(c4->parent(), root);
+
+    root->promoteToMain(c4);  // the last one
+    QVERIFY(order(root) == (QList<const PgnNode *>{c4, e4, d4}));
+    PgnNode *nf3 = root->addVariation(move("Nf3"));
+    QVERIFY(order(root) == (QList<const PgnNode *>{c4, e4, d4, nf3}));
+    root->promoteToMain(d4);  // one in the middle
+    QVERIFY(order(root) == (QList<const PgnNode *>{d4, c4, e4, nf3}));
+    ChessBoard afterNf3;
+    QVERIFY(afterNf3.push(nf3->move));
+    root->promoteToMain(nf3->addVariation(*afterNf3.parseSan(QStringLiteral("d5"))));  // not a child: no change
+    QVERIFY(order(root) == (QList<const PgnNode *>{d4, c4, e4, nf3}));
+    QVERIFY(d4->isMainLine() && !e4->isMainLine());
+
+    // A long main line (many blocks of nodes) with a comment and NAGs on every move.
+    b.resetToStart();
+    PgnNode *n = d4;
+    QVERIFY(b.push(d4->move));
+    const QStringList shuffle = {"Nf6", "Nf3", "Ng8", "Ng1"};
+    for (int i = 0; i < 200; ++i) {
+        const ChessMove m = move(shuffle[i % 4].toLatin1().constData());
+        QVERIFY(b.push(m));
+        n = n->addVariation(m);
+        n->comment = QString::number(i);
+        n->nags = {i % 7};
+    }
+    QCOMPARE(g.end(), n);
+    QCOMPARE(n->ply(), 201);
+    QCOMPARE(int(g.mainLine().size()), 201);
+
+    const PgnGame copy = g;
+    QCOMPARE(pgn::writeGame(copy), pgn::writeGame(g));
+    QCOMPARE(int(order(copy.root()).size()), 4);
+    QCOMPARE(copy.end()->comment, QStringLiteral("199"));
+
+    PgnGame moved = std::move(g);
+    QCOMPARE(moved.root(), root);  // nodes do not move with the game
+    QCOMPARE(moved.end(), n);
+    PgnGame assigned;
+    assigned = std::move(moved);
+    QCOMPARE(assigned.end()->nags, QList<int>{199 % 7});
+    QCOMPARE(assigned.mainLineUci(), copy.mainLineUci());
 }
 
 QTEST_GUILESS_MAIN(TestPgn)

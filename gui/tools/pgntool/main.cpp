@@ -35,7 +35,8 @@ int readFiles(const QStringList &files)
         const qint64 ns = timer.nsecsElapsed();
         qint64 plies = 0;
         for (const PgnGame &g : r.games)
-            plies += qint64(g.mainLine().size());
+            for (const PgnNode *n = g.root()->mainContinuation(); n; n = n->mainContinuation())
+                ++plies;
         const double seconds = double(ns) / 1e9;
         std::printf("%s: %zu games, %lld main-line moves, %zu damaged, %.3f s, %.0f games/s\n", qPrintable(path),
                     r.games.size(), static_cast<long long>(plies), r.errors.size(), seconds,
