@@ -199,7 +199,7 @@ public:
             for (size_t i = 1; i < siblings.size(); ++i) {
                 if (fixedFormat)
                     add(MoveListSegment::Space, QStringLiteral("    "), 1);
-                variation(siblings[i].get(), before, 1);
+                variation(siblings[i], before, 1);
                 add(MoveListSegment::Space, fixedFormat ? QStringLiteral("\n") : QStringLiteral(" "), 1);
                 needNumber = true;
             }
@@ -244,7 +244,7 @@ private:
             const auto &siblings = node->parent()->variations();
             for (size_t i = 1; i < siblings.size(); ++i) {
                 add(MoveListSegment::Space, QStringLiteral(" "), depth + 1);
-                variation(siblings[i].get(), before, depth + 1);
+                variation(siblings[i], before, depth + 1);
                 needNumber = true;
             }
         }

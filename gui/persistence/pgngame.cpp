@@ -210,7 +210,7 @@ PgnNode *PgnGame::playMove(const PgnNode *node, ChessMove move)
     const PgnNode *top = node;
     while (top->parent())
         top = top->parent();
-    if (top != m_root.get() || !board(node).isLegal(move))
+    if (top != m_root || !board(node).isLegal(move))
         return nullptr;
     auto *at = const_cast<PgnNode *>(node);
     if (PgnNode *child = at->variation(move))
