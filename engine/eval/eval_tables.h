@@ -18,9 +18,11 @@ struct PawnHashEntry {
     Bitboard passedPawns[COLOR_NB];
     Bitboard pawnAttacks[COLOR_NB];
     Bitboard pawnAttackSpan[COLOR_NB];  // every square the colour's pawns could ever attack
-    PackedScore cachedShelter[COLOR_NB];
-    uint8_t shelterKingSquare[COLOR_NB];      // SQ_NONE when nothing is cached
-    uint8_t shelterCastlingRights[COLOR_NB];  // the colour's own castling bits at that time
+    // King shelter of each colour for the last two king squares and castling rights
+    // seen with these pawns, most recent first.
+    PackedScore cachedShelter[COLOR_NB][2];
+    uint8_t shelterKingSquare[COLOR_NB][2];      // SQ_NONE when nothing is cached
+    uint8_t shelterCastlingRights[COLOR_NB][2];  // the colour's own castling bits at that time
     uint8_t semiOpenFiles[COLOR_NB];          // bit f set: no pawn of the colour on file f
     uint8_t pawnFileSpan[COLOR_NB];           // highest minus lowest file holding a pawn
     uint8_t pawnsOnSquares[COLOR_NB][COLOR_NB];  // [colour][WHITE = light, BLACK = dark squares]

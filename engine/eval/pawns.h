@@ -13,16 +13,19 @@ void init_pawns();
 PawnHashEntry* pawn_probe(const Position& pos, EvalTables& tables);
 
 // Shelter and storm around the king of colour `us` on `ksq`, (shelter, -16 x distance
-// to the nearest own pawn); records the king square and castling rights in the entry.
+// to the nearest own pawn); records it with the king square and castling rights as the
+// entry's most recent shelter of that colour.
 PackedScore king_safety(PawnHashEntry& entry, const Position& pos, Color us, Square ksq);
 
-// Cached king safety: recomputed only when the king square or castling rights moved on.
+// Cached king safety: recomputed only when neither of the two cached king squares and
+// castling rights matches.
 inline PackedScore king_safety_cached(PawnHashEntry& entry, const Position& pos, Color us) {
     const Square ksq = pos.king_square(us);
     const int rights = pos.castling_rights() & (us == WHITE ? WHITE_OO | WHITE_OOO : BLACK_OO | BLACK_OOO);
-    if (entry.shelterKingSquare[us] == ksq && entry.shelterCastlingRights[us] == rights)
-        return entry.cachedShelter[us];
-    return entry.cachedShelter[us] = king_safety(entry, pos, us, ksq);
+    for (int i = 0; i < 2; ++i)
+        if (entry.shelterKingSquare[us][i] == ksq && entry.shelterCastlingRights[us][i] == rights)
+            return entry.cachedShelter[us][i];
+    return king_safety(entry, pos, us, ksq);
 }
 
 }  // namespace zel
