@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "board/bitboard.h"
 #include "board/types.h"
 #include "endgame.h"
 
@@ -29,7 +30,7 @@ struct PawnHashEntry {
     uint8_t fileAsymmetry;
 
     bool semi_open(Color c, int file) const { return semiOpenFiles[c] & (1 << file); }
-    int pawns_on_same_color_squares(Color c, Square s) const;
+    int pawns_on_same_color_squares(Color c, Square s) const { return pawnsOnSquares[c][(DarkSquares >> s) & 1]; }
 };
 
 // What depends only on the material.

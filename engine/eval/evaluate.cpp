@@ -251,7 +251,7 @@ PackedScore evaluate_king(const Position& pos, EvalAttackInfo& ei) {
 }
 
 template <Color Us>
-PackedScore evaluate_threats(const Position& pos, const EvalAttackInfo& ei, double hangingFear) {
+PackedScore evaluate_threats(const Position& pos, const EvalAttackInfo& ei, PackedScore hanging) {
     constexpr Color Them = ~Us;
     constexpr Direction Up = up<Us>();
     constexpr Bitboard TRank2BB = Us == WHITE ? Rank2BB : Rank7BB;
@@ -278,7 +278,6 @@ PackedScore evaluate_threats(const Position& pos, const EvalAttackInfo& ei, doub
         b = (weak | pos.pieces(Them, QUEEN)) & ei.attackedBy[Us][ROOK];
         while (b) score = score_add(score, ThreatByRook[type_of(pos.piece_on(pop_lsb(b)))]);
 
-        const PackedScore hanging = make_score(int(HangingMg * hangingFear), int(HangingEg * hangingFear));
         score = score_add(score, score_mul(hanging, popcount(weak & ~ei.attackedBy[Them][ALL])));
 
         b = weak & ei.attackedBy[Us][KING];
@@ -399,6 +398,11 @@ EvalSettings eval_settings(int elo) {
         w.initiative = g_personality.ZEL_InitiativeWeight;
         w.hangingFear = g_personality.ZEL_HangingFear;
     }
+    w.pawnMg = int(200 * w.e * w.pawnStructure);
+    w.pawnEg = int(190 * w.e * w.pawnStructure);
+    w.spaceFactor = int(w.space * 65 * w.e);
+    w.hanging = make_score(int(HangingMg * w.hangingFear), int(HangingEg * w.hangingFear));
+    w.plainInitiative = w.e == 1.0 && w.initiative == 1.0;
     return w;
 }
 
@@ -478,8 +482,7 @@ Value evaluate(const Position& pos, EvalTables& tables, const EvalSettings& w, E
     const PawnHashEntry& pe = *ei.pe;
     const PackedScore imbalance = make_score(ei.me->value, ei.me->value);
     const PackedScore pawnScore =
-        make_score(mg_value(pe.score) * int(200 * w.e * w.pawnStructure) / 256,
-                   eg_value(pe.score) * int(190 * w.e * w.pawnStructure) / 256);
+        make_score(mg_value(pe.score) * w.pawnMg / 256, eg_value(pe.score) * w.pawnEg / 256);
     PackedScore score = score_add(score_add(pos.psq_score(), imbalance), pawnScore);
 
     // 5. Attack information.
@@ -516,8 +519,8 @@ Value evaluate(const Position& pos, EvalTables& tables, const EvalSettings& w, E
     score = score_add(score, score_sub(kingWhite, kingBlack));
 
     // 9. Threats.
-    const PackedScore threatsBlack = evaluate_threats<BLACK>(pos, ei, w.hangingFear);
-    const PackedScore threatsWhite = evaluate_threats<WHITE>(pos, ei, w.hangingFear);
+    const PackedScore threatsBlack = evaluate_threats<BLACK>(pos, ei, w.hanging);
+    const PackedScore threatsWhite = evaluate_threats<WHITE>(pos, ei, w.hanging);
     score = score_add(score, score_sub(threatsWhite, threatsBlack));
 
     // 10. Passed pawns.
@@ -536,7 +539,7 @@ Value evaluate(const Position& pos, EvalTables& tables, const EvalSettings& w, E
                                pos.count(BLACK, BISHOP);
             const int weight = minors * minors;
             spaceDifference = int16_t(space_count<WHITE>(pos, ei) * weight - space_count<BLACK>(pos, ei) * weight);
-            space = make_score(int(w.space * 65 * w.e) * spaceDifference / 256, 0);
+            space = make_score(w.spaceFactor * spaceDifference / 256, 0);
         }
     } else {
         if (pe.passedPawns[WHITE])
@@ -551,7 +554,8 @@ Value evaluate(const Position& pos, EvalTables& tables, const EvalSettings& w, E
     const int complexity = 2 * (popcount(pos.pieces(PAWN)) + pe.fileAsymmetry +
                                 std::abs(file_of(pos.king_square(WHITE)) - file_of(pos.king_square(BLACK))) - 15);
     const int initiativeRaw = ((egSoFar > 0) - (egSoFar < 0)) * std::max(complexity, -(std::abs(egSoFar) / 2));
-    const Value initiative = Value(initiativeRaw * w.e * w.initiative);
+    // Times 1.0 and 1.0 the product is the raw value itself.
+    const Value initiative = w.plainInitiative ? Value(initiativeRaw) : Value(initiativeRaw * w.e * w.initiative);
     score = score_add(score, make_score(0, initiative));
 
     // 13-14. Scale the endgame half and blend by the game phase.

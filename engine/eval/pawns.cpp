@@ -167,10 +167,6 @@ PackedScore king_safety_of(const Position& pos, Square ksq) {
 
 }  // namespace
 
-int PawnHashEntry::pawns_on_same_color_squares(Color c, Square s) const {
-    return pawnsOnSquares[c][(DarkSquares >> s) & 1];
-}
-
 void init_pawns() {
     for (int opposed = 0; opposed <= 1; ++opposed)
         for (int phalanx = 0; phalanx <= 1; ++phalanx)
