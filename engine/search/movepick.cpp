@@ -140,8 +140,9 @@ Move MoveOrderer::next_move() {
     Move move;
 
     // Every sequence that has a hash move starts with it.
-    if (stage == MAIN_SEARCH || stage == EVASION || stage == QSEARCH_WITH_CHECKS || stage == QSEARCH_WITHOUT_CHECKS ||
-        stage == PROBCUT) {
+    constexpr unsigned HashMoveStages = 1u << MAIN_SEARCH | 1u << EVASION | 1u << QSEARCH_WITH_CHECKS |
+                                        1u << QSEARCH_WITHOUT_CHECKS | 1u << PROBCUT;
+    if ((HashMoveStages >> stage) & 1) {
         ++stage;
         return ttMove;
     }
