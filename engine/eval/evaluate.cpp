@@ -138,36 +138,43 @@ PackedScore evaluate_pieces(const Position& pos, EvalAttackInfo& ei) {
     const PawnHashEntry& pe = *ei.pe;
     PackedScore score = 0;
 
+    // What stays the same for every piece of the kind. Sums and unions do not depend on
+    // the order the pieces are visited in.
+    const Bitboard pinned = ei.pinned[Us];
+    const Bitboard ownPawnAttacks = ei.attackedBy[Us][PAWN];
+    const Bitboard kingZone = ei.kingZone[Them];
+    Bitboard area = ei.mobilityZone[Us];
+    if (Pt == QUEEN) area &= ~(ei.attackedBy[Them][KNIGHT] | ei.attackedBy[Them][BISHOP] | ei.attackedBy[Them][ROOK]);
+    const Bitboard outposts = OutpostRanks & ~pe.pawnAttackSpan[Them];
+    Bitboard attacked = 0;
+    PackedScore mobility = 0;
+
     const Square* pl = pos.squares(Us, Pt);
     for (Square s; (s = *pl) != SQ_NONE; ++pl) {
         // X-rays through own sliders of the same direction count as attacks.
         Bitboard b = Pt == BISHOP ? bishop_attacks(s, pos.pieces() ^ pos.pieces(Us, QUEEN))
                      : Pt == ROOK ? rook_attacks(s, pos.pieces() ^ pos.pieces(Us, ROOK, QUEEN))
                                   : attacks_bb(Pt, s, pos.pieces());
-        if (ei.pinned[Us] & square_bb(s)) b &= LineBB[pos.king_square(Us)][s];
+        if ((pinned >> s) & 1) b &= LineBB[pos.king_square(Us)][s];
 
-        ei.attackedBy[Us][Pt] |= b;
-        ei.attackedBy[Us][ALL] |= b;
+        attacked |= b;
 
-        if (b & ei.kingZone[Them]) {
+        if (b & kingZone) {
             ei.kingAttackerCount[Us]++;
             ei.kingAttackerWeight[Us] += KingAttackWeights[Pt];
             ei.kingZoneAttacks[Us] += popcount(b & ei.attackedBy[Them][KING]);
         }
 
-        Bitboard area = ei.mobilityZone[Us];
-        if (Pt == QUEEN) area &= ~(ei.attackedBy[Them][KNIGHT] | ei.attackedBy[Them][BISHOP] | ei.attackedBy[Them][ROOK]);
         const int mob = popcount(b & area);
-        ei.mobility[Us] = score_add(ei.mobility[Us], MobilityBonus[Pt - KNIGHT][mob]);
+        mobility = score_add(mobility, MobilityBonus[Pt - KNIGHT][mob]);
 
         if constexpr (Pt == KNIGHT || Pt == BISHOP) {
-            const Bitboard outposts = OutpostRanks & ~pe.pawnAttackSpan[Them];
-            if (outposts & square_bb(s))
-                score = score_add(score, Outpost[Pt == BISHOP][(ei.attackedBy[Us][PAWN] & square_bb(s)) != 0]);
+            if ((outposts >> s) & 1)
+                score = score_add(score, Outpost[Pt == BISHOP][(ownPawnAttacks >> s) & 1]);
             else if (const Bitboard reach = b & outposts & ~pos.pieces(Us))
-                score = score_add(score, ReachableOutpost[Pt == BISHOP][(ei.attackedBy[Us][PAWN] & reach) != 0]);
+                score = score_add(score, ReachableOutpost[Pt == BISHOP][(ownPawnAttacks & reach) != 0]);
 
-            if (relative_rank_of(Us, s) < 4 && (pos.pieces(PAWN) & square_bb(s + pawn_push(Us))))
+            if (relative_rank_of(Us, s) < 4 && ((pos.pieces(PAWN) >> (s + pawn_push(Us))) & 1))
                 score = score_add(score, MinorBehindPawn);
 
             if constexpr (Pt == BISHOP) {
@@ -205,6 +212,9 @@ PackedScore evaluate_pieces(const Position& pos, EvalAttackInfo& ei) {
             }
         }
     }
+    ei.attackedBy[Us][Pt] |= attacked;
+    ei.attackedBy[Us][ALL] |= attacked;
+    ei.mobility[Us] = score_add(ei.mobility[Us], mobility);
     return score;
 }
 
