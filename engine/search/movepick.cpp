@@ -128,6 +128,10 @@ void MoveOrderer::partition_quiets() {
     endGoodQuiets = good;
 }
 
+ScoredMove* MoveOrderer::quiet_stage_end() const {
+    return stage == GOOD_QUIETS ? endGoodQuiets : stage == BAD_QUIETS ? endMoves : nullptr;
+}
+
 Move MoveOrderer::pick_best(ScoredMove* begin, ScoredMove* end) {
     ScoredMove* best = begin;
     for (ScoredMove* p = begin + 1; p < end; ++p)

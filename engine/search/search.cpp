@@ -343,7 +343,17 @@ moves_loop:  // Step 13. Singular-extension candidate, then the moves.
             if (!rootNode && !captureOrPromotion && !inCheck && !givesCheck && !pos.advanced_pawn_push(move) &&
                 bestValue > -VALUE_MATE_IN_MAX_PLY) {
                 // Move-count pruning.
-                if (depth < 16 && moveCount >= FutilityMoveCounts[improving][depth]) continue;
+                if (depth < 16 && moveCount >= FutilityMoveCounts[improving][depth]) {
+                    // Every later quiet move that neither checks nor pushes an advanced
+                    // pawn meets the same fate: count those at once (the conditions above
+                    // stay true while only such moves pass).
+                    moveCount += mp.pass_quiets([&](Move m) {
+                        return m != excludedMove && !pos.capture_or_promotion(m) && !pos.advanced_pawn_push(m) &&
+                               !gives_check(pos, m, ci);
+                    });
+                    ss->moveCount = moveCount;
+                    continue;
+                }
 
                 // Quiet moves both histories dislike.
                 if (depth <= 4 && move != ss->killers[0] && th->history.get(movedPiece, to_sq(move)) < 0 &&
