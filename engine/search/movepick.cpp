@@ -46,8 +46,9 @@ MoveOrderer::MoveOrderer(const Position& p, Move ttm, Depth d, const HistoryStat
     stage += ttMove == MOVE_NONE;
 }
 
-MoveOrderer::MoveOrderer(const Position& p, Move ttm, Depth d, const HistoryStats& h, Square recapSq)
-    : pos(p), history(h), depth(d) {
+MoveOrderer::MoveOrderer(const Position& p, Move ttm, Depth d, const HistoryStats& h, Square recapSq,
+                         const CheckHints* ci)
+    : pos(p), history(h), checkHints(ci), depth(d) {
     if (pos.checkers())
         stage = EVASION;
     else if (d >= 0)
@@ -243,7 +244,7 @@ Move MoveOrderer::next_move() {
             }
             ++stage;
             cur = moves;
-            endMoves = generate<QUIET_CHECKS>(pos, moves);
+            endMoves = checkHints ? generate_quiet_checks(pos, moves, *checkHints) : generate<QUIET_CHECKS>(pos, moves);
             [[fallthrough]];
 
         case CHECKS:

@@ -67,7 +67,10 @@ public:
     MoveOrderer(const Position& pos, Move ttm, Depth d, const HistoryStats& h, const CounterMoveHistorySlice& cmh,
                 Move cm, const Stack* s);
     // Quiescence: checks too at depth 0, captures only down to -4, then recaptures on `recapSq`.
-    MoveOrderer(const Position& pos, Move ttm, Depth d, const HistoryStats& h, Square recapSq);
+    // `ci`, when given, holds the position's check hints for the quiet checks and must
+    // outlive the orderer.
+    MoveOrderer(const Position& pos, Move ttm, Depth d, const HistoryStats& h, Square recapSq,
+                const CheckHints* ci = nullptr);
     // Probcut: captures whose exchange gains more than `threshold`.
     MoveOrderer(const Position& pos, Move ttm, const HistoryStats& h, Value threshold);
 
@@ -110,6 +113,7 @@ private:
     const HistoryStats& history;
     const CounterMoveHistorySlice* cmh = nullptr;
     const Stack* ss = nullptr;
+    const CheckHints* checkHints = nullptr;
     Move counterMove = MOVE_NONE;
     Depth depth = 0;
     Move ttMove = MOVE_NONE;

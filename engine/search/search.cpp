@@ -546,8 +546,8 @@ Value qsearch(Position& pos, Stack* ss, Value alpha, Value beta, Depth depth) {
     }
 
     // Step 4. Captures (and at first quiet checks), or evasions when in check.
-    MoveOrderer mp(pos, ttMove, depth, th->history, to_sq((ss - 1)->currentMove));
     const CheckHints ci(pos);
+    MoveOrderer mp(pos, ttMove, depth, th->history, to_sq((ss - 1)->currentMove), &ci);
     const Bitboard pinned = ci.pinned;
 
     // Step 5. Loop through the moves until none is left or one fails high.
