@@ -148,11 +148,11 @@ Value shelter_storm(const Position& pos, Square ksq) {
 
 template <Color Us>
 PackedScore king_safety_of(const Position& pos, Square ksq) {
+    // Distance to the nearest own pawn (none stands on the king's square): the first ring
+    // around the king that holds one.
     int minKingPawnDistance = 0;
-    if (Bitboard pawns = pos.pieces(Us, PAWN)) {
-        minKingPawnDistance = 8;
-        while (pawns) minKingPawnDistance = std::min(minKingPawnDistance, distance(ksq, pop_lsb(pawns)));
-    }
+    if (const Bitboard pawns = pos.pieces(Us, PAWN))
+        while (!(DistanceRingBB[ksq][minKingPawnDistance++] & pawns)) {}
 
     if (relative_rank_of(Us, ksq) >= 4) return make_score(0, -16 * minKingPawnDistance);
 
