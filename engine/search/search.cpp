@@ -51,7 +51,7 @@ Depth reduction(bool improving, Depth d, int mn) {
 
 int history_bonus(Depth d) { return d * d + d - 1; }
 
-bool gives_check(const Position& pos, Move m, const CheckHints& ci) {
+[[gnu::always_inline]] inline bool gives_check(const Position& pos, Move m, const CheckHints& ci) {
     // A normal move with no discovered-check candidate checks only from its target.
     return kind_of(m) == NORMAL && !ci.discoveredCheckCandidates
                ? bool(ci.checkSquares[type_of(pos.moved_piece(m))] & square_bb(to_sq(m)))
