@@ -45,11 +45,24 @@ PieceType min_attacker(const Position& pos, Square to, Bitboard stmAttackers, Bi
 
 }  // namespace
 
+CheckHints::CheckHints(const Position& pos, FromCache) {
+    const Color us = pos.side_to_move(), them = ~us;
+    enemyKingSquare = pos.king_square(them);
+    pinned = pos.cached_slider_blockers(us) & pos.pieces(us);
+    discoveredCheckCandidates = pos.cached_slider_blockers(them) & pos.pieces(us);
+    set_check_squares(pos);
+}
+
 CheckHints::CheckHints(const Position& pos) {
     const Color them = ~pos.side_to_move();
     enemyKingSquare = pos.king_square(them);
     pinned = pos.pinned_pieces(pos.side_to_move());
     discoveredCheckCandidates = pos.discovered_check_candidates();
+    set_check_squares(pos);
+}
+
+void CheckHints::set_check_squares(const Position& pos) {
+    const Color them = ~pos.side_to_move();
 
     checkSquares[NO_PIECE_TYPE] = 0;
     checkSquares[PAWN] = pawn_attacks(them, enemyKingSquare);

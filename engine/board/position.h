@@ -49,7 +49,7 @@ struct PositionState {
     Bitboard checkersBB;
     PieceType capturedType;
     // Pieces of either colour that stand alone between each king and an enemy slider;
-    // filled on first use (see Position::slider_blockers), kept by a null move.
+    // filled on first use by Position::cached_slider_blockers, kept by a null move.
     bool blockersKnown;
     PositionState* previous;
     Bitboard sliderBlockers[COLOR_NB];
@@ -63,11 +63,18 @@ using StateStackPtr = std::unique_ptr<StateStack>;
 // Facts about the side to move that make many gives-check tests cheap.
 struct CheckHints {
     explicit CheckHints(const Position& pos);
+    // The same from the blockers cached in the position's state record (see
+    // Position::cached_slider_blockers): for the search's own positions only.
+    struct FromCache {};
+    CheckHints(const Position& pos, FromCache);
 
     Bitboard discoveredCheckCandidates;
     Bitboard pinned;
     Bitboard checkSquares[PIECE_TYPE_NB];
     Square enemyKingSquare;
+
+private:
+    void set_check_squares(const Position& pos);
 };
 
 class Position {
@@ -115,8 +122,12 @@ public:
     Bitboard pinned_pieces(Color c) const { return check_blockers(c, c); }
     // Pieces of colour c that alone stand between the king of kingColor and an enemy slider.
     Bitboard check_blockers(Color c, Color kingColor) const { return slider_blockers(kingColor) & pieces(c); }
-    // The same for pieces of both colours; computed once per position for both kings.
-    Bitboard slider_blockers(Color kingColor) const {
+    // The same for pieces of both colours.
+    Bitboard slider_blockers(Color kingColor) const { return blockers_of(kingColor); }
+    // The same, computed once per position for both kings and kept in the current state
+    // record. It writes that record although the position is const, so it is only for a
+    // position no other thread reads at the same time: the search's and evaluation's own.
+    Bitboard cached_slider_blockers(Color kingColor) const {
         if (!st->blockersKnown) compute_slider_blockers();
         return st->sliderBlockers[kingColor];
     }

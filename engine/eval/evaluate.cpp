@@ -496,8 +496,10 @@ Value evaluate(const Position& pos, EvalTables& tables, const EvalSettings& w, E
     PackedScore score = score_add(score_add(pos.psq_score(), imbalance), pawnScore);
 
     // 5. Attack information.
-    ei.pinned[WHITE] = pos.pinned_pieces(WHITE);
-    ei.pinned[BLACK] = pos.pinned_pieces(BLACK);
+    // The evaluation only sees the searching thread's own positions (or a caller's
+    // position on the caller's thread): the cached blockers are safe to fill.
+    ei.pinned[WHITE] = pos.cached_slider_blockers(WHITE) & pos.pieces(WHITE);
+    ei.pinned[BLACK] = pos.cached_slider_blockers(BLACK) & pos.pieces(BLACK);
     for (const Color c : {WHITE, BLACK}) {
         ei.attackedBy[c][KING] = PseudoAttacks[KING][pos.king_square(c)];
         ei.attackedBy[c][PAWN] = pe.pawnAttacks[c];

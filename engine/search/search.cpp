@@ -260,7 +260,7 @@ Value search(Position& pos, Stack* ss, Value alpha, Value beta, Depth depth, boo
             const Value rbeta = std::min(beta + 200, VALUE_INFINITE);
             const Depth rdepth = depth - 4;
             MoveOrderer mp(pos, ttMove, th->history, PieceValue[MG][pos.captured_piece_type()]);
-            const CheckHints ci(pos);
+            const CheckHints ci(pos, CheckHints::FromCache{});
             while ((move = mp.next_move()) != MOVE_NONE)
                 if (pos.legal(move, ci.pinned)) {
                     ss->currentMove = move;
@@ -292,7 +292,7 @@ moves_loop:  // Step 13. Singular-extension candidate, then the moves.
         const CounterMoveHistorySlice& cmh = CounterMoveHistory.slice(pos.piece_on(prevSq), prevSq);
 
         MoveOrderer mp(pos, ttMove, depth, th->history, cmh, counterMove, ss);
-        const CheckHints ci(pos);
+        const CheckHints ci(pos, CheckHints::FromCache{});
         const Bitboard pinned = ci.pinned;
         value = bestValue;
         improving = ss->staticEval >= (ss - 2)->staticEval || ss->staticEval == VALUE_NONE ||
@@ -546,7 +546,7 @@ Value qsearch(Position& pos, Stack* ss, Value alpha, Value beta, Depth depth) {
     }
 
     // Step 4. Captures (and at first quiet checks), or evasions when in check.
-    const CheckHints ci(pos);
+    const CheckHints ci(pos, CheckHints::FromCache{});
     MoveOrderer mp(pos, ttMove, depth, th->history, to_sq((ss - 1)->currentMove), &ci);
     const Bitboard pinned = ci.pinned;
 
