@@ -183,15 +183,8 @@ void init_pawns() {
                 }
 }
 
-PawnHashEntry* pawn_probe(const Position& pos, EvalTables& tables) {
+PawnHashEntry* pawn_compute(const Position& pos, PawnHashEntry* e) {
     const ZobristKey key = pos.pawn_key();
-    PawnHashEntry* e = &tables.pawn_slot(key);
-    ++tables.pawnProbes;
-    if (e->key == key) {
-        ++tables.pawnHits;
-        return e;
-    }
-
     *e = PawnHashEntry{};
     e->key = key;
     for (auto& squares : e->shelterKingSquare) squares[0] = squares[1] = uint8_t(SQ_NONE);

@@ -2,6 +2,7 @@
 // king shelter and pawn storm.
 #pragma once
 
+#include "board/position.h"
 #include "eval_tables.h"
 
 namespace zel {
@@ -9,8 +10,20 @@ namespace zel {
 // Builds the connected-pawn table; once at start-up.
 void init_pawns();
 
+// Fills entry `e` for the position's pawns; returns it.
+PawnHashEntry* pawn_compute(const Position& pos, PawnHashEntry* e);
+
 // The calling thread's entry for the position's pawn key, computed on a miss.
-PawnHashEntry* pawn_probe(const Position& pos, EvalTables& tables);
+inline PawnHashEntry* pawn_probe(const Position& pos, EvalTables& tables) {
+    const ZobristKey key = pos.pawn_key();
+    PawnHashEntry* e = &tables.pawn_slot(key);
+    ++tables.pawnProbes;
+    if (e->key == key) {
+        ++tables.pawnHits;
+        return e;
+    }
+    return pawn_compute(pos, e);
+}
 
 // Shelter and storm around the king of colour `us` on `ksq`, (shelter, -16 x distance
 // to the nearest own pawn); records it with the king square and castling rights as the
