@@ -15,10 +15,10 @@ namespace zel {
 // What depends only on the pawns, White and Black, plus the king-shelter cache.
 struct PawnHashEntry {
     ZobristKey key;
-    PackedScore score;                 // pawn structure, White minus Black
     Bitboard passedPawns[COLOR_NB];
     Bitboard pawnAttacks[COLOR_NB];
     Bitboard pawnAttackSpan[COLOR_NB];  // every square the colour's pawns could ever attack
+    PackedScore score;                  // pawn structure, White minus Black
     // King shelter of each colour for the last two king squares and castling rights
     // seen with these pawns, most recent first.
     PackedScore cachedShelter[COLOR_NB][2];
@@ -32,6 +32,7 @@ struct PawnHashEntry {
     bool semi_open(Color c, int file) const { return semiOpenFiles[c] & (1 << file); }
     int pawns_on_same_color_squares(Color c, Square s) const { return pawnsOnSquares[c][(DarkSquares >> s) & 1]; }
 };
+static_assert(sizeof(PawnHashEntry) <= 96, "the pawn table's entries stay within 96 bytes");
 
 // What depends only on the material.
 struct MaterialHashEntry {
