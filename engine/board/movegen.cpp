@@ -193,8 +193,11 @@ template ScoredMove* generate<NON_EVASIONS>(const Position&, ScoredMove*);
 // Non-captures that give check, promotions to knight among them. Not in check.
 template <>
 ScoredMove* generate<QUIET_CHECKS>(const Position& pos, ScoredMove* moveList) {
+    return generate_quiet_checks(pos, moveList, CheckHints(pos));
+}
+
+ScoredMove* generate_quiet_checks(const Position& pos, ScoredMove* moveList, const CheckHints& ci) {
     const Color us = pos.side_to_move();
-    const CheckHints ci(pos);
     Bitboard dc = ci.discoveredCheckCandidates;
 
     while (dc) {

@@ -28,6 +28,9 @@ enum GenType { CAPTURES, QUIETS, QUIET_CHECKS, EVASIONS, NON_EVASIONS, LEGAL };
 template <GenType>
 ScoredMove* generate(const Position& pos, ScoredMove* moveList);
 
+// QUIET_CHECKS with the caller's check hints of the position.
+ScoredMove* generate_quiet_checks(const Position& pos, ScoredMove* moveList, const CheckHints& ci);
+
 // The legal moves of a position, in a fixed array.
 template <GenType T>
 struct MoveList {

@@ -45,11 +45,24 @@ PieceType min_attacker(const Position& pos, Square to, Bitboard stmAttackers, Bi
 
 }  // namespace
 
+CheckHints::CheckHints(const Position& pos, FromCache) {
+    const Color us = pos.side_to_move(), them = ~us;
+    enemyKingSquare = pos.king_square(them);
+    pinned = pos.cached_slider_blockers(us) & pos.pieces(us);
+    discoveredCheckCandidates = pos.cached_slider_blockers(them) & pos.pieces(us);
+    set_check_squares(pos);
+}
+
 CheckHints::CheckHints(const Position& pos) {
     const Color them = ~pos.side_to_move();
     enemyKingSquare = pos.king_square(them);
     pinned = pos.pinned_pieces(pos.side_to_move());
     discoveredCheckCandidates = pos.discovered_check_candidates();
+    set_check_squares(pos);
+}
+
+void CheckHints::set_check_squares(const Position& pos) {
+    const Color them = ~pos.side_to_move();
 
     checkSquares[NO_PIECE_TYPE] = 0;
     checkSquares[PAWN] = pawn_attacks(them, enemyKingSquare);
@@ -216,6 +229,7 @@ void Position::set_state(PositionState* si) const {
     si->psq = 0;
     si->pliesFromNull = 0;
     si->capturedType = NO_PIECE_TYPE;
+    si->blockersKnown = false;
     si->checkersBB = pieceCount[make_piece(sideToMove, KING)]
                          ? attackers_to(king_square(sideToMove)) & pieces(~sideToMove)
                          : 0;
@@ -279,7 +293,8 @@ std::string Position::fen() const {
     return ss.str();
 }
 
-Bitboard Position::check_blockers(Color c, Color kingColor) const {
+Bitboard Position::blockers_of(Color kingColor) const {
+    if (!pieceCount[make_piece(kingColor, KING)]) return 0;
     const Square ksq = king_square(kingColor);
     Bitboard result = 0;
     Bitboard pinners = ((pieces(ROOK, QUEEN) & PseudoAttacks[ROOK][ksq]) |
@@ -287,9 +302,15 @@ Bitboard Position::check_blockers(Color c, Color kingColor) const {
                        pieces(~kingColor);
     while (pinners) {
         const Bitboard b = BetweenBB[ksq][pop_lsb(pinners)] & pieces();
-        if (b && !more_than_one(b)) result |= b & pieces(c);
+        if (b && !more_than_one(b)) result |= b;
     }
     return result;
+}
+
+void Position::compute_slider_blockers() const {
+    st->sliderBlockers[WHITE] = blockers_of(WHITE);
+    st->sliderBlockers[BLACK] = blockers_of(BLACK);
+    st->blockersKnown = true;
 }
 
 Bitboard Position::attackers_to(Square s, Bitboard occupied) const {
@@ -527,6 +548,7 @@ void Position::do_move(Move m, PositionState& newSt, bool givesCheck) {
     // 7. Piece-square sum, key, captured type, checkers; flip the side.
     st->psq = score_add(st->psq, score_sub(PieceSquareTable[pc][to], PieceSquareTable[pc][from]));
     st->capturedType = captured;
+    st->blockersKnown = false;
     st->key = k;
     st->checkersBB = givesCheck ? attackers_to(king_square(them)) & pieces(us) : 0;
     sideToMove = them;
@@ -681,6 +703,9 @@ bool Position::pos_is_ok(std::string* failure) const {
         fresh.nonPawnMaterial[BLACK] != st->nonPawnMaterial[BLACK])
         return fail("non-pawn material");
     if (fresh.checkersBB != st->checkersBB) return fail("checkers");
+    if (st->blockersKnown &&
+        (st->sliderBlockers[WHITE] != blockers_of(WHITE) || st->sliderBlockers[BLACK] != blockers_of(BLACK)))
+        return fail("slider blockers");
     return true;
 }
 

@@ -48,7 +48,11 @@ struct PositionState {
     ZobristKey key;
     Bitboard checkersBB;
     PieceType capturedType;
+    // Pieces of either colour that stand alone between each king and an enemy slider;
+    // filled on first use by Position::cached_slider_blockers, kept by a null move.
+    bool blockersKnown;
     PositionState* previous;
+    Bitboard sliderBlockers[COLOR_NB];
 };
 
 // List of states owned by the protocol loop for the game position; records keep
@@ -59,11 +63,18 @@ using StateStackPtr = std::unique_ptr<StateStack>;
 // Facts about the side to move that make many gives-check tests cheap.
 struct CheckHints {
     explicit CheckHints(const Position& pos);
+    // The same from the blockers cached in the position's state record (see
+    // Position::cached_slider_blockers): for the search's own positions only.
+    struct FromCache {};
+    CheckHints(const Position& pos, FromCache);
 
     Bitboard discoveredCheckCandidates;
     Bitboard pinned;
     Bitboard checkSquares[PIECE_TYPE_NB];
     Square enemyKingSquare;
+
+private:
+    void set_check_squares(const Position& pos);
 };
 
 class Position {
@@ -109,7 +120,17 @@ public:
     Bitboard checkers() const { return st->checkersBB; }
     Bitboard discovered_check_candidates() const { return check_blockers(sideToMove, ~sideToMove); }
     Bitboard pinned_pieces(Color c) const { return check_blockers(c, c); }
-    Bitboard check_blockers(Color c, Color kingColor) const;
+    // Pieces of colour c that alone stand between the king of kingColor and an enemy slider.
+    Bitboard check_blockers(Color c, Color kingColor) const { return slider_blockers(kingColor) & pieces(c); }
+    // The same for pieces of both colours.
+    Bitboard slider_blockers(Color kingColor) const { return blockers_of(kingColor); }
+    // The same, computed once per position for both kings and kept in the current state
+    // record. It writes that record although the position is const, so it is only for a
+    // position no other thread reads at the same time: the search's and evaluation's own.
+    Bitboard cached_slider_blockers(Color kingColor) const {
+        if (!st->blockersKnown) compute_slider_blockers();
+        return st->sliderBlockers[kingColor];
+    }
     Bitboard attackers_to(Square s) const { return attackers_to(s, byTypeBB[0]); }
     Bitboard attackers_to(Square s, Bitboard occupied) const;
     Bitboard attacks_from(PieceType pt, Square s) const { return attacks_bb(pt, s, byTypeBB[0]); }
@@ -173,6 +194,8 @@ private:
     bool special_move_legal(Move m) const;
     void set_castling_right(Color c, Square rfrom);
     void set_state(PositionState* si) const;
+    void compute_slider_blockers() const;
+    Bitboard blockers_of(Color kingColor) const;
     void put_piece(Color c, PieceType pt, Square s);
     void remove_piece(Color c, PieceType pt, Square s);
     void move_piece(Color c, PieceType pt, Square from, Square to);

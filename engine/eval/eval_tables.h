@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "board/bitboard.h"
 #include "board/types.h"
 #include "endgame.h"
 
@@ -14,21 +15,24 @@ namespace zel {
 // What depends only on the pawns, White and Black, plus the king-shelter cache.
 struct PawnHashEntry {
     ZobristKey key;
-    PackedScore score;                 // pawn structure, White minus Black
     Bitboard passedPawns[COLOR_NB];
     Bitboard pawnAttacks[COLOR_NB];
     Bitboard pawnAttackSpan[COLOR_NB];  // every square the colour's pawns could ever attack
-    PackedScore cachedShelter[COLOR_NB];
-    uint8_t shelterKingSquare[COLOR_NB];      // SQ_NONE when nothing is cached
-    uint8_t shelterCastlingRights[COLOR_NB];  // the colour's own castling bits at that time
+    PackedScore score;                  // pawn structure, White minus Black
+    // King shelter of each colour for the last two king squares and castling rights
+    // seen with these pawns, most recent first.
+    PackedScore cachedShelter[COLOR_NB][2];
+    uint8_t shelterKingSquare[COLOR_NB][2];      // SQ_NONE when nothing is cached
+    uint8_t shelterCastlingRights[COLOR_NB][2];  // the colour's own castling bits at that time
     uint8_t semiOpenFiles[COLOR_NB];          // bit f set: no pawn of the colour on file f
     uint8_t pawnFileSpan[COLOR_NB];           // highest minus lowest file holding a pawn
     uint8_t pawnsOnSquares[COLOR_NB][COLOR_NB];  // [colour][WHITE = light, BLACK = dark squares]
     uint8_t fileAsymmetry;
 
     bool semi_open(Color c, int file) const { return semiOpenFiles[c] & (1 << file); }
-    int pawns_on_same_color_squares(Color c, Square s) const;
+    int pawns_on_same_color_squares(Color c, Square s) const { return pawnsOnSquares[c][(DarkSquares >> s) & 1]; }
 };
+static_assert(sizeof(PawnHashEntry) <= 96, "the pawn table's entries stay within 96 bytes");
 
 // What depends only on the material.
 struct MaterialHashEntry {

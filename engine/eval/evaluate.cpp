@@ -138,36 +138,43 @@ PackedScore evaluate_pieces(const Position& pos, EvalAttackInfo& ei) {
     const PawnHashEntry& pe = *ei.pe;
     PackedScore score = 0;
 
+    // What stays the same for every piece of the kind. Sums and unions do not depend on
+    // the order the pieces are visited in.
+    const Bitboard pinned = ei.pinned[Us];
+    const Bitboard ownPawnAttacks = ei.attackedBy[Us][PAWN];
+    const Bitboard kingZone = ei.kingZone[Them];
+    Bitboard area = ei.mobilityZone[Us];
+    if (Pt == QUEEN) area &= ~(ei.attackedBy[Them][KNIGHT] | ei.attackedBy[Them][BISHOP] | ei.attackedBy[Them][ROOK]);
+    const Bitboard outposts = OutpostRanks & ~pe.pawnAttackSpan[Them];
+    Bitboard attacked = 0;
+    PackedScore mobility = 0;
+
     const Square* pl = pos.squares(Us, Pt);
     for (Square s; (s = *pl) != SQ_NONE; ++pl) {
         // X-rays through own sliders of the same direction count as attacks.
         Bitboard b = Pt == BISHOP ? bishop_attacks(s, pos.pieces() ^ pos.pieces(Us, QUEEN))
                      : Pt == ROOK ? rook_attacks(s, pos.pieces() ^ pos.pieces(Us, ROOK, QUEEN))
                                   : attacks_bb(Pt, s, pos.pieces());
-        if (ei.pinned[Us] & square_bb(s)) b &= LineBB[pos.king_square(Us)][s];
+        if ((pinned >> s) & 1) b &= LineBB[pos.king_square(Us)][s];
 
-        ei.attackedBy[Us][Pt] |= b;
-        ei.attackedBy[Us][ALL] |= b;
+        attacked |= b;
 
-        if (b & ei.kingZone[Them]) {
+        if (b & kingZone) {
             ei.kingAttackerCount[Us]++;
             ei.kingAttackerWeight[Us] += KingAttackWeights[Pt];
             ei.kingZoneAttacks[Us] += popcount(b & ei.attackedBy[Them][KING]);
         }
 
-        Bitboard area = ei.mobilityZone[Us];
-        if (Pt == QUEEN) area &= ~(ei.attackedBy[Them][KNIGHT] | ei.attackedBy[Them][BISHOP] | ei.attackedBy[Them][ROOK]);
         const int mob = popcount(b & area);
-        ei.mobility[Us] = score_add(ei.mobility[Us], MobilityBonus[Pt - KNIGHT][mob]);
+        mobility = score_add(mobility, MobilityBonus[Pt - KNIGHT][mob]);
 
         if constexpr (Pt == KNIGHT || Pt == BISHOP) {
-            const Bitboard outposts = OutpostRanks & ~pe.pawnAttackSpan[Them];
-            if (outposts & square_bb(s))
-                score = score_add(score, Outpost[Pt == BISHOP][(ei.attackedBy[Us][PAWN] & square_bb(s)) != 0]);
+            if ((outposts >> s) & 1)
+                score = score_add(score, Outpost[Pt == BISHOP][(ownPawnAttacks >> s) & 1]);
             else if (const Bitboard reach = b & outposts & ~pos.pieces(Us))
-                score = score_add(score, ReachableOutpost[Pt == BISHOP][(ei.attackedBy[Us][PAWN] & reach) != 0]);
+                score = score_add(score, ReachableOutpost[Pt == BISHOP][(ownPawnAttacks & reach) != 0]);
 
-            if (relative_rank_of(Us, s) < 4 && (pos.pieces(PAWN) & square_bb(s + pawn_push(Us))))
+            if (relative_rank_of(Us, s) < 4 && ((pos.pieces(PAWN) >> (s + pawn_push(Us))) & 1))
                 score = score_add(score, MinorBehindPawn);
 
             if constexpr (Pt == BISHOP) {
@@ -205,6 +212,9 @@ PackedScore evaluate_pieces(const Position& pos, EvalAttackInfo& ei) {
             }
         }
     }
+    ei.attackedBy[Us][Pt] |= attacked;
+    ei.attackedBy[Us][ALL] |= attacked;
+    ei.mobility[Us] = score_add(ei.mobility[Us], mobility);
     return score;
 }
 
@@ -251,7 +261,7 @@ PackedScore evaluate_king(const Position& pos, EvalAttackInfo& ei) {
 }
 
 template <Color Us>
-PackedScore evaluate_threats(const Position& pos, const EvalAttackInfo& ei, double hangingFear) {
+PackedScore evaluate_threats(const Position& pos, const EvalAttackInfo& ei, PackedScore hanging) {
     constexpr Color Them = ~Us;
     constexpr Direction Up = up<Us>();
     constexpr Bitboard TRank2BB = Us == WHITE ? Rank2BB : Rank7BB;
@@ -278,7 +288,6 @@ PackedScore evaluate_threats(const Position& pos, const EvalAttackInfo& ei, doub
         b = (weak | pos.pieces(Them, QUEEN)) & ei.attackedBy[Us][ROOK];
         while (b) score = score_add(score, ThreatByRook[type_of(pos.piece_on(pop_lsb(b)))]);
 
-        const PackedScore hanging = make_score(int(HangingMg * hangingFear), int(HangingEg * hangingFear));
         score = score_add(score, score_mul(hanging, popcount(weak & ~ei.attackedBy[Them][ALL])));
 
         b = weak & ei.attackedBy[Us][KING];
@@ -399,6 +408,11 @@ EvalSettings eval_settings(int elo) {
         w.initiative = g_personality.ZEL_InitiativeWeight;
         w.hangingFear = g_personality.ZEL_HangingFear;
     }
+    w.pawnMg = int(200 * w.e * w.pawnStructure);
+    w.pawnEg = int(190 * w.e * w.pawnStructure);
+    w.spaceFactor = int(w.space * 65 * w.e);
+    w.hanging = make_score(int(HangingMg * w.hangingFear), int(HangingEg * w.hangingFear));
+    w.plainInitiative = w.e == 1.0 && w.initiative == 1.0;
     return w;
 }
 
@@ -478,13 +492,14 @@ Value evaluate(const Position& pos, EvalTables& tables, const EvalSettings& w, E
     const PawnHashEntry& pe = *ei.pe;
     const PackedScore imbalance = make_score(ei.me->value, ei.me->value);
     const PackedScore pawnScore =
-        make_score(mg_value(pe.score) * int(200 * w.e * w.pawnStructure) / 256,
-                   eg_value(pe.score) * int(190 * w.e * w.pawnStructure) / 256);
+        make_score(mg_value(pe.score) * w.pawnMg / 256, eg_value(pe.score) * w.pawnEg / 256);
     PackedScore score = score_add(score_add(pos.psq_score(), imbalance), pawnScore);
 
     // 5. Attack information.
-    ei.pinned[WHITE] = pos.pinned_pieces(WHITE);
-    ei.pinned[BLACK] = pos.pinned_pieces(BLACK);
+    // The evaluation only sees the searching thread's own positions (or a caller's
+    // position on the caller's thread): the cached blockers are safe to fill.
+    ei.pinned[WHITE] = pos.cached_slider_blockers(WHITE) & pos.pieces(WHITE);
+    ei.pinned[BLACK] = pos.cached_slider_blockers(BLACK) & pos.pieces(BLACK);
     for (const Color c : {WHITE, BLACK}) {
         ei.attackedBy[c][KING] = PseudoAttacks[KING][pos.king_square(c)];
         ei.attackedBy[c][PAWN] = pe.pawnAttacks[c];
@@ -516,8 +531,8 @@ Value evaluate(const Position& pos, EvalTables& tables, const EvalSettings& w, E
     score = score_add(score, score_sub(kingWhite, kingBlack));
 
     // 9. Threats.
-    const PackedScore threatsBlack = evaluate_threats<BLACK>(pos, ei, w.hangingFear);
-    const PackedScore threatsWhite = evaluate_threats<WHITE>(pos, ei, w.hangingFear);
+    const PackedScore threatsBlack = evaluate_threats<BLACK>(pos, ei, w.hanging);
+    const PackedScore threatsWhite = evaluate_threats<WHITE>(pos, ei, w.hanging);
     score = score_add(score, score_sub(threatsWhite, threatsBlack));
 
     // 10. Passed pawns.
@@ -536,7 +551,7 @@ Value evaluate(const Position& pos, EvalTables& tables, const EvalSettings& w, E
                                pos.count(BLACK, BISHOP);
             const int weight = minors * minors;
             spaceDifference = int16_t(space_count<WHITE>(pos, ei) * weight - space_count<BLACK>(pos, ei) * weight);
-            space = make_score(int(w.space * 65 * w.e) * spaceDifference / 256, 0);
+            space = make_score(w.spaceFactor * spaceDifference / 256, 0);
         }
     } else {
         if (pe.passedPawns[WHITE])
@@ -551,7 +566,8 @@ Value evaluate(const Position& pos, EvalTables& tables, const EvalSettings& w, E
     const int complexity = 2 * (popcount(pos.pieces(PAWN)) + pe.fileAsymmetry +
                                 std::abs(file_of(pos.king_square(WHITE)) - file_of(pos.king_square(BLACK))) - 15);
     const int initiativeRaw = ((egSoFar > 0) - (egSoFar < 0)) * std::max(complexity, -(std::abs(egSoFar) / 2));
-    const Value initiative = Value(initiativeRaw * w.e * w.initiative);
+    // Times 1.0 and 1.0 the product is the raw value itself.
+    const Value initiative = w.plainInitiative ? Value(initiativeRaw) : Value(initiativeRaw * w.e * w.initiative);
     score = score_add(score, make_score(0, initiative));
 
     // 13-14. Scale the endgame half and blend by the game phase.

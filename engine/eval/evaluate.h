@@ -41,6 +41,13 @@ struct EvalSettings {
     int elo = 2900;
     double e = 1.0;  // strength_factor(elo)
     double pawnStructure = 1.0, space = 1.0, mobility = 1.0, initiative = 1.0, hangingFear = 1.0;
+
+    // Worked out from the values above by eval_settings(), so that an evaluation
+    // applies them without floating-point work: the pawn-structure and space factors,
+    // the hanging-piece threat, and whether the initiative is taken as it is.
+    int pawnMg = 200, pawnEg = 190, spaceFactor = 65;
+    PackedScore hanging = make_score(70, 40);
+    bool plainInitiative = true;
 };
 
 // The settings of a strength level with the active personality's weights.

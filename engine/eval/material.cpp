@@ -46,15 +46,8 @@ int game_phase(Value npm) {
     return 0;
 }
 
-MaterialHashEntry* material_probe(const Position& pos, EvalTables& tables) {
+MaterialHashEntry* material_compute(const Position& pos, EvalTables& tables, MaterialHashEntry* e) {
     const ZobristKey key = pos.material_key();
-    MaterialHashEntry* e = &tables.material_slot(key);
-    ++tables.materialProbes;
-    if (e->key == key) {
-        ++tables.materialHits;
-        return e;
-    }
-
     *e = MaterialHashEntry{};
     e->key = key;
     e->factor[WHITE] = e->factor[BLACK] = uint8_t(SCALE_FACTOR_NORMAL);

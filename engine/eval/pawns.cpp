@@ -147,15 +147,12 @@ Value shelter_storm(const Position& pos, Square ksq) {
 }
 
 template <Color Us>
-PackedScore king_safety_of(PawnHashEntry& e, const Position& pos, Square ksq) {
-    e.shelterKingSquare[Us] = uint8_t(ksq);
-    e.shelterCastlingRights[Us] = uint8_t(pos.castling_rights() & (Us == WHITE ? WHITE_OO | WHITE_OOO : BLACK_OO | BLACK_OOO));
-
+PackedScore king_safety_of(const Position& pos, Square ksq) {
+    // Distance to the nearest own pawn (none stands on the king's square): the first ring
+    // around the king that holds one.
     int minKingPawnDistance = 0;
-    if (Bitboard pawns = pos.pieces(Us, PAWN)) {
-        minKingPawnDistance = 8;
-        while (pawns) minKingPawnDistance = std::min(minKingPawnDistance, distance(ksq, pop_lsb(pawns)));
-    }
+    if (const Bitboard pawns = pos.pieces(Us, PAWN))
+        while (!(DistanceRingBB[ksq][minKingPawnDistance++] & pawns)) {}
 
     if (relative_rank_of(Us, ksq) >= 4) return make_score(0, -16 * minKingPawnDistance);
 
@@ -169,10 +166,6 @@ PackedScore king_safety_of(PawnHashEntry& e, const Position& pos, Square ksq) {
 }
 
 }  // namespace
-
-int PawnHashEntry::pawns_on_same_color_squares(Color c, Square s) const {
-    return pawnsOnSquares[c][(DarkSquares >> s) & 1];
-}
 
 void init_pawns() {
     for (int opposed = 0; opposed <= 1; ++opposed)
@@ -190,18 +183,11 @@ void init_pawns() {
                 }
 }
 
-PawnHashEntry* pawn_probe(const Position& pos, EvalTables& tables) {
+PawnHashEntry* pawn_compute(const Position& pos, PawnHashEntry* e) {
     const ZobristKey key = pos.pawn_key();
-    PawnHashEntry* e = &tables.pawn_slot(key);
-    ++tables.pawnProbes;
-    if (e->key == key) {
-        ++tables.pawnHits;
-        return e;
-    }
-
     *e = PawnHashEntry{};
     e->key = key;
-    e->shelterKingSquare[WHITE] = e->shelterKingSquare[BLACK] = uint8_t(SQ_NONE);
+    for (auto& squares : e->shelterKingSquare) squares[0] = squares[1] = uint8_t(SQ_NONE);
     e->semiOpenFiles[WHITE] = e->semiOpenFiles[BLACK] = 0xFF;
     e->score = score_sub(evaluate_pawns<WHITE>(pos, *e), evaluate_pawns<BLACK>(pos, *e));
     e->fileAsymmetry = uint8_t(popcount(Bitboard(e->semiOpenFiles[WHITE] ^ e->semiOpenFiles[BLACK])));
@@ -209,7 +195,15 @@ PawnHashEntry* pawn_probe(const Position& pos, EvalTables& tables) {
 }
 
 PackedScore king_safety(PawnHashEntry& entry, const Position& pos, Color us, Square ksq) {
-    return us == WHITE ? king_safety_of<WHITE>(entry, pos, ksq) : king_safety_of<BLACK>(entry, pos, ksq);
+    const PackedScore score = us == WHITE ? king_safety_of<WHITE>(pos, ksq) : king_safety_of<BLACK>(pos, ksq);
+    entry.shelterKingSquare[us][1] = entry.shelterKingSquare[us][0];
+    entry.shelterCastlingRights[us][1] = entry.shelterCastlingRights[us][0];
+    entry.cachedShelter[us][1] = entry.cachedShelter[us][0];
+    entry.shelterKingSquare[us][0] = uint8_t(ksq);
+    entry.shelterCastlingRights[us][0] =
+        uint8_t(pos.castling_rights() & (us == WHITE ? WHITE_OO | WHITE_OOO : BLACK_OO | BLACK_OOO));
+    entry.cachedShelter[us][0] = score;
+    return score;
 }
 
 }  // namespace zel

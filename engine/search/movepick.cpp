@@ -46,8 +46,9 @@ MoveOrderer::MoveOrderer(const Position& p, Move ttm, Depth d, const HistoryStat
     stage += ttMove == MOVE_NONE;
 }
 
-MoveOrderer::MoveOrderer(const Position& p, Move ttm, Depth d, const HistoryStats& h, Square recapSq)
-    : pos(p), history(h), depth(d) {
+MoveOrderer::MoveOrderer(const Position& p, Move ttm, Depth d, const HistoryStats& h, Square recapSq,
+                         const CheckHints* ci)
+    : pos(p), history(h), checkHints(ci), depth(d) {
     if (pos.checkers())
         stage = EVASION;
     else if (d >= 0)
@@ -128,6 +129,10 @@ void MoveOrderer::partition_quiets() {
     endGoodQuiets = good;
 }
 
+ScoredMove* MoveOrderer::quiet_stage_end() const {
+    return stage == GOOD_QUIETS ? endGoodQuiets : stage == BAD_QUIETS ? endMoves : nullptr;
+}
+
 Move MoveOrderer::pick_best(ScoredMove* begin, ScoredMove* end) {
     ScoredMove* best = begin;
     for (ScoredMove* p = begin + 1; p < end; ++p)
@@ -140,8 +145,9 @@ Move MoveOrderer::next_move() {
     Move move;
 
     // Every sequence that has a hash move starts with it.
-    if (stage == MAIN_SEARCH || stage == EVASION || stage == QSEARCH_WITH_CHECKS || stage == QSEARCH_WITHOUT_CHECKS ||
-        stage == PROBCUT) {
+    constexpr unsigned HashMoveStages = 1u << MAIN_SEARCH | 1u << EVASION | 1u << QSEARCH_WITH_CHECKS |
+                                        1u << QSEARCH_WITHOUT_CHECKS | 1u << PROBCUT;
+    if ((HashMoveStages >> stage) & 1) {
         ++stage;
         return ttMove;
     }
@@ -238,7 +244,7 @@ Move MoveOrderer::next_move() {
             }
             ++stage;
             cur = moves;
-            endMoves = generate<QUIET_CHECKS>(pos, moves);
+            endMoves = checkHints ? generate_quiet_checks(pos, moves, *checkHints) : generate<QUIET_CHECKS>(pos, moves);
             [[fallthrough]];
 
         case CHECKS:

@@ -67,12 +67,35 @@ public:
     MoveOrderer(const Position& pos, Move ttm, Depth d, const HistoryStats& h, const CounterMoveHistorySlice& cmh,
                 Move cm, const Stack* s);
     // Quiescence: checks too at depth 0, captures only down to -4, then recaptures on `recapSq`.
-    MoveOrderer(const Position& pos, Move ttm, Depth d, const HistoryStats& h, Square recapSq);
+    // `ci`, when given, holds the position's check hints for the quiet checks and must
+    // outlive the orderer.
+    MoveOrderer(const Position& pos, Move ttm, Depth d, const HistoryStats& h, Square recapSq,
+                const CheckHints* ci = nullptr);
     // Probcut: captures whose exchange gains more than `threshold`.
     MoveOrderer(const Position& pos, Move ttm, const HistoryStats& h, Value threshold);
 
     // The next pseudo-legal move, or MOVE_NONE when every stage is used up.
     Move next_move();
+
+    // In a quiet-move stage, passes over the moves next_move would hand out next for
+    // which `passed(move)` holds, and returns how many it passed; moves next_move would
+    // not hand out are passed without being counted. Stops before the first move that
+    // does not qualify, and at the end of the stage: next_move goes on from there.
+    // The search uses it once move-count pruning would drop every quiet move that
+    // neither checks nor pushes an advanced pawn: it only counts them.
+    template <typename Pred>
+    int pass_quiets(const Pred& passed) {
+        ScoredMove* const end = quiet_stage_end();
+        int count = 0;
+        if (!end) return 0;
+        for (; cur < end; ++cur) {
+            const Move m = *cur;
+            if (is_quiet_skip(m)) continue;
+            if (!passed(m)) break;
+            ++count;
+        }
+        return count;
+    }
 
 private:
     void score_captures();
@@ -80,6 +103,8 @@ private:
     void score_evasions();
     void partition_quiets();
     Move pick_best(ScoredMove* begin, ScoredMove* end);
+    // The end of the current stage's moves when it is a quiet-move stage, else null.
+    ScoredMove* quiet_stage_end() const;
     bool is_quiet_skip(Move m) const {
         return m == ttMove || m == killers[0] || m == killers[1] || m == counterMove;
     }
@@ -88,6 +113,7 @@ private:
     const HistoryStats& history;
     const CounterMoveHistorySlice* cmh = nullptr;
     const Stack* ss = nullptr;
+    const CheckHints* checkHints = nullptr;
     Move counterMove = MOVE_NONE;
     Depth depth = 0;
     Move ttMove = MOVE_NONE;

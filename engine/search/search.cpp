@@ -51,7 +51,7 @@ Depth reduction(bool improving, Depth d, int mn) {
 
 int history_bonus(Depth d) { return d * d + d - 1; }
 
-bool gives_check(const Position& pos, Move m, const CheckHints& ci) {
+[[gnu::always_inline]] inline bool gives_check(const Position& pos, Move m, const CheckHints& ci) {
     // A normal move with no discovered-check candidate checks only from its target.
     return kind_of(m) == NORMAL && !ci.discoveredCheckCandidates
                ? bool(ci.checkSquares[type_of(pos.moved_piece(m))] & square_bb(to_sq(m)))
@@ -260,7 +260,7 @@ Value search(Position& pos, Stack* ss, Value alpha, Value beta, Depth depth, boo
             const Value rbeta = std::min(beta + 200, VALUE_INFINITE);
             const Depth rdepth = depth - 4;
             MoveOrderer mp(pos, ttMove, th->history, PieceValue[MG][pos.captured_piece_type()]);
-            const CheckHints ci(pos);
+            const CheckHints ci(pos, CheckHints::FromCache{});
             while ((move = mp.next_move()) != MOVE_NONE)
                 if (pos.legal(move, ci.pinned)) {
                     ss->currentMove = move;
@@ -292,7 +292,7 @@ moves_loop:  // Step 13. Singular-extension candidate, then the moves.
         const CounterMoveHistorySlice& cmh = CounterMoveHistory.slice(pos.piece_on(prevSq), prevSq);
 
         MoveOrderer mp(pos, ttMove, depth, th->history, cmh, counterMove, ss);
-        const CheckHints ci(pos);
+        const CheckHints ci(pos, CheckHints::FromCache{});
         const Bitboard pinned = ci.pinned;
         value = bestValue;
         improving = ss->staticEval >= (ss - 2)->staticEval || ss->staticEval == VALUE_NONE ||
@@ -343,7 +343,17 @@ moves_loop:  // Step 13. Singular-extension candidate, then the moves.
             if (!rootNode && !captureOrPromotion && !inCheck && !givesCheck && !pos.advanced_pawn_push(move) &&
                 bestValue > -VALUE_MATE_IN_MAX_PLY) {
                 // Move-count pruning.
-                if (depth < 16 && moveCount >= FutilityMoveCounts[improving][depth]) continue;
+                if (depth < 16 && moveCount >= FutilityMoveCounts[improving][depth]) {
+                    // Every later quiet move that neither checks nor pushes an advanced
+                    // pawn meets the same fate: count those at once (the conditions above
+                    // stay true while only such moves pass).
+                    moveCount += mp.pass_quiets([&](Move m) {
+                        return m != excludedMove && !pos.capture_or_promotion(m) && !pos.advanced_pawn_push(m) &&
+                               !gives_check(pos, m, ci);
+                    });
+                    ss->moveCount = moveCount;
+                    continue;
+                }
 
                 // Quiet moves both histories dislike.
                 if (depth <= 4 && move != ss->killers[0] && th->history.get(movedPiece, to_sq(move)) < 0 &&
@@ -536,8 +546,8 @@ Value qsearch(Position& pos, Stack* ss, Value alpha, Value beta, Depth depth) {
     }
 
     // Step 4. Captures (and at first quiet checks), or evasions when in check.
-    MoveOrderer mp(pos, ttMove, depth, th->history, to_sq((ss - 1)->currentMove));
-    const CheckHints ci(pos);
+    const CheckHints ci(pos, CheckHints::FromCache{});
+    MoveOrderer mp(pos, ttMove, depth, th->history, to_sq((ss - 1)->currentMove), &ci);
     const Bitboard pinned = ci.pinned;
 
     // Step 5. Loop through the moves until none is left or one fails high.

@@ -52,6 +52,17 @@ void walk(Position& pos, int depth) {
     ASSERT_TRUE(pos.pos_is_ok(&why)) << pos.fen() << ": " << why;
     if (depth == 0) return;
     const CheckHints ci(pos);
+    // The search's hints come from the blockers cached in the state record: the same
+    // sets, and the cache stays true through the moves below and a null move.
+    const CheckHints cached(pos, CheckHints::FromCache{});
+    EXPECT_EQ(cached.pinned, ci.pinned) << pos.fen();
+    EXPECT_EQ(cached.discoveredCheckCandidates, ci.discoveredCheckCandidates) << pos.fen();
+    if (!pos.checkers()) {
+        PositionState nullSt;
+        pos.do_null_move(nullSt);
+        EXPECT_TRUE(pos.pos_is_ok(&why)) << pos.fen() << " after a null move: " << why;
+        pos.undo_null_move();
+    }
     for (const ScoredMove& m : MoveList<LEGAL>(pos)) {
         const ZobristKey key = pos.key(), pawnKey = pos.pawn_key(), matKey = pos.material_key();
         const PackedScore psq = pos.psq_score();
@@ -73,6 +84,7 @@ void walk(Position& pos, int depth) {
         EXPECT_EQ(pos.psq_score(), psq);
         EXPECT_EQ(pos.fen(), fen);
     }
+    EXPECT_TRUE(pos.pos_is_ok(&why)) << pos.fen() << " after its moves: " << why;
 }
 
 TEST(Position, DoUndoKeepsEveryIncrementalField) {
