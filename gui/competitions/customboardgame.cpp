@@ -1,5 +1,8 @@
 #include "customboardgame.h"
 
+#include "game/gamesession.h"
+#include "persistence/settings.h"
+
 #include "game/gamecontroller.h"
 #include "persistence/pgngame.h"
 #include "persistence/pgnwriter.h"
@@ -95,6 +98,120 @@ std::optional<QPair<QString, QString>> CustomBoardGame::eventAndRound() const
         return std::nullopt;
     const QString name = m_ctx.event->state().base.name.trimmed();
     return qMakePair(name.isEmpty() ? QStringLiteral("Custom Tournament") : name, m_key);
+}
+
+std::optional<CustomBoardGame::SavedCopies> CustomBoardGame::savedCopies() const
+{
+    if (!m_active || !m_ctx.event->hasState())
+        return std::nullopt;
+    const TournamentPairing *p = m_ctx.event->pairing(m_ref);
+    if (!p)
+        return std::nullopt;
+    SavedCopies c;
+    c.state = m_ctx.event->state().toJson();
+    c.pending = QJsonObject{{QStringLiteral("kind"), QStringLiteral("player")},
+                            {QStringLiteral("round"), m_ref.round},
+                            {QStringLiteral("index"), m_ref.index},
+                            {QStringLiteral("key"), p->key},
+                            {QStringLiteral("white"), p->white},
+                            {QStringLiteral("black"), p->black.value_or(QString())}};
+    return c;
+}
+
+bool CustomBoardGame::restoreSaved(const QJsonObject &stateJson, const QJsonObject &pendingJson, RatingStore *ratings,
+                                   QString *error)
+{
+    auto refuse = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (m_active || m_ctx.flow->gameRunning())
+        return refuse(QStringLiteral("Another game of the custom tournament is running"));
+    std::optional<CustomTournamentState> copy = CustomTournamentState::fromJson(stateJson);
+    if (!copy)
+        return refuse(QStringLiteral("Invalid tournament state"));
+    const CustomPairingRef ref{pendingJson.value(QLatin1String("round")).toInt(-1),
+                               pendingJson.value(QLatin1String("index")).toInt(-1)};
+    // The pairing must be the saved one, the player's, unplayed and the next one of the
+    // event, or the game would count twice.
+    auto check = [&](const CustomTournamentState &st) -> QString {
+        const auto &rounds = st.base.rounds;
+        if (ref.round < 0 || ref.round >= rounds.size() || ref.index < 0 || ref.index >= rounds[ref.round].size())
+            return QStringLiteral("Invalid tournament pairing");
+        const TournamentPairing &p = rounds[ref.round][ref.index];
+        if (p.bye || !p.black || p.key != pendingJson.value(QLatin1String("key")).toString()
+            || p.white != pendingJson.value(QLatin1String("white")).toString()
+            || *p.black != pendingJson.value(QLatin1String("black")).toString() || !p.involves(HUMAN_PARTICIPANT_ID))
+            return QStringLiteral("Invalid tournament pairing");
+        if (p.finished() || st.recorded_matches.contains(p.key) || (!st.base.active && !st.stopped))
+            return QStringLiteral("Tournament game already played");
+        // Pairings are played in order: the saved one must still be the next one.
+        for (int r = std::max(0, st.base.current_round); r < rounds.size(); ++r)
+            for (int i = 0; i < rounds[r].size(); ++i)
+                if (!rounds[r][i].finished() && !rounds[r][i].bye)
+                    return CustomPairingRef{r, i} == ref ? QString() : QStringLiteral("Invalid tournament pairing");
+        return QStringLiteral("Invalid tournament pairing");
+    };
+    if (const QString why = check(*copy); !why.isEmpty())
+        return refuse(why);
+    CustomTournament &event = *m_ctx.event;
+    // The same event: its identity when it has one, else its name, creation time and folder.
+    auto sameAs = [](const TournamentState &a, const TournamentState &b) {
+        if (!a.event_id.isEmpty() || !b.event_id.isEmpty())
+            return a.event_id == b.event_id;
+        return a.name == b.name && a.created == b.created && a.output_dir == b.output_dir;
+    };
+    const bool sameEvent = event.hasState() && sameAs(event.state().base, copy->base);
+    if (sameEvent) {
+        // The event on disk keeps its results and ratings recorded since the save.
+        if (const QString why = check(event.state()); !why.isEmpty())
+            return refuse(why);
+    } else {
+        // The copies carry no ratings: every player takes the current one.
+        if (ratings)
+            for (TournamentPlayer &pl : copy->base.players)
+                pl.rating = ratings->_participant_rating(pl.id);
+        copy->stopped = true;
+        copy->base.active = false;
+        copy->runtime_state = CustomPhase::Stopped;
+        event.setState(std::move(*copy));
+    }
+    if (!(event.currentMatch() == ref))
+        return refuse(QStringLiteral("Invalid tournament pairing"));
+    // Loading the player's game resumes a stopped event.
+    if (event.state().stopped)
+        event.resume();
+    if (!m_ctx.flow->beginPlayerGame(ref))
+        return refuse(QStringLiteral("Invalid tournament pairing"));
+    GameController *c = m_ctx.controller;
+    const Settings &st = c->session().settings();
+    m_saved = Saved{st.time_control_mode, st.human_side, st.base_white_time_ms, st.base_increment_ms, st.rated_game,
+                    st.chess960_enabled, st.continue_after_time, st.clock_turn_tolerance_ms};
+    m_ref = ref;
+    m_key = event.pairing(ref)->key;
+    m_active = true;
+    m_waitContinuation = false;
+    m_applied.reset();
+    c->tournament_game = false;
+    c->tournament_game_pending = true;
+    c->continue_after_time = event.state().base.continue_after_time;
+    if (!sameEvent)
+        event.writeReports();
+    if (m_ctx.log)
+        m_ctx.log(QStringLiteral(" [CustomTournament] event=human_game_restored match=") + m_key);
+    return true;
+}
+
+void CustomBoardGame::drop()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    m_waitContinuation = false;
+    m_applied.reset();
+    m_ctx.flow->abandonPlayerGame();
+    _restore();
 }
 
 bool CustomBoardGame::start()

@@ -12,6 +12,7 @@
 #include "game/gamehooks.h"
 #include "persistence/pgnexport.h"
 
+#include <QJsonObject>
 #include <QObject>
 #include <QPair>
 
@@ -57,6 +58,21 @@ public:
     bool pending() const { return m_active; }
     // Event name and pairing key of the pending game (for the PGN of the running game).
     std::optional<QPair<QString, QString>> eventAndRound() const;
+
+    // The saved game's copies while the player's game is pending: the event's state and
+    // the pending record {kind "player", round, index, key, white, black}.
+    struct SavedCopies {
+        QJsonObject state, pending;
+    };
+    std::optional<SavedCopies> savedCopies() const;
+    // Puts a saved game of the event back as the pending game, after the controller has
+    // restored the game itself: the same event still on disk keeps its own state, another
+    // one is replaced by the copy (players' ratings from ratings, when given). Refused with
+    // *error when the pairing does not fit or was played since the save (it never counts
+    // twice), or another game of the event runs; nothing is changed then.
+    bool restoreSaved(const QJsonObject &state, const QJsonObject &pending, RatingStore *ratings, QString *error);
+    // A casual game replaces the pending one: the pairing stays unplayed.
+    void drop();
 
 signals:
     // The game's result went to the event (the owner shows the tournament window).

@@ -343,6 +343,51 @@ void CustomTournamentFlow::stopEvent()
     _trace(QStringLiteral("stopped"));
 }
 
+bool CustomTournamentFlow::computerGameRunning() const
+{
+    const TournamentPairing *p = m_event.pairing(m_pending);
+    return m_event.hasState() && p && !p->involves(HUMAN_PARTICIPANT_ID);
+}
+
+bool CustomTournamentFlow::stopRunningGame(const QString &result)
+{
+    if (!computerGameRunning()) {
+        _trace(QStringLiteral("manual_stop_match_ignored"));
+        return false;
+    }
+    _cancelTimers();
+    const CustomPairingRef ref = m_pending;
+    if (result.isEmpty()) {
+        if (m_launcher)
+            m_launcher->abort();
+        m_pending = {};
+        m_finalising.clear();
+        m_event.stop();
+        _save();
+        m_event.writeReports();
+        _trace(QStringLiteral("manual_stop_match"));
+        return true;
+    }
+    // The event stops first, so the game's completion leaves it stopped (or completed).
+    m_event.stop();
+    m_event.setPhase(CustomPhase::FinishingGame);
+    _save();
+    _trace(QStringLiteral("manual_stop_match"), QStringLiteral("result=") + result);
+    if (m_launcher && m_launcher->adjudicate(result))
+        return true;
+    // The game could not be ended in place: record the result without its moves.
+    if (m_launcher)
+        m_launcher->abort();
+    EngineGameResult r;
+    r.result = result;
+    r.termination = QStringLiteral("adjudication");
+    r.startFen = m_event.state().base.chess960 && !m_event.state().base.chess960_fen.isEmpty()
+                     ? m_event.state().base.chess960_fen
+                     : ChessBoard::StartFen;
+    gameFinished(ref, r);
+    return true;
+}
+
 void CustomTournamentFlow::resumeEvent()
 {
     if (!m_event.hasState() || m_event.finished())
@@ -442,6 +487,14 @@ bool EngineGameLauncher::play(const CustomTournament &event, CustomPairingRef re
     m_thread = thread;
     thread->start();
     QMetaObject::invokeMethod(game, "start", Qt::QueuedConnection);
+    return true;
+}
+
+bool EngineGameLauncher::adjudicate(const QString &result)
+{
+    if (!m_game)
+        return false;
+    QMetaObject::invokeMethod(m_game, "adjudicate", Qt::QueuedConnection, Q_ARG(QString, result));
     return true;
 }
 

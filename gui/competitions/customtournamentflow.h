@@ -24,6 +24,13 @@ public:
     virtual bool play(const CustomTournament &event, CustomPairingRef ref, Done done) = 0;
     // Abandons the running game: done is not called.
     virtual void abort() {}
+    // Ends the running game at once with result (termination "adjudication"): done follows
+    // with the moves played so far. False when no game runs or it cannot be ended so.
+    virtual bool adjudicate(const QString &result)
+    {
+        Q_UNUSED(result);
+        return false;
+    }
 };
 
 class CustomTournamentFlow : public QObject {
@@ -63,6 +70,13 @@ public:
     void cancelEvent();
 
     bool gameRunning() const { return m_pending.valid(); }
+    // A computer pairing's headless game runs (the board's own game is not one).
+    bool computerGameRunning() const;
+    // stop_match on a running computer game. A result ("1-0", "0-1", "1/2-1/2") ends it by
+    // adjudication: recorded once with its PGN and reports, and the event stops (it is
+    // completed when that was its last game). An empty result drops the game: the pairing
+    // stays unplayed and the event stops, resumable. False when no computer game runs.
+    bool stopRunningGame(const QString &result);
     CustomPairingRef pendingPairing() const { return m_pending; }
     // Whole seconds left of the pause (0 when not waiting).
     int remainingSeconds() const;
@@ -110,6 +124,7 @@ public:
     ~EngineGameLauncher() override;
     bool play(const CustomTournament &event, CustomPairingRef ref, Done done) override;
     void abort() override;
+    bool adjudicate(const QString &result) override;
     EngineSpec specFor(const QString &participantId) const;
     // Every protocol line of the games ("White"/"Black", ">" sent, "<" received). Called on
     // the engines' reader and writer threads: it must be safe to call from any thread.

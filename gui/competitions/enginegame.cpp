@@ -455,6 +455,11 @@ void EngineGame::_finish(const QString &result, const QString &termination, cons
     });
 }
 
+void EngineGame::adjudicate(const QString &result)
+{
+    _finish(result, QStringLiteral("adjudication"), QStringLiteral("stopped by the user"));
+}
+
 void EngineGame::abort()
 {
     m_running = false;

@@ -119,6 +119,8 @@ public:
     // end of its engines never hold up another game's clock.
     Q_INVOKABLE void start();
     Q_INVOKABLE void abort();
+    // Ends the game now with result by adjudication (the user stopped it); finished follows.
+    Q_INVOKABLE void adjudicate(const QString &result);
     bool running() const { return m_running; }
 
 signals:

@@ -1,4 +1,5 @@
 #include "participants.h"
+#include "ratings.h"
 
 #include "shell/countries.h"
 
@@ -252,7 +253,7 @@ ParticipantInfo ParticipantCatalogue::match_participant_info(const QString &part
         const QString name = externalEngineName(e);
         info.name = name.isEmpty() ? participantId.mid(EXTERNAL_PARTICIPANT_PREFIX.size()) : name;
         const QString elo = entryText(e, "elo");
-        info.elo = elo.isEmpty() ? QStringLiteral("?") : elo;
+        info.elo = elo.isEmpty() ? QString::number(CSR_DEFAULT_RATING) : elo;  // the default rating
         const QString country = entryText(e, "country");
         info.country = country.isEmpty() ? QStringLiteral("pawn") : country;
         info.author = entryText(e, "author");

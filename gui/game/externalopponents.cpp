@@ -412,7 +412,8 @@ std::optional<ExternalOpponents::ParticipantFace> ExternalOpponents::registered_
         return std::nullopt;
     ParticipantFace f;
     f.name = ExternalEngines::name(e);
-    f.rating = e->elo.trimmed().isEmpty() ? QStringLiteral("?") : e->elo.trimmed();
+    // An engine registered without a rating plays at the default rating of the ratings.
+    f.rating = e->elo.trimmed().isEmpty() ? QStringLiteral("1200") : e->elo.trimmed();
     f.country = e->country.trimmed().isEmpty() ? QStringLiteral("pawn") : e->country.trimmed();
     return f;
 }

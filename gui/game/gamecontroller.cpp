@@ -1743,7 +1743,8 @@ GameController::Plate GameController::plate(Side side) const
     }
     if (!active_external_engine_id.isEmpty()) {
         p.name = active_external_engine_name.isEmpty() ? active_external_engine_id : active_external_engine_name;
-        p.rating = active_external_engine_elo.isEmpty() ? QStringLiteral("?") : active_external_engine_elo;
+        // A registered engine without a rating shows the default rating.
+        p.rating = active_external_engine_elo.trimmed().isEmpty() ? QStringLiteral("1200") : active_external_engine_elo;
         p.country = active_external_engine_country.isEmpty() ? QStringLiteral("pawn") : active_external_engine_country;
         return p;
     }

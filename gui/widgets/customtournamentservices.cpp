@@ -1,6 +1,8 @@
 #include "customtournamentservices.h"
 
+#include "competitionwindows.h"
 #include "customtournamentwindow.h"
+#include "gamefilesservices.h"
 #include "uitext.h"
 
 #include "competitions/tournamentdebug.h"
@@ -13,6 +15,7 @@
 #include <QKeySequence>
 #include <QMessageBox>
 #include <QShortcut>
+#include <QTimer>
 #include <QWidget>
 
 CustomTournamentServices::CustomTournamentServices(CustomTournamentContext ctx, QObject *parent)
@@ -104,6 +107,7 @@ void CustomTournamentServices::open()
         m_window->setAttribute(Qt::WA_DeleteOnClose);
         connect(m_window, &CustomTournamentWindow::createRequested, this, &CustomTournamentServices::_create);
         connect(m_window, &CustomTournamentWindow::stopRequested, this, [this] { m_flow->stopEvent(); });
+        connect(m_window, &CustomTournamentWindow::stopGameRequested, this, &CustomTournamentServices::stopRunningGame);
         connect(m_window, &CustomTournamentWindow::resumeRequested, this, [this] {
             if (m_event->hasState() && m_event->state().stopped) {
                 if (m_ctx.transcript)
@@ -139,12 +143,72 @@ void CustomTournamentServices::open()
     m_window->activateWindow();
 }
 
+void CustomTournamentServices::connectGameFiles(GameFilesServices &files)
+{
+    auto previousSaved = files.savedTournament;
+    files.savedTournament = [this, previousSaved] {
+        GameFilesServices::SavedTournament t = previousSaved ? previousSaved() : GameFilesServices::SavedTournament{};
+        if (t.kind.isEmpty())
+            if (const auto copies = m_board->savedCopies()) {
+                t.kind = QStringLiteral("custom");
+                t.state = copies->state;
+                t.pending = copies->pending;
+            }
+        return t;
+    };
+    auto previousRestore = files.restoreTournament;
+    files.restoreTournament = [this, previousRestore](const savedgame::Restorable &r, QString *error) {
+        const bool earlier = !previousRestore || previousRestore(r, error);
+        if (r.tournamentKind != QLatin1String("custom")) {
+            m_board->drop();  // no custom event waits for this game
+            return earlier;
+        }
+        m_board->drop();
+        const bool back = m_board->restoreSaved(r.tournamentState, r.tournamentPending,
+                                                m_ctx.ratings ? m_ctx.ratings() : nullptr, error);
+        if (back)
+            _transcribeBoardEngine(true);
+        if (m_window)
+            _show();
+        return back;
+    };
+}
+
+void CustomTournamentServices::stopRunningGame()
+{
+    if (!m_flow->computerGameRunning())
+        return;
+    if (m_stopWindow) {
+        m_stopWindow->raise();
+        m_stopWindow->activateWindow();
+        return;
+    }
+    auto *w = new TournamentStopDialog(m_window ? static_cast<QWidget *>(m_window) : m_ctx.window);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    connect(w, &TournamentStopDialog::chosen, this, [this](TournamentStopChoice choice) {
+        // Out of the button's click before the game and the windows change.
+        QTimer::singleShot(0, this, [this, choice] {
+            if (m_ctx.log)
+                m_ctx.log(QStringLiteral(" [Match] manual_stop_match_begin"));
+            m_flow->stopRunningGame(tournamentStopResult(choice));
+            if (m_ctx.log)
+                m_ctx.log(QStringLiteral(" [Match] manual_stop_match_end"));
+            _show();
+        });
+    });
+    m_stopWindow = w;
+    if (m_ctx.themeDialog)
+        m_ctx.themeDialog(w);
+    w->open();
+}
+
 void CustomTournamentServices::_show()
 {
     if (!m_window)
         return;
     if (m_event->hasState()) {
-        m_window->showStatus(m_event->state(), m_flow->remainingSeconds(), m_flow->gameRunning());
+        m_window->showStatus(m_event->state(), m_flow->remainingSeconds(), m_flow->gameRunning(),
+                             m_flow->computerGameRunning());
         return;
     }
     if (m_event->damaged())

@@ -7,6 +7,7 @@
 #include "competitions/customboardgame.h"
 #include "competitions/customtournament.h"
 #include "competitions/customtournamentflow.h"
+#include "competitions/presettournamentgames.h"
 #include "competitions/participants.h"
 
 #include <QObject>
@@ -18,6 +19,7 @@
 class ClockSource;
 class CustomTournamentWindow;
 class GameController;
+class GameFilesServices;
 class GameSession;
 class TournamentDebugLog;
 struct GameHooks;
@@ -69,6 +71,14 @@ public:
     CustomBoardGame &boardGame() { return *m_board; }
     // play_my_game: the player's pairing on the main board (a message when it cannot start).
     bool playMyGame();
+    // Saved games of the player's pending game: kind "custom" with the event's state and the
+    // pending record, and their restore (chained after the hooks already there; a game of
+    // another kind drops a pending custom game, its pairing unplayed).
+    void connectGameFiles(GameFilesServices &files);
+    // stop_match on the running computer game: the tournament stop window, whose choice
+    // ends the game with a result by adjudication or drops it (the event stops either way).
+    void stopRunningGame();
+    QWidget *stopWindow() const { return m_stopWindow; }
 
 private:
     void _load();
@@ -83,5 +93,6 @@ private:
     std::unique_ptr<CustomTournamentFlow> m_flow;
     std::unique_ptr<CustomBoardGame> m_board;
     QPointer<CustomTournamentWindow> m_window;
+    QPointer<QWidget> m_stopWindow;
     bool m_boardTranscript = false;  // the playing engine's lines go to zel.debug
 };

@@ -194,16 +194,19 @@ void CustomTournamentWindow::_buildStatus()
     col->addWidget(m_countdown);
     auto *buttons = new QHBoxLayout;
     m_stop = new QPushButton(T("stop_tournament"), page);
+    m_stopGame = new QPushButton(T("stop_match"), page);
+    m_stopGame->setObjectName(QStringLiteral("customTournamentStopGame"));
     m_resume = new QPushButton(T("resume_tournament"), page);
     m_play = new QPushButton(T("play_my_game"), page);
     m_new = new QPushButton(T("new_tournament"), page);
     m_cancel = new QPushButton(T("cancel_tournament"), page);
     auto *close = new QPushButton(T("close"), page);
-    for (QPushButton *b : {m_stop, m_resume, m_play, m_new, m_cancel, close})
+    for (QPushButton *b : {m_stopGame, m_stop, m_resume, m_play, m_new, m_cancel, close})
         buttons->addWidget(b);
     col->addLayout(buttons);
     m_stack->addWidget(page);
     connect(m_stop, &QPushButton::clicked, this, &CustomTournamentWindow::stopRequested);
+    connect(m_stopGame, &QPushButton::clicked, this, &CustomTournamentWindow::stopGameRequested);
     connect(m_resume, &QPushButton::clicked, this, &CustomTournamentWindow::resumeRequested);
     connect(m_play, &QPushButton::clicked, this, &CustomTournamentWindow::playMyGameRequested);
     connect(m_new, &QPushButton::clicked, this, &CustomTournamentWindow::newRequested);
@@ -335,7 +338,7 @@ CustomTournament::CreateOptions CustomTournamentWindow::formOptions() const
     return o;
 }
 
-void CustomTournamentWindow::showStatus(const CustomTournamentState &s, int remaining, bool gameRunning)
+void CustomTournamentWindow::showStatus(const CustomTournamentState &s, int remaining, bool gameRunning, bool computerGame)
 {
     m_stack->setCurrentIndex(1);
     m_title->setText(s.base.name);
@@ -365,6 +368,7 @@ void CustomTournamentWindow::showStatus(const CustomTournamentState &s, int rema
         m_next->setText(T("tournament_completed_short"));
     const bool playersNext = next && next->involves(HUMAN_PARTICIPANT_ID);
     m_stop->setVisible(s.base.active);
+    m_stopGame->setVisible(computerGame);
     m_resume->setVisible((s.base.active && next && !playersNext && !gameRunning) || (s.stopped && next));
     m_play->setVisible(s.base.active && s.has_human && playersNext);
     m_new->setVisible(finished);

@@ -36,7 +36,9 @@ public:
     // The form: the catalogue to choose from and the defaults.
     void showForm(const QList<CustomTournamentCandidate> &candidates, const QString &defaultFolder, int pauseSeconds);
     // The status of an event; remaining > 0 shows the countdown.
-    void showStatus(const CustomTournamentState &state, int remaining, bool gameRunning);
+    // computerGame: a computer pairing's game runs (it can be stopped with a result).
+    void showStatus(const CustomTournamentState &state, int remaining, bool gameRunning, bool computerGame = false);
+    QPushButton *stopGameButton() const { return m_stopGame; }
     void setCountdown(int remaining);
 
     // What the form holds (for create).
@@ -54,6 +56,7 @@ public:
 signals:
     void createRequested();
     void stopRequested();
+    void stopGameRequested();
     void resumeRequested();
     void playMyGameRequested();
     void newRequested();
@@ -79,5 +82,5 @@ private:
     // status
     QLabel *m_title = nullptr, *m_line = nullptr, *m_next = nullptr, *m_countdown = nullptr, *m_phase = nullptr;
     TournamentView *m_view = nullptr;
-    QPushButton *m_stop = nullptr, *m_resume = nullptr, *m_play = nullptr, *m_new = nullptr, *m_cancel = nullptr;
+    QPushButton *m_stop = nullptr, *m_stopGame = nullptr, *m_resume = nullptr, *m_play = nullptr, *m_new = nullptr, *m_cancel = nullptr;
 };

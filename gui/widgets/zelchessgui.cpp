@@ -227,6 +227,7 @@ void ZELChessGUI::startUp()
         m_customTournament = std::make_unique<CustomTournamentServices>(ct);
         m_customTournament->installShortcut();
         m_customTournament->installInto(m_game->hooks);
+        m_customTournament->connectGameFiles(*m_files);
         auto previousEvent = m_files->eventAndRound;
         m_files->eventAndRound = [this, previousEvent]() -> std::optional<QPair<QString, QString>> {
             if (m_customTournament)

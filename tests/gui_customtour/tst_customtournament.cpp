@@ -66,10 +66,27 @@ public:
         pending = std::move(done);
         return !refuse;
     }
-    void abort() override { pending = nullptr; }
+    void abort() override
+    {
+        pending = nullptr;
+        ++aborted;
+    }
+    // As a real game: done follows with the moves so far and the adjudication.
+    bool adjudicate(const QString &result) override
+    {
+        if (!canAdjudicate || !pending)
+            return false;
+        EngineGameResult g = fakeGame(result);
+        g.termination = QStringLiteral("adjudication");
+        const Done done = pending;
+        done(g);
+        return true;
+    }
     QList<CustomPairingRef> started;
     Done pending;
     bool refuse = false;
+    bool canAdjudicate = true;
+    int aborted = 0;
 };
 
 }  // namespace
@@ -88,8 +105,12 @@ private slots:
     void journalCutsUnrecordedGameAndNeverCountsTwice();
     void damagedStateIsReportedAndKept();
     void automaticFlowWaitsCountsDownAndResumes();
+    void stopRunningGameWithAssignedResult_data();
+    void stopRunningGameWithAssignedResult();
+    void realEngineGameStoppedWithAResult();
     void playerGameOnTheBoard();
     void playerGameContinuesAfterTimeForfeit();
+    void savedPlayerGameRestoresOnce();
     void ratedEventChangesRatingsOnce();
     void runnerSurvivesBadEngines();
     void tablebaseAdjudication_data();
@@ -416,6 +437,125 @@ void TstCustomTournament::automaticFlowWaitsCountsDownAndResumes()
     QVERIFY(!flow3.gameRunning());
 }
 
+void TstCustomTournament::stopRunningGameWithAssignedResult_data()
+{
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<bool>("inPlace");   // the launcher ends the game itself (moves kept)
+    QTest::addColumn<int>("playedBefore");
+    QTest::newRow("white wins") << "1-0" << true << 0;
+    QTest::newRow("black wins") << "0-1" << true << 1;
+    QTest::newRow("draw") << "1/2-1/2" << true << 0;
+    QTest::newRow("draw, game not ended in place") << "1/2-1/2" << false << 0;
+    QTest::newRow("last game") << "0-1" << true << 2;
+    QTest::newRow("no result") << "" << true << 1;
+}
+
+void TstCustomTournament::stopRunningGameWithAssignedResult()
+{
+    QFETCH(QString, result);
+    QFETCH(bool, inPlace);
+    QFETCH(int, playedBefore);
+    QTemporaryDir dir;
+    FakeClockSource clock;
+    const QString stateFile = dir.filePath("custom_tournament_state.json");
+    CustomTournament t(stateFile);
+    CustomTournament::CreateOptions o;
+    o.players = players({"A", "B", "C"});  // three games
+    o.outputFolder = dir.path();
+    QVERIFY(t.create(o));
+    CustomTournamentFlow flow(t, clock);
+    flow.setWallClock([&] { return clock.now_ms() / 1000.0; });
+    FakeLauncher launcher;
+    launcher.canAdjudicate = inPlace;
+    flow.setLauncher(&launcher);
+    QVERIFY(!flow.stopRunningGame("1-0"));  // no game runs
+    for (int i = 0; i < playedBefore; ++i) {
+        flow.startNextGame();
+        launcher.pending(fakeGame("1-0"));
+        clock.advance(300000);  // the next game starts by itself after the pause
+    }
+    if (!flow.gameRunning())
+        flow.startNextGame();
+    QVERIFY(flow.computerGameRunning());
+    const CustomPairingRef ref = flow.pendingPairing();
+    const CustomGameLauncher::Done done = launcher.pending;
+
+    QVERIFY(flow.stopRunningGame(result));
+    QVERIFY(!flow.gameRunning());
+    if (done)
+        done(fakeGame("1-0"));  // a late notification of the same game changes nothing
+    const bool last = playedBefore == 2 && !result.isEmpty();
+    QCOMPARE(int(t.state().recorded_matches.size()), playedBefore + (result.isEmpty() ? 0 : 1));
+    QCOMPARE(t.pairing(ref)->result.value_or(QString()), result);
+    QCOMPARE(t.state().runtime_state, last ? CustomPhase::Completed : CustomPhase::Stopped);
+    QCOMPARE(t.state().stopped, !last);
+    QVERIFY(!t.state().base.active);
+    QCOMPARE(launcher.aborted, result.isEmpty() || !inPlace ? 1 : 0);
+
+    // The event copy: one game more, ended by adjudication with its moves when kept.
+    QFile pgn(t.state().pgn_file);
+    QVERIFY(pgn.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(pgn.readAll());
+    QCOMPARE(int(text.count(QStringLiteral("[Result "))), int(t.state().recorded_matches.size()));
+    QCOMPARE(int(text.count(QStringLiteral("[Termination \"adjudication\"]"))), result.isEmpty() ? 0 : 1);
+    if (!result.isEmpty())
+        QCOMPARE(text.contains(QStringLiteral("[PlyCount \"0\"]")), !inPlace);
+    clock.advance(120000);
+    QCOMPARE(launcher.started.size(), playedBefore + 1);  // nothing starts by itself
+
+    // The saved state is the same after a restart; resume plays the unplayed pairing.
+    CustomTournament reloaded(stateFile);
+    QVERIFY(reloaded.load());
+    QCOMPARE(reloaded.state().recorded_matches.size(), t.state().recorded_matches.size());
+    if (last)
+        return;
+    QCOMPARE(reloaded.state().runtime_state, CustomPhase::Stopped);
+    flow.resumeEvent();
+    QCOMPARE(launcher.started.size(), playedBefore + 2);
+    if (result.isEmpty())
+        QVERIFY(launcher.started.last() == ref);  // the dropped pairing is played again
+    else
+        QVERIFY(!(launcher.started.last() == ref));
+}
+
+void TstCustomTournament::realEngineGameStoppedWithAResult()
+{
+    // Two personalities of the own engine at 10 minutes a game, headless on their thread:
+    // stopped with a draw, the game ends by adjudication with the moves it had.
+    const QString engine = QStringLiteral(ZEL_STAGE_DIR "/engines/ZEL_26.7/ZEL_26.7");
+    if (!QFileInfo(engine).isFile())
+        QSKIP("the own engine is not staged");
+    QTemporaryDir dir;
+    ParticipantCatalogue catalogue;
+    catalogue.load_personalities(QStringLiteral(ZEL_SOURCE_DIR "/data/engines/ZEL_26.7/personality"));
+    const QStringList ids = catalogue.match_participant_ids().mid(0, 2);
+    QCOMPARE(ids.size(), 2);
+    FakeClockSource clock;
+    CustomTournament t(dir.filePath("custom_tournament_state.json"));
+    CustomTournament::CreateOptions o;
+    o.players = players(ids);
+    o.outputFolder = dir.path();
+    QVERIFY(t.create(o));
+    CustomTournamentFlow flow(t, clock);
+    EngineGameLauncher launcher(catalogue, engine);
+    flow.setLauncher(&launcher);
+    flow.startNextGame();
+    QVERIFY(flow.computerGameRunning());
+    QTest::qWait(1500);  // a few moves (or none): either way the game ends as stopped
+    QVERIFY(flow.stopRunningGame("1/2-1/2"));
+    QTRY_COMPARE_WITH_TIMEOUT(int(t.state().recorded_matches.size()), 1, 30000);
+    QVERIFY(!flow.gameRunning());
+    QCOMPARE(t.state().runtime_state, CustomPhase::Completed);  // its only game
+    PgnReadResult read;
+    QString ioError;
+    QVERIFY(pgn::readFile(t.state().pgn_file, &read, &ioError));
+    QCOMPARE(int(read.games.size()), 1);
+    QVERIFY(read.errors.empty());
+    const QByteArray text = readFile(t.state().pgn_file);
+    QVERIFY(text.contains("[Result \"1/2-1/2\"]"));
+    QVERIFY(text.contains("[Termination \"adjudication\"]"));
+}
+
 void TstCustomTournament::playerGameOnTheBoard()
 {
     // A rated round robin of the player, two personalities and a registered engine. The
@@ -559,6 +699,128 @@ void TstCustomTournament::playerGameOnTheBoard()
     QVERIFY(liveText.contains("[%clk "));
     QVERIFY(eventText.contains("[TimeControl \"180+2\"]"));
     QVERIFY(eventText.contains("[WhiteElo \"1500\"]"));
+}
+
+void TstCustomTournament::savedPlayerGameRestoresOnce()
+{
+    // The player against Ann (one game, fool's mate: 0-1). The game is saved while it runs,
+    // the program "restarts" and loads it: the event takes the game back and records its
+    // end once; loading the same save again is refused.
+    QTemporaryDir dir;
+    const QString personalities = dir.filePath("personality");
+    writeFile(personalities + "/Ann.epr", personalityText("Ann", 1500));
+    const QStringList line{"f2f3", "e7e5", "g2g4", "d8h4"};
+    auto script = [line](GameFixture &fx) {
+        fx.engine->setResponder([line](const ScriptedEngineClient::Request &r) -> std::optional<ScriptedEngineClient::Reply> {
+            ScriptedEngineClient::Reply reply;
+            reply.move = line.value(int(r.moves.size()));
+            reply.delayMs = 50;
+            return reply;
+        });
+    };
+    ParticipantCatalogue catalogue;
+    catalogue.load_personalities(personalities);
+    RatingStore store(catalogue);
+    const QString stateFile = dir.filePath("custom_tournament_state.json");
+    CustomTournament::CreateOptions o;
+    o.name = QStringLiteral("Saved Cup");
+    o.players = players({HUMAN_PARTICIPANT_ID, "Ann"});
+    o.outputFolder = dir.path();
+    o.timeControl.minutes = 3;
+    o.timeControl.increment = 2;
+    QJsonObject stateCopy, pendingCopy;
+    QString key;
+    {
+        GameFixture fx(personalities);
+        script(fx);
+        CustomTournament t(stateFile);
+        QVERIFY(t.create(o));
+        CustomTournamentFlow flow(t, fx.clock);
+        CustomBoardGame::Context bc{fx.game.get(), &t, &flow, {}, {}, {}, {}};
+        CustomBoardGame board(bc);
+        board.installInto(fx.game->hooks);
+        QVERIFY(!board.savedCopies());  // nothing pending yet
+        QVERIFY(board.start());
+        key = t.pairing(t.currentMatch())->key;
+        const auto copies = board.savedCopies();
+        QVERIFY(copies);
+        pendingCopy = copies->pending;
+        QCOMPARE(pendingCopy.value("kind").toString(), QString("player"));
+        QCOMPARE(pendingCopy.value("key").toString(), key);
+        // Saved games carry no ratings.
+        stateCopy = copies->state;
+        QJsonObject base = stateCopy;
+        QJsonArray plist = base.value("players").toArray();
+        for (int i = 0; i < plist.size(); ++i) {
+            QJsonObject pl = plist[i].toObject();
+            pl.remove("rating");
+            plist[i] = pl;
+        }
+        base["players"] = plist;
+        stateCopy = base;
+    }  // the program ends with the game running
+
+    GameFixture fx(personalities);
+    script(fx);
+    CustomTournament t(stateFile);
+    t.ratingStore = [&] { return &store; };
+    QVERIFY(t.load());
+    QCOMPARE(t.state().runtime_state, CustomPhase::Stopped);  // found running
+    CustomTournamentFlow flow(t, fx.clock);
+    CustomBoardGame::Context bc{fx.game.get(), &t, &flow, {}, {}, {}, {}};
+    CustomBoardGame board(bc);
+    board.installInto(fx.game->hooks);
+    // The saved game comes back on the board (as the controller's restore does)...
+    const bool white = t.pairing(t.currentMatch())->white == HUMAN_PARTICIPANT_ID;
+    fx.game->human_side = white ? QStringLiteral("white") : QStringLiteral("black");
+    fx.game->start_new_game();
+    QString error;
+    QVERIFY2(board.restoreSaved(stateCopy, pendingCopy, &store, &error), qPrintable(error));
+    QVERIFY(board.pending());
+    QVERIFY(fx.game->tournament_game_pending);
+    QCOMPARE(t.state().runtime_state, CustomPhase::Playing);
+    QVERIFY(!t.state().stopped);
+    QCOMPARE(board.eventAndRound()->second, key);
+    QVERIFY(!board.restoreSaved(stateCopy, pendingCopy, &store, &error));  // one pending game at a time
+    // ...and its end is recorded once.
+    for (int step = 0; step < 200 && !fx.game->game_finished; ++step) {
+        if (fx.game->game_active && fx.game->is_person_turn())
+            QVERIFY(fx.play(line[fx.game->move_history.size()]));
+        else
+            fx.clock.advance(100);
+    }
+    QVERIFY(fx.game->game_finished);
+    QCOMPARE(t.state().recorded_matches, QStringList{key});
+    QVERIFY(t.finished());
+    QVERIFY(!board.pending());
+    QCOMPARE(int(readFile(t.state().pgn_file).count("[Result \"0-1\"]")), 1);
+
+    // Played since the save: loading it again is refused and nothing counts twice.
+    error.clear();
+    QVERIFY(!board.restoreSaved(stateCopy, pendingCopy, &store, &error));
+    QCOMPARE(error, QString("Tournament game already played"));
+    QVERIFY(!board.pending());
+    QCOMPARE(int(t.state().recorded_matches.size()), 1);
+
+    // Another event on disk: the copy replaces it, the players' ratings from the store.
+    QTemporaryDir other;
+    GameFixture fx3(personalities);
+    CustomTournament t3(other.filePath("custom_tournament_state.json"));
+    CustomTournamentFlow flow3(t3, fx3.clock);
+    CustomBoardGame::Context bc3{fx3.game.get(), &t3, &flow3, {}, {}, {}, {}};
+    CustomBoardGame board3(bc3);
+    QVERIFY2(board3.restoreSaved(stateCopy, pendingCopy, &store, &error), qPrintable(error));
+    QVERIFY(board3.pending());
+    QCOMPARE(t3.state().base.player("Ann")->rating, store._participant_rating("Ann"));
+    QCOMPARE(t3.state().runtime_state, CustomPhase::Playing);
+    CustomTournament t3disk(other.filePath("custom_tournament_state.json"));
+    QVERIFY(t3disk.load());
+    QCOMPARE(t3disk.state().base.name, QString("Saved Cup"));
+    board3.drop();  // a casual game loaded instead: the pairing stays unplayed
+    QVERIFY(!board3.pending());
+    QVERIFY(!flow3.gameRunning());
+    QCOMPARE(t3.state().runtime_state, CustomPhase::Idle);
+    QVERIFY(t3.state().recorded_matches.isEmpty());
 }
 
 void TstCustomTournament::playerGameContinuesAfterTimeForfeit()

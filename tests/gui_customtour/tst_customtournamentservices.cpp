@@ -10,8 +10,11 @@
 #include "widgets/competitionservices.h"
 #include "widgets/customtournamentservices.h"
 #include "widgets/customtournamentwindow.h"
+#include "widgets/gamefilesservices.h"
+#include "widgets/gamefilesdialogs.h"
 #include "widgets/uitext.h"
 
+#include <QJsonDocument>
 #include <QPushButton>
 #include <QTest>
 
@@ -19,6 +22,7 @@ class TstCustomTournamentServices : public QObject {
     Q_OBJECT
 private slots:
     void playMyGameOnTheBoard();
+    void savedGameOfThePlayersPairing();
 };
 
 void TstCustomTournamentServices::playMyGameOnTheBoard()
@@ -110,6 +114,123 @@ void TstCustomTournamentServices::playMyGameOnTheBoard()
     QVERIFY(!custom.boardGame().pending());
     QVERIFY(!fx.game->tournament_game_pending);
     QVERIFY(custom.window() && custom.window()->isVisible());  // the event's status again
+}
+
+void TstCustomTournamentServices::savedGameOfThePlayersPairing()
+{
+    // The player's pairing saved through the game files (kind "custom", the event and the
+    // pending pairing, no ratings), loaded after a "restart": the game's end is recorded
+    // once; the same file again is refused as played; a casual game drops a pending one.
+    LanguageCatalog::instance().load_external_language_catalogues(QStringLiteral(ZEL_SOURCE_DIR "/data/assets/languages"));
+    QTemporaryDir folder;
+    const QString personalities = folder.filePath("personality");
+    writeFile(personalities + "/Aldo.epr", personalityText("Aldo", 1200));
+    GameFixture fx(personalities);
+    const QStringList line{"f2f3", "e7e5", "g2g4", "d8h4"};
+    fx.engine->setResponder([line](const ScriptedEngineClient::Request &r) -> std::optional<ScriptedEngineClient::Reply> {
+        ScriptedEngineClient::Reply reply;
+        reply.move = line.value(int(r.moves.size()));
+        reply.delayMs = 10;
+        return reply;
+    });
+    QWidget host;
+    CompetitionContext c;
+    c.window = &host;
+    c.session = fx.session.get();
+    c.controller = fx.game.get();
+    c.personalityDir = personalities;
+    c.debugFile = fx.dir.filePath("zel.debug");
+    c.log = [](const QString &) {};
+    CompetitionServices competitions(c);
+    competitions.installInto(fx.game->hooks);
+    GameFilesContext fc;
+    fc.window = &host;
+    fc.game = fx.game.get();
+    fc.model = &fx.model;
+    fc.clock = &fx.clock;
+    fc.assetsDir = QString::fromUtf8(ZEL_SOURCE_DIR) + QStringLiteral("/data/assets");
+    fc.dataPaths = [&fx] {
+        UserDataPaths p;
+        p.database = fx.dir.filePath("zeldb");
+        p.pgn = fx.dir.filePath("pgn");
+        p.savedGames = fx.dir.filePath("pgn/savedgames");
+        return p;
+    };
+    fc.activeProfile = [] { return QStringLiteral("ada"); };
+    QStringList talk;
+    fc.showTalk = [&talk](const QString &t) { talk << t; };
+    GameFilesServices files(fc);
+    files.installInto(fx.game->hooks);
+    competitions.connectGameFiles(files, {}, {});
+
+    CustomTournamentContext ct;
+    ct.window = &host;
+    ct.clock = &fx.clock;
+    ct.databaseFolder = [&] { return fx.dir.filePath("zeldb"); };
+    ct.tournamentsFolder = [&] { return fx.dir.filePath("tournaments"); };
+    ct.personalityFolder = personalities;
+    ct.controller = fx.game.get();
+    ct.session = fx.session.get();
+    ct.ratings = [&] { return &competitions.ratings(); };
+    ct.lastRatingChanges = [&] { return competitions.last_dynamic_rating_changes(); };
+    ct.ratingsChanged = [&](const RatingChanges &ch) { competitions.ratings_changed(ch); };
+    CustomTournamentServices custom(ct);
+    custom.installInto(fx.game->hooks);
+    custom.connectGameFiles(files);
+
+    CustomTournament::CreateOptions o;
+    o.name = QStringLiteral("Saved Cup");
+    o.players << CustomTournament::Player{HUMAN_PARTICIPANT_ID, "Me", 1200, true, false, {}}
+              << CustomTournament::Player{"Aldo", "Aldo", 1200, false, false, {}};
+    o.outputFolder = fx.dir.filePath("tournaments");
+    QVERIFY(custom.event().create(o));
+    const TournamentPairing first = *custom.event().pairing(custom.event().currentMatch());
+    QVERIFY(custom.playMyGame());
+    for (int step = 0; step < 100 && fx.game->move_history.size() < 2; ++step) {
+        if (fx.game->is_person_turn())
+            QVERIFY(fx.play(line[fx.game->move_history.size()]));
+        else
+            fx.clock.advance(50);
+    }
+    QCOMPARE(fx.game->move_history.size(), 2);
+
+    files.save_current_game();
+    auto *preview = qobject_cast<PgnPreviewDialog *>(files.lastDialog());
+    QVERIFY(preview);
+    const QString gam = fx.dir.filePath("custom.gam");
+    QVERIFY(preview->saveTo(gam));
+    preview->close();
+    const QJsonObject doc = QJsonDocument::fromJson(readFile(gam)).object();
+    QCOMPARE(doc.value("tournament_kind").toString(), QString("custom"));
+    QCOMPARE(doc.value("tournament_pending").toObject().value("key").toString(), first.key);
+    QCOMPARE(doc.value("tournament_state").toObject().value("name").toString(), QString("Saved Cup"));
+    QVERIFY(!readFile(gam).contains("\"rating\""));
+
+    // As after a restart: the game waits no more (the event is stopped) and the board's game ended.
+    custom.boardGame().drop();
+    custom.event().stop();
+    custom.event().save();
+    fx.game->resign_game();
+    QVERIFY(!custom.event().pairing(custom.event().currentMatch())->finished());
+    QVERIFY(files.load_saved_game_path(gam));
+    QVERIFY2(custom.boardGame().pending(), qPrintable(talk.join(" | ")));
+    QCOMPARE(fx.game->move_history.size(), 2);
+    for (int step = 0; step < 200 && !fx.game->game_finished; ++step) {
+        if (fx.game->game_active && fx.game->is_person_turn())
+            QVERIFY(fx.play(line[fx.game->move_history.size()]));
+        else
+            fx.clock.advance(50);
+    }
+    QVERIFY(fx.game->game_finished);
+    QCOMPARE(custom.event().state().recorded_matches, QStringList{first.key});
+    QVERIFY(custom.event().finished());
+    QCOMPARE(int(readFile(custom.event().state().pgn_file).count("[Round \"" + first.key.toUtf8() + "\"]")), 1);
+
+    // The same file again: the pairing has been played; the game loads as a casual one.
+    QVERIFY(files.load_saved_game_path(gam));
+    QVERIFY(!custom.boardGame().pending());
+    QVERIFY(talk.last().contains("Tournament game already played"));
+    QCOMPARE(int(custom.event().state().recorded_matches.size()), 1);
 }
 
 QTEST_MAIN(TstCustomTournamentServices)

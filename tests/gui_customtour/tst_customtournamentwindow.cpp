@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QtTest>
 
 class TstCustomTournamentWindow : public QObject {
@@ -90,6 +91,17 @@ void TstCustomTournamentWindow::formSummaryAndStatus()
     }
     w.setCountdown(0);
     QVERIFY(!countdown->isVisible());
+    // A computer game runs: it can be stopped (the stop window asks for its result).
+    QVERIFY(!w.stopGameButton()->isVisible());
+    QSignalSpy stopGame(&w, &CustomTournamentWindow::stopGameRequested);
+    s.runtime_state = CustomPhase::Playing;
+    w.showStatus(s, 0, true, true);
+    QVERIFY(w.stopGameButton()->isVisible());
+    QCOMPARE(w.stopGameButton()->text(), QString("Stop match"));
+    w.stopGameButton()->click();
+    QCOMPARE(stopGame.count(), 1);
+    w.showStatus(s, 0, true, false);  // the player's own game: stopped on the board
+    QVERIFY(!w.stopGameButton()->isVisible());
 }
 
 void TstCustomTournamentWindow::formRangesRatedAndConfiguration()

@@ -109,6 +109,21 @@ private slots:
         QVERIFY(!r.opponents->picker_allowed());  // not a game against an engine
     }
 
+    // An engine registered without a rating plays at the default rating: 1200 on its plate.
+    void engineWithoutRatingShowsTheDefaultRating()
+    {
+        Rig r;
+        ExternalEngineEntry bare = *r.registry.get(r.uciId);
+        bare.id.clear();
+        bare.elo.clear();
+        const QString bareId = r.registry.upsert(bare);
+        QVERIFY(r.registry.get(bareId)->elo.isEmpty());
+        QCOMPARE(r.opponents->registered_face("ext:" + bareId)->rating, QString("1200"));
+        QCOMPARE(r.opponents->registered_face("ext:" + r.wbId)->rating, QString("1650"));
+        QVERIFY(r.opponents->choose_opponent("ext:" + bareId, false));
+        QCOMPARE(r.f.game->plate(Side::Black).rating, QString("1200"));
+    }
+
     void registeredEngineTakesOverAndTheOwnEngineComesBack()
     {
         Rig r;
