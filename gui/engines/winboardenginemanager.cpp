@@ -203,6 +203,7 @@ bool WinBoardEngineManager::start(double handshakeTimeoutSeconds)
     {
         std::lock_guard lock(m_featureMutex);
         m_anyFeature = m_featureDone = m_outputEnded = m_pong = m_refused = false;
+        m_featurePairs = 0;
     }
     {
         std::lock_guard lock(m_lock);
@@ -303,8 +304,18 @@ bool WinBoardEngineManager::start(double handshakeTimeoutSeconds)
             m_featureCv.wait_until(lock, std::min(full, steady_clock::now() + milliseconds(1000)),
                                    [this] { return m_anyFeature || m_pong || m_refused || m_outputEnded; });
         }
-        if (m_anyFeature || m_pong)
-            m_featureCv.wait_until(lock, full, [this] { return m_featureDone || m_outputEnded; });
+        // GNU Chess sometimes drops a "protover" that arrives while it is still starting up
+        // and then answers only "feature done=0": ask again each second until the list comes.
+        for (int asked = 0; (m_anyFeature || m_pong) && !(m_featureDone || m_outputEnded)
+                            && steady_clock::now() < full; ++asked) {
+            if (asked > 0 && asked <= 3 && m_featurePairs <= 1) {
+                lock.unlock();
+                _send_raw(QStringLiteral("protover 2"));
+                lock.lock();
+            }
+            m_featureCv.wait_until(lock, std::min(full, steady_clock::now() + milliseconds(1000)),
+                                   [this] { return m_featureDone || m_outputEnded; });
+        }
     }
     if (!channel->isRunning()) {
         const QString code = exitText(channel->exitCode());
@@ -748,6 +759,7 @@ void WinBoardEngineManager::_handleFeatures(const QString &line)
     {
         std::lock_guard lock(m_featureMutex);
         m_anyFeature = m_anyFeature || !pairs.empty();
+        m_featurePairs += int(pairs.size());
         m_featureDone = m_featureDone || done;
     }
     m_featureCv.notify_all();

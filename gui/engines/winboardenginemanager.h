@@ -159,6 +159,7 @@ private:
     std::condition_variable m_featureCv;
     bool m_anyFeature = false, m_featureDone = false, m_outputEnded = false, m_pong = false,
          m_refused = false;
+    int m_featurePairs = 0;  // feature pairs received during the handshake
 
     mutable std::mutex m_lock;  // job, snapshots, info strings, delivery flag, identity, features
     std::optional<Job> m_currentJob;
