@@ -4,6 +4,7 @@
 #include "persistence/settings.h"
 
 #include "game/gamecontroller.h"
+#include "persistence/gamearchive.h"
 #include "persistence/pgngame.h"
 #include "persistence/pgnwriter.h"
 
@@ -15,22 +16,7 @@ QPair<QString, QString> customBoardGamePgn(const FinishedGame &g, const QString 
                                            qint64 baseMs, qint64 incrementMs,
                                            const QMap<int, pgn::LiveAnalysisRecord> &liveAnalysis)
 {
-    PgnGame game;
-    if (g.chess960)
-        game.setHeader(QStringLiteral("Variant"), QStringLiteral("Chess960"));
-    if (!g.startFen.isEmpty() && g.startFen != ChessBoard::StartFen) {
-        game.setHeader(QStringLiteral("SetUp"), QStringLiteral("1"));
-        game.setHeader(QStringLiteral("FEN"), g.startFen);
-    }
-    ChessBoard board = game.startBoard();
-    PgnNode *node = game.root();
-    for (const QString &uci : g.moves) {
-        const auto m = board.parseUci(uci);
-        if (!m || !board.isLegal(*m))
-            break;
-        board.push(*m);
-        node = node->addVariation(*m);
-    }
+    PgnGame game = pgn::movesFromFinished(g);
     pgn::HeaderValues v;
     v.event = event;
     v.round = key.isEmpty() ? QStringLiteral("?") : key;

@@ -151,7 +151,7 @@ bool GameArchive::archiveFinishedGame(const FinishedGame &game, const QDateTime 
 
 namespace pgn {
 
-PgnGame gameFromFinished(const FinishedGame &game, const QDate &date)
+PgnGame movesFromFinished(const FinishedGame &game)
 {
     PgnGame out;
     std::optional<ChessBoard> start;
@@ -179,6 +179,12 @@ PgnGame gameFromFinished(const FinishedGame &game, const QDate &date)
             break;  // the moves came from the rules layer; a foreign one ends the record
         node = node->addVariation(*m);
     }
+    return out;
+}
+
+PgnGame gameFromFinished(const FinishedGame &game, const QDate &date)
+{
+    PgnGame out = movesFromFinished(game);
     HeaderValues v;
     v.event = casualEvent(game.whiteName, game.blackName);
     v.round = QStringLiteral("1");

@@ -59,6 +59,9 @@ private:
 };
 
 namespace pgn {
+// The start position (Chess960 with Variant, SetUp and FEN; another position with SetUp and
+// FEN) and the moves of a finished game, without other headers or comments.
+PgnGame movesFromFinished(const FinishedGame &game);
 // A finished game as a PGN game: start position (Chess960 with Variant, SetUp and FEN),
 // the moves, the headers of a casual game on date, and the clock and engine comments.
 PgnGame gameFromFinished(const FinishedGame &game, const QDate &date);
