@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 if ! { command -v stockfish || [ -x /usr/games/stockfish ]; } >/dev/null || ! command -v bc >/dev/null; then
   sudo=""; [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  $sudo apt-get install -y -qq stockfish bc >/dev/null
+  $sudo apt-get install -y -qq --no-install-recommends stockfish bc >/dev/null
 fi
 sf=$(command -v stockfish || echo /usr/games/stockfish)
 zel=${ZEL:-build/release/stage/engines/ZEL_26.7/ZEL_26.7}

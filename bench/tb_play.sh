@@ -17,7 +17,7 @@ export PATH="$PATH:/usr/games"
 
 if ! command -v stockfish >/dev/null; then
   sudo=""; [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  $sudo apt-get install -y -qq stockfish >/dev/null
+  $sudo apt-get install -y -qq --no-install-recommends stockfish >/dev/null
 fi
 [ -x build/release/stage/engines/ZEL_26.7/ZEL_26.7 ] || scripts/build.sh >/dev/null
 engine_dir=$root/build/release/stage/engines/ZEL_26.7

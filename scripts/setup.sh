@@ -8,15 +8,26 @@ packages=(build-essential cmake ninja-build git libgtest-dev libgmock-dev
           xvfb xauth fonts-dejavu-core fonts-noto-color-emoji
           python3 python3-pil python3-fonttools
           famfamfam-flag-png
-          espeak-ng sox pgn-extract pulseaudio xdg-utils chromium
-          stockfish fairymax phalanx hoichess gnuchess glaurung toga2 ethereal-chess)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
+          espeak-ng sox pgn-extract pulseaudio xdg-utils chromium)
+# The opponents and test peers. Their packages recommend chess GUIs and adapters, which
+# nothing here uses: those are left out.
+peers=(stockfish fairymax phalanx hoichess gnuchess glaurung toga2 ethereal-chess)
+missing() {
+  local p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
+  done
+}
+mapfile -t missing_packages < <(missing "${packages[@]}")
+mapfile -t missing_peers < <(missing "${peers[@]}")
+if ((${#missing_packages[@]} + ${#missing_peers[@]})); then
   sudo=""; [ "$(id -u)" -ne 0 ] && sudo="sudo"
   export DEBIAN_FRONTEND=noninteractive
   $sudo apt-get update -qq
-  $sudo apt-get install -y -qq "${missing[@]}"
+  if ((${#missing_packages[@]})); then
+    $sudo apt-get install -y -qq "${missing_packages[@]}"
+  fi
+  if ((${#missing_peers[@]})); then
+    $sudo apt-get install -y -qq --no-install-recommends "${missing_peers[@]}"
+  fi
 fi

@@ -304,8 +304,9 @@ bool WinBoardEngineManager::start(double handshakeTimeoutSeconds)
             m_featureCv.wait_until(lock, std::min(full, steady_clock::now() + milliseconds(1000)),
                                    [this] { return m_anyFeature || m_pong || m_refused || m_outputEnded; });
         }
-        // GNU Chess sometimes drops a "protover" that arrives while it is still starting up
-        // and then answers only "feature done=0": ask again each second until the list comes.
+        // GNU Chess 6.2.7 may answer only "feature done=0" and hold the rest back (its input
+        // thread keeps a lock while it waits on standard input, so its output moves on only
+        // when a new line arrives): ask again each second until the list comes.
         for (int asked = 0; (m_anyFeature || m_pong) && !(m_featureDone || m_outputEnded)
                             && steady_clock::now() < full; ++asked) {
             if (asked > 0 && asked <= 3 && m_featurePairs <= 1) {

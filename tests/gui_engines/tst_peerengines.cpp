@@ -70,11 +70,13 @@ void TstPeerEngines::probePeers_data()
     QTest::newRow("ethereal") << "ethereal-chess" << "" << "UCI" << "Ethereal" << "Hash" << 3.0;
     QTest::newRow("glaurung") << "glaurung" << "" << "UCI" << "Glaurung" << "Hash" << 3.0;
     QTest::newRow("toga2") << "toga2" << "" << "UCI" << "Toga" << "Hash" << 3.0;
-    QTest::newRow("fairy-stockfish") << "fairy-stockfish" << "" << "UCI" << "Fairy-Stockfish" << "Hash" << 3.0;
     QTest::newRow("fairymax") << "fairymax" << "" << "WB2" << "Fairy-Max" << "Resign Threshold" << 3.0;
     QTest::newRow("phalanx") << "phalanx" << "" << "WB2" << "Phalanx" << "" << 3.0;
     QTest::newRow("hoichess") << "hoichess" << "" << "WB2" << "HoiChess" << "verbose" << 3.0;
-    QTest::newRow("gnuchess") << "gnuchess" << "--xboard" << "WB2" << "GNU Chess" << "" << 10.0;
+    // GNU Chess 6.2.7 in xboard mode over pipes stalls until its next input line: its reader
+    // thread keeps a lock while it waits on standard input, so its answers come out late
+    // or only at "quit" (strace shows it). Its UCI mode does not have that fault.
+    QTest::newRow("gnuchess") << "gnuchess" << "--uci" << "UCI" << "GNU Chess" << "Hash" << 3.0;
 }
 
 void TstPeerEngines::probePeers()
@@ -84,15 +86,10 @@ void TstPeerEngines::probePeers()
     const QString path = peer(engine);
     if (path.isEmpty())
         QSKIP(qPrintable(engine + " is not installed"));
-    // A WinBoard engine first fails the UCI handshake: a short time-out keeps this quick,
-    // except for GNU Chess, whose output sometimes comes seconds late.
+    // A WinBoard engine first fails the UCI handshake: a short time-out keeps this quick.
     QFETCH(double, timeout);
     QFETCH(QString, protocol);
-    EngineProbeResult r = probe_external_engine_details(path, parameters, nullptr, timeout);
-    // GNU Chess on a busy machine may hold its feature list back past the handshake and
-    // then looks like a version-1 engine: it gets two more tries.
-    for (int attempt = 0; attempt < 2 && r.protocol != protocol && engine == QLatin1String("gnuchess"); ++attempt)
-        r = probe_external_engine_details(path, parameters, nullptr, timeout);
+    const EngineProbeResult r = probe_external_engine_details(path, parameters, nullptr, timeout);
     QCOMPARE(r.protocol, protocol);
     QFETCH(QString, name);
     QVERIFY2(r.name.contains(name), qPrintable(r.name));
@@ -142,7 +139,6 @@ void TstPeerEngines::winBoardPeersPlay_data()
     QTest::newRow("fairymax") << "fairymax" << "" << false;
     QTest::newRow("phalanx") << "phalanx" << "" << true;
     QTest::newRow("hoichess") << "hoichess" << "" << true;
-    QTest::newRow("gnuchess") << "gnuchess" << "--xboard" << true;
 }
 
 void TstPeerEngines::winBoardPeersPlay()
@@ -153,10 +149,6 @@ void TstPeerEngines::winBoardPeersPlay()
     const QString path = peer(engine);
     if (path.isEmpty())
         QSKIP(qPrintable(engine + " is not installed"));
-    // GNU Chess in xboard mode sometimes answers no move at all within 20 s (seen on an idle
-    // machine too); until the client's exchange with it is understood it is not played here.
-    if (engine == QLatin1String("gnuchess"))
-        QSKIP("gnuchess play is unreliable with this client (see the external-engines issue)");
     EngineEventHub hub;
     hub.startTimers();
     QList<std::pair<int, QString>> moves;
@@ -165,11 +157,7 @@ void TstPeerEngines::winBoardPeersPlay()
         path, &hub, [&](int job, std::optional<QString> m, AnalysisInfo) { moves.append({job, m.value_or("none")}); },
         &hub.logQueue(), [&](AnalysisInfo i) { infos << i; }, {}, "Peer WB", parameters);
     QVERIFY(wb.start());
-    // GNU Chess sometimes holds its whole output for seconds on a loaded machine; features
-    // that come after the handshake's wait still count. Playing does not depend on them
-    // (probing checks the protocol), so a late engine is only reported.
-    if (!QTest::qWaitFor([&] { return wb.wb_protocol() == QLatin1String("WB2"); }, 20000))
-        qWarning("%s sent no feature list within 20 s", qPrintable(engine));
+    QTRY_COMPARE_WITH_TIMEOUT(wb.wb_protocol(), QStringLiteral("WB2"), 10000);
     // Black to move after 1.e4 e5 2.Nf3; then White in a position with castling possible.
     const QList<QStringList> games = {{"e2e4", "e7e5", "g1f3"}, {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "g8f6"}};
     for (const QStringList &game : games) {
