@@ -268,7 +268,7 @@ void GameColumn::copy_current_fen()
     QPointer<QPushButton> b(m_i.fenCopyButton);
     QTimer::singleShot(1200, this, [b] {
         if (b)
-            b->setText(QStringLiteral("⧉"));
+            b->setText(QStringLiteral("📋"));
     });
 }
 

@@ -217,10 +217,14 @@ ControlsPanel buildControlsPanel(QWidget *parent)
     v->addLayout(row2);
     v->addWidget(separator(w));
 
-    auto *ah = new QHBoxLayout;
-    ah->addWidget(makeLabel(QStringLiteral("🔎"), w));
+    // The engine's name gets a row of its own: the column is too narrow for a long name
+    // beside the four buttons.
+    auto *nameRow = new QHBoxLayout;
+    nameRow->addWidget(makeLabel(QStringLiteral("🔎"), w));
     cp.analysisEngineName = makeLabel(QStringLiteral("ZEL 26.7"), w, QStringLiteral("#9ba8c8"), 0, true);
-    ah->addWidget(cp.analysisEngineName, 1);
+    nameRow->addWidget(cp.analysisEngineName, 1);
+    v->addLayout(nameRow);
+    auto *ah = new QHBoxLayout;
     for (const QString &t : {QStringLiteral("⌁"), QStringLiteral("≡")}) {
         auto *b = makeButton(t, w);
         b->setFixedWidth(28);
@@ -422,7 +426,7 @@ InformationPanel buildInformationPanel(QWidget *parent, const QString &logoPath,
     ip.fenField->setAccessibleName(T("current_fen"));
     ip.fenLoadButton = makeButton(QStringLiteral("✓"), fenBox);
     ip.fenLoadButton->setAccessibleName(QStringLiteral("Load FEN"));
-    ip.fenCopyButton = makeButton(QStringLiteral("⧉"), fenBox);
+    ip.fenCopyButton = makeButton(QStringLiteral("📋"), fenBox);
     ip.fenCopyButton->setAccessibleName(QStringLiteral("Copy FEN"));
     fenRow->addWidget(ip.fenLoadButton);
     fenRow->addWidget(ip.fenCopyButton);
