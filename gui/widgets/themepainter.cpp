@@ -51,6 +51,16 @@ void paintTextBox(QWidget *w, const QString &bg, const QString &fg, const QStrin
                          .arg(QString::fromLatin1(w->metaObject()->className()), bg, fg, border));
 }
 
+// True when the nearest painted panel around w keeps its own colour in every theme (a
+// dark information box, say): white text on it must stay white.
+bool onFixedPanel(const QWidget *w)
+{
+    for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget())
+        if (const QVariant bg = p->property("zelPanel"); bg.isValid())
+            return !InterfaceThemes::roleOf(bg.toString());
+    return false;
+}
+
 int g_nameCounter = 0;
 void ensureName(QWidget *w)
 {
@@ -116,7 +126,7 @@ void apply(QWidget *root, const InterfaceTheme &theme)
         } else if (const QVariant fg = w->property("zelFg"); fg.isValid()) {
             const QString c = fg.toString();
             if (c.compare(QLatin1String("#ffffff"), Qt::CaseInsensitive) == 0)
-                paintLabel(w, theme.text);
+                paintLabel(w, onFixedPanel(w) ? c : theme.text);
         } else if (qobject_cast<QCheckBox *>(w) || qobject_cast<QRadioButton *>(w) || qobject_cast<QComboBox *>(w)
                    || qobject_cast<QAbstractSpinBox *>(w)) {
             // Form controls follow the theme's text and field colours (light themes

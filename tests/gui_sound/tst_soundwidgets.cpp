@@ -1,4 +1,4 @@
-// The widgets of this area: themed form controls, the protocol log view's 3,000 lines,
+// The widgets of this area: themed form controls and labels, the protocol log view's 3,000 lines,
 // the engine tab's Apply reaching the engines and the settings file, the speech section.
 #include "widgets/enginesettingstab.h"
 #include "engines/scriptedengineclient.h"
@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
 #include <QTextBrowser>
 #include <QPushButton>
@@ -52,6 +53,26 @@ private slots:
         QCOMPARE(box->palette().color(QPalette::WindowText).name(), t.text);
         QCOMPARE(combo->palette().color(QPalette::ButtonText).name(), t.text);
         QCOMPARE(combo->palette().color(QPalette::Button).name(), t.button);
+    }
+
+    void whiteTextStaysWhiteOnAFixedDarkBox_data() { formControlsFollowTheTheme_data(); }
+    void whiteTextStaysWhiteOnAFixedDarkBox()
+    {
+        QFETCH(QString, theme);
+        const InterfaceTheme &t = InterfaceThemes::byKey(theme);
+        QWidget root;
+        ThemePainter::panel(&root, QStringLiteral("#1a1a2e"));
+        auto *onPanel = new QLabel(QStringLiteral("Mode"), &root);
+        ThemePainter::label(onPanel, QStringLiteral("#ffffff"));
+        auto *box = new QWidget(&root);  // an information box that keeps its colour in every theme
+        ThemePainter::panel(box, QStringLiteral("#0d0d1a"));
+        auto *inBox = new QLabel(QStringLiteral("Depth:"), box);
+        ThemePainter::label(inBox, QStringLiteral("#ffffff"));
+        ThemePainter::apply(&root, t);
+        onPanel->ensurePolished();
+        inBox->ensurePolished();
+        QCOMPARE(onPanel->palette().color(QPalette::WindowText).name(), t.text);
+        QCOMPARE(inBox->palette().color(QPalette::WindowText).name(), QStringLiteral("#ffffff"));
     }
 
     void logViewKeepsTheLast3000Lines()
