@@ -65,18 +65,17 @@ void TstPeerEngines::probePeers_data()
     QTest::addColumn<QString>("protocol");
     QTest::addColumn<QString>("name");     // contained in the reported name
     QTest::addColumn<QString>("option");   // one option it declares (empty: none expected)
-    QTest::addColumn<double>("timeout");   // handshake time-out of each attempt
-    QTest::newRow("stockfish") << "stockfish" << "" << "UCI" << "Stockfish" << "Hash" << 3.0;
-    QTest::newRow("ethereal") << "ethereal-chess" << "" << "UCI" << "Ethereal" << "Hash" << 3.0;
-    QTest::newRow("glaurung") << "glaurung" << "" << "UCI" << "Glaurung" << "Hash" << 3.0;
-    QTest::newRow("toga2") << "toga2" << "" << "UCI" << "Toga" << "Hash" << 3.0;
-    QTest::newRow("fairymax") << "fairymax" << "" << "WB2" << "Fairy-Max" << "Resign Threshold" << 3.0;
-    QTest::newRow("phalanx") << "phalanx" << "" << "WB2" << "Phalanx" << "" << 3.0;
-    QTest::newRow("hoichess") << "hoichess" << "" << "WB2" << "HoiChess" << "verbose" << 3.0;
+    QTest::newRow("stockfish") << "stockfish" << "" << "UCI" << "Stockfish" << "Hash";
+    QTest::newRow("ethereal") << "ethereal-chess" << "" << "UCI" << "Ethereal" << "Hash";
+    QTest::newRow("glaurung") << "glaurung" << "" << "UCI" << "Glaurung" << "Hash";
+    QTest::newRow("toga2") << "toga2" << "" << "UCI" << "Toga" << "Hash";
+    QTest::newRow("fairymax") << "fairymax" << "" << "WB2" << "Fairy-Max" << "Resign Threshold";
+    QTest::newRow("phalanx") << "phalanx" << "" << "WB2" << "Phalanx" << "";
+    QTest::newRow("hoichess") << "hoichess" << "" << "WB2" << "HoiChess" << "verbose";
     // GNU Chess 6.2.7 in xboard mode over pipes stalls until its next input line: its reader
     // thread keeps a lock while it waits on standard input, so its answers come out late
     // or only at "quit" (strace shows it). Its UCI mode does not have that fault.
-    QTest::newRow("gnuchess") << "gnuchess" << "--uci" << "UCI" << "GNU Chess" << "Hash" << 3.0;
+    QTest::newRow("gnuchess") << "gnuchess" << "--uci" << "UCI" << "GNU Chess" << "Hash";
 }
 
 void TstPeerEngines::probePeers()
@@ -87,9 +86,8 @@ void TstPeerEngines::probePeers()
     if (path.isEmpty())
         QSKIP(qPrintable(engine + " is not installed"));
     // A WinBoard engine first fails the UCI handshake: a short time-out keeps this quick.
-    QFETCH(double, timeout);
     QFETCH(QString, protocol);
-    const EngineProbeResult r = probe_external_engine_details(path, parameters, nullptr, timeout);
+    const EngineProbeResult r = probe_external_engine_details(path, parameters, nullptr, 3.0);
     QCOMPARE(r.protocol, protocol);
     QFETCH(QString, name);
     QVERIFY2(r.name.contains(name), qPrintable(r.name));
