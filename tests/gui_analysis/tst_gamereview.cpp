@@ -2,7 +2,7 @@
 // their timing, retries, classes, best lines, cancelling, a dying or silent engine and
 // node-limited searches.
 #include "analysis/gamereview.h"
-#include "engines/scriptedengineclient.h"
+#include "scriptedengineclient.h"
 #include "game/boardmodel.h"
 #include "game/clocksource.h"
 

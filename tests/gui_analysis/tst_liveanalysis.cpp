@@ -3,7 +3,7 @@
 // information box, visibility, advice and clearing for a new context.
 #include "analysis/gamereview.h"
 #include "analysis/liveanalysis.h"
-#include "engines/scriptedengineclient.h"
+#include "scriptedengineclient.h"
 #include "game/boardmodel.h"
 #include "game/clocksource.h"
 

@@ -6,6 +6,7 @@
 // Usage: board_repaint_bench [repaints] [--assets DIR] [--theme NAME] [--pieces SET] [--png DIR]
 #include "persistence/settings.h"
 #include "widgets/boardwidget.h"
+#include "fakeclocksource.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

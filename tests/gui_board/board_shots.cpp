@@ -8,6 +8,7 @@
 #include "widgets/boardwidget.h"
 #include "widgets/promotiondialog.h"
 #include "widgets/setuppositiondialog.h"
+#include "fakeclocksource.h"
 
 #include <QApplication>
 #include <QDir>

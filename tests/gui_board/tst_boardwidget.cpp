@@ -3,6 +3,7 @@
 // count, the promotion dialog, premoves, right-button arrows and marks; animation
 // timing on the fake clock, a resize in mid-flight, and the evaluation bar's drawing.
 #include "boardtesthost.h"
+#include "fakeclocksource.h"
 
 #include "persistence/settings.h"
 #include "widgets/boardwidget.h"

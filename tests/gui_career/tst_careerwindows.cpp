@@ -4,7 +4,7 @@
 // buttons.
 
 #include "competitions/career.h"
-#include "game/clocksource.h"
+#include "fakeclocksource.h"
 #include "game/gamesession.h"
 #include "widgets/careerservices.h"
 #include "widgets/careerwindows.h"

@@ -13,7 +13,7 @@
 #include "competitions/tournamentdebug.h"
 #include "competitions/tournamentflow.h"
 #include "competitions/tournamentreports.h"
-#include "game/clocksource.h"
+#include "fakeclocksource.h"
 
 #include "competitions_fixture.h"
 #include "../gui_game/gametestsupport.h"

@@ -9,7 +9,7 @@
 #include "competitions/ratings.h"
 #include "competitions/tournamentdebug.h"
 #include "competitions/tournamentcli.h"
-#include "game/clocksource.h"
+#include "fakeclocksource.h"
 #include "persistence/pgnreader.h"
 
 #if ZEL_TOURNAMENT_TABLEBASES

@@ -4,7 +4,7 @@
 #include "engines/engineeventhub.h"
 #include "engines/enginemanager.h"
 #include "engines/engineshutdown.h"
-#include "engines/scriptedengineclient.h"
+#include "scriptedengineclient.h"
 #include "game/clocksource.h"
 #include "game/gamesession.h"
 #include "platform/childprocess.h"

@@ -5,7 +5,7 @@
 #include "engines/enginemanager.h"
 #include "engines/externalengineclients.h"
 #include "engines/externalengines.h"
-#include "engines/scriptedengineclient.h"
+#include "scriptedengineclient.h"
 #include "engines/winboardenginemanager.h"
 #include "game/clocksource.h"
 #include "game/gamesession.h"

@@ -4,7 +4,7 @@
 // watchdog, crashes and the stop sequence.
 #include "winboardrig.h"
 
-#include "game/clocksource.h"
+#include "fakeclocksource.h"
 #include "rules/chessboard.h"
 
 #include <QtTest>

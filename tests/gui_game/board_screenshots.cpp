@@ -11,6 +11,7 @@
 #include "widgets/gameresultdialog.h"
 #include "widgets/promotiondialog.h"
 #include "widgets/setuppositiondialog.h"
+#include "fakeclocksource.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 // A recording view and a ready-made session for controller tests.
 
-#include "engines/scriptedengineclient.h"
+#include "scriptedengineclient.h"
 #include "game/boardmodel.h"
 #include "game/clocksource.h"
 #include "game/gamecontroller.h"

@@ -2,6 +2,7 @@
 
 #include "game/gameclock.h"
 #include "game/timecontrolform.h"
+#include "fakeclocksource.h"
 
 #include <QJsonObject>
 #include <QSignalSpy>

@@ -1,6 +1,6 @@
 // The session: profile switches keep both profiles as they were; engines stop together.
 
-#include "engines/scriptedengineclient.h"
+#include "scriptedengineclient.h"
 #include "game/clocksource.h"
 #include "game/gamesession.h"
 #include "persistence/jsonfile.h"

@@ -3,6 +3,7 @@
 #include "persistence/guibook.h"
 #include "persistence/guibookplayer.h"
 #include "persistence/polyglot.h"
+#include "fakeclocksource.h"
 
 #include <QCryptographicHash>
 #include <QFile>

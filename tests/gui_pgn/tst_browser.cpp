@@ -1,6 +1,7 @@
 // Browsing a loaded game: navigation, playback on the fake clock, comments, the move list.
 #include "persistence/pgnbrowser.h"
 #include "persistence/pgnreader.h"
+#include "fakeclocksource.h"
 
 #include <QTest>
 

@@ -2,6 +2,7 @@
 // playing, the start-up sequence silences single sounds until it ends, a missing device
 // is reported once, and the shipped files are all there and readable.
 #include "shell/soundmanager.h"
+#include "fakeclocksource.h"
 
 #include <QDir>
 #include <QTest>

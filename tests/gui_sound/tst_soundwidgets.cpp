@@ -1,7 +1,7 @@
 // The widgets of this area: themed form controls and labels, the protocol log view's 3,000 lines,
 // the engine tab's Apply reaching the engines and the settings file, the speech section.
 #include "widgets/enginesettingstab.h"
-#include "engines/scriptedengineclient.h"
+#include "scriptedengineclient.h"
 #include "persistence/languagecatalog.h"
 #include "persistence/programlog.h"
 #include "widgets/personalitytab.h"

@@ -3,7 +3,8 @@
 // recorded, and a responder (or the test, by hand) supplies the answers, which arrive
 // through the clock source like a real engine's answers arrive through the event loop.
 
-#include "engineclient.h"
+#include "engines/engineclient.h"
+#include "fakeclocksource.h"
 
 #include <QMap>
 
