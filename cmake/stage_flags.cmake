@@ -1,5 +1,5 @@
 # Copies the country flags into the staged assets/flags folder at build time.
-#   cmake -DCOUNTRIES=<gui/shell/countries.inc> -DPERSONALITY_DIR=<folder of .epr files>
+#   cmake -DCOUNTRIES=<gui/base/countries.inc> -DPERSONALITY_DIR=<folder of .epr files>
 #         -DFLAG_SOURCE=<famfamfam folder> -DFLAG_LICENCE=<its copyright file>
 #         -DDEST=<stage>/assets/flags -P stage_flags.cmake
 # The flags come from Debian's famfamfam-flag-png (public domain). Without that package
@@ -46,7 +46,7 @@ foreach(epr IN LISTS personalities)
       string(STRIP "${CMAKE_MATCH_1}" country)
       string(TOLOWER "${country}" lower)
       if(NOT country STREQUAL "" AND NOT lower IN_LIST names)
-        message(WARNING "stage_flags: ${epr}: country \"${country}\" has no flag in gui/shell/countries.inc")
+        message(WARNING "stage_flags: ${epr}: country \"${country}\" has no flag in gui/base/countries.inc")
       endif()
     endif()
   endforeach()

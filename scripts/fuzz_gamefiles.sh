@@ -17,7 +17,7 @@ case "$target" in
         srcs="$srcs gui/persistence/pgnreader.cpp gui/persistence/pgnwriter.cpp"
         cp tests/data/pgn/*.pgn "$build/corpus_$target/" ;;
     polyglot)
-        srcs="$srcs gui/persistence/polyglot.cpp gui/persistence/guibook.cpp gui/persistence/jsonfile.cpp gui/persistence/strictjson.cpp"
+        srcs="$srcs gui/persistence/polyglot.cpp gui/persistence/guibook.cpp gui/base/jsonfile.cpp gui/base/strictjson.cpp"
         cp tests/data/polyglot/*.bin "$build/corpus_$target/" ;;
     *) echo "unknown target $target" >&2; exit 2 ;;
 esac

@@ -14,7 +14,7 @@
 
 #include "engines/uciparse.h"
 #include "game/boardmodel.h"
-#include "game/clocksource.h"
+#include "base/clocksource.h"
 
 #include <QObject>
 #include <QPointer>

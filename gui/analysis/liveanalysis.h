@@ -15,7 +15,7 @@
 
 #include "engines/uciparse.h"
 #include "game/boardmodel.h"
-#include "game/clocksource.h"
+#include "base/clocksource.h"
 
 #include <QList>
 #include <QObject>

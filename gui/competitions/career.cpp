@@ -1,7 +1,7 @@
 #include "career.h"
 
 #include "pairing.h"
-#include "persistence/jsonfile.h"
+#include "base/jsonfile.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "pairing.h"
 #include "standings.h"
 
-#include "persistence/jsonfile.h"
+#include "base/jsonfile.h"
 #include "persistence/pgngame.h"
 #include "persistence/pgnwriter.h"
 

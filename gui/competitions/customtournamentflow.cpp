@@ -3,7 +3,7 @@
 #include "enginegame.h"
 #include "participants.h"
 
-#include "game/clocksource.h"
+#include "base/clocksource.h"
 
 #include <QJsonObject>
 #include <QThread>

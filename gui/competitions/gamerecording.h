@@ -3,7 +3,7 @@
 // an engine becomes a history record and rating changes (record_finished_game), and a
 // rated match between computer participants changes their ratings.
 
-#include "game/gamehooks.h"
+#include "base/finishedgame.h"
 #include "ratings.h"
 
 #include <QJsonArray>

@@ -1,9 +1,9 @@
 #include "participants.h"
 #include "ratings.h"
 
-#include "shell/countries.h"
+#include "base/countries.h"
 
-#include "persistence/jsonfile.h"
+#include "base/jsonfile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "presettournament.h"
 
 #include "pairing.h"
-#include "persistence/jsonfile.h"
+#include "base/jsonfile.h"
 #include "rules/chessboard.h"
 #include "standings.h"
 

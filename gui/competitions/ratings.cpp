@@ -1,6 +1,6 @@
 #include "ratings.h"
 
-#include "persistence/jsonfile.h"
+#include "base/jsonfile.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "tournamentflow.h"
 
-#include "game/clocksource.h"
+#include "base/clocksource.h"
 
 void SimulatedGamePlayer::play(const TournamentState &, PairingRef ref, Done done)
 {

@@ -2,8 +2,8 @@
 
 #include "pairing.h"
 #include "participants.h"
-#include "persistence/jsonfile.h"
-#include "shell/interfacethemes.h"
+#include "base/jsonfile.h"
+#include "persistence/interfacethemes.h"
 #include "standings.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "tournamentstate.h"
 
-#include "persistence/jsonfile.h"
+#include "base/jsonfile.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>

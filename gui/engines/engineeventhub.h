@@ -3,7 +3,7 @@
 // drained every 30 ms), the talk queue (100, every 50 ms) and the protocol log queue
 // (4000) they share. Owned by the main window; only the GUI thread drains.
 
-#include "boundedlogqueue.h"
+#include "base/boundedlogqueue.h"
 #include "engineclient.h"
 #include "enginehost.h"
 

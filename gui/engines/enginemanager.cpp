@@ -2,8 +2,8 @@
 
 #include "rules/chessboard.h"
 
-#include "boundedlogqueue.h"
-#include "enginediagnosticlog.h"
+#include "base/boundedlogqueue.h"
+#include "base/enginediagnosticlog.h"
 #include "enginehost.h"
 #include "platform/childprocess.h"
 

@@ -1,6 +1,6 @@
 #include "externalengines.h"
 
-#include "persistence/jsonfile.h"
+#include "base/jsonfile.h"
 #include "persistence/settings.h"
 
 #include <QDateTime>

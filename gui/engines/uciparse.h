@@ -2,16 +2,13 @@
 // Pure parsing helpers of the UCI client: telemetry lines, option declarations and
 // engine command-line parameters. No state, no threads; table-tested.
 
+#include "base/engineinfo.h"
+
 #include <QMap>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
-
-// Merged snapshot of an engine's latest search telemetry. Keys (each present only once
-// seen in the current job): depth, seldepth, score_type ("cp"/"mate"), score_val,
-// score_bound ("lower"/"upper"/""), nodes, nps, pv.
-using AnalysisInfo = QMap<QString, QString>;
 
 // One option an engine declared with "option name ... type ...".
 struct UciOption {

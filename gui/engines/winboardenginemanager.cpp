@@ -1,10 +1,10 @@
 #include "winboardenginemanager.h"
 
-#include "boundedlogqueue.h"
+#include "base/boundedlogqueue.h"
 #include "enginechannel.h"
-#include "enginediagnosticlog.h"
+#include "base/enginediagnosticlog.h"
 #include "enginehost.h"
-#include "game/clocksource.h"
+#include "base/clocksource.h"
 #include "rules/chessboard.h"
 #include "winboardparse.h"
 

@@ -7,6 +7,7 @@
 
 #include "engines/engineclient.h"
 #include "engines/externalengineclients.h"
+#include "engineswitcher.h"
 #include "engines/externalengines.h"
 #include "engines/opponentlist.h"
 

@@ -3,7 +3,7 @@
 // before a side's clock starts, the 100 ms tick, low-time warnings and the loss on time.
 // What a forfeit means for the game is the controller's business: the clock only reports.
 
-#include "clocksource.h"
+#include "base/clocksource.h"
 
 #include <QJsonArray>
 #include <QObject>

@@ -4,7 +4,7 @@
 // the sounds and speech. Each part fills its hooks when it is built; an empty hook does
 // nothing (and the controller behaves as if that part were switched off).
 
-#include "engines/uciparse.h"
+#include "base/finishedgame.h"
 #include "rules/chessboard.h"
 
 #include <QJsonObject>
@@ -14,24 +14,6 @@
 
 #include <functional>
 #include <optional>
-
-// A game as it ended (or as it stands), for the archive, ratings and PGN.
-struct FinishedGame {
-    QString result;       // "1-0", "0-1", "1/2-1/2" or "*"
-    QString termination;  // "checkmate", "time forfeit", "resignation", ...
-    QString startFen;     // empty for the standard start
-    bool chess960 = false;
-    std::optional<int> chess960Index;
-    QStringList moves;                   // UCI texts from the start
-    QMap<int, qint64> clocks;            // ply -> remaining ms of the mover
-    QMap<int, AnalysisInfo> moveInfo;    // ply -> engine snapshot of that move
-    QString gameMode;                    // human_vs_zel, human_vs_human, personality_match
-    QString whiteId, blackId;            // participant identifiers ("__human__", personality, "ext:...")
-    QString whiteName, blackName;
-    QString whiteRating, blackRating;
-    bool rated = false;
-    QString timeControl;                 // describe_time_control text
-};
 
 struct GameHooks {
     // Part of the game archive: appends the finished game (termination words as given).

@@ -2,7 +2,7 @@
 
 #include "enginesettings.h"
 
-#include "clocksource.h"
+#include "base/clocksource.h"
 
 #include <thread>
 #include <vector>

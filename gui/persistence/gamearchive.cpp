@@ -2,7 +2,7 @@
 
 #include "pgnexport.h"
 #include "pgnwriter.h"
-#include "strictjson.h"
+#include "base/strictjson.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,7 +5,7 @@
 // such a line, and the next append starts on a fresh line. Earlier records are never
 // rewritten. GUI thread (one writer per profile).
 
-#include "game/gamehooks.h"
+#include "base/finishedgame.h"
 #include "pgngame.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "guibook.h"
 
-#include "jsonfile.h"
+#include "base/jsonfile.h"
 #include "polyglot.h"
 
 #include <QDir>

@@ -5,7 +5,7 @@
 // The game controller fills the hooks; timers come from a ClockSource so tests run on
 // the fake clock. GUI thread only.
 
-#include "game/clocksource.h"
+#include "base/clocksource.h"
 #include "guibook.h"
 
 #include <functional>

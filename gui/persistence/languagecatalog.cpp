@@ -1,6 +1,6 @@
 #include "languagecatalog.h"
 
-#include "strictjson.h"
+#include "base/strictjson.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 // move per step, comment editing, and the move list as text segments in both formats.
 // The main window draws; this holds the state. GUI thread only.
 
-#include "game/clocksource.h"
+#include "base/clocksource.h"
 #include "pgngame.h"
 
 #include <functional>

@@ -3,7 +3,7 @@
 // the header set, "TimeControl", clock and evaluation comments, live-analysis pieces,
 // safe file names, and the lines of the collection window. Pure functions, any thread.
 
-#include "engines/uciparse.h"
+#include "base/engineinfo.h"
 #include "pgngame.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "profiles.h"
 
-#include "jsonfile.h"
+#include "base/jsonfile.h"
 
 #include <QDir>
 #include <QFile>

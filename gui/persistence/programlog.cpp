@@ -1,6 +1,6 @@
 #include "programlog.h"
 
-#include "engines/enginediagnosticlog.h"
+#include "base/enginediagnosticlog.h"
 #include "platform/memoryinfo.h"
 
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 // Every 50 ms the GUI thread takes all queued protocol lines, appends them to the
 // program log when it is enabled and hands them to the log view.
 
-#include "engines/boundedlogqueue.h"
+#include "base/boundedlogqueue.h"
 
 #include <QFile>
 #include <QObject>

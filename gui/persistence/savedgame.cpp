@@ -2,7 +2,7 @@
 
 #include "pgnexport.h"
 #include "rules/chessboard.h"
-#include "strictjson.h"
+#include "base/strictjson.h"
 
 #include <QJsonArray>
 

@@ -1,9 +1,9 @@
 #include "settings.h"
 
-#include "jsonfile.h"
-#include "strictjson.h"
-#include "shell/columnorder.h"
-#include "shell/interfacethemes.h"
+#include "base/jsonfile.h"
+#include "base/strictjson.h"
+#include "columnorder.h"
+#include "interfacethemes.h"
 
 #include <QFile>
 #include <QJsonDocument>

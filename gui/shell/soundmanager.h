@@ -4,7 +4,7 @@
 // single sounds are ignored. The audio output itself is a SoundBackend; the sequence is
 // timed by the files' lengths on a ClockSource, so nothing here ever waits.
 
-#include "game/clocksource.h"
+#include "base/clocksource.h"
 
 #include <QHash>
 #include <QString>

@@ -7,7 +7,7 @@
 
 #include "game/boardgeometry.h"
 #include "game/boardinput.h"
-#include "game/clocksource.h"
+#include "base/clocksource.h"
 
 #include <QHash>
 #include <QImage>

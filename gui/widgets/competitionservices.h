@@ -8,7 +8,7 @@
 
 #include "competitions/participants.h"
 #include "competitions/presettournament.h"
-#include "competitions/presettournamentgames.h"
+#include "boardgames/presettournamentgames.h"
 #include "competitions/ratings.h"
 #include "competitions/tournamentdebug.h"
 #include "game/gamehooks.h"

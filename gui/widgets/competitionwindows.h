@@ -5,7 +5,7 @@
 // Both only show and ask; CompetitionServices does the work.
 
 #include "competitions/presettournament.h"
-#include "competitions/presettournamentgames.h"
+#include "boardgames/presettournamentgames.h"
 #include "competitions/ratings.h"
 
 #include <QDialog>

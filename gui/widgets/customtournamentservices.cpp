@@ -7,7 +7,7 @@
 
 #include "competitions/tournamentdebug.h"
 #include "engines/enginemanager.h"
-#include "game/clocksource.h"
+#include "base/clocksource.h"
 #include "game/gamecontroller.h"
 #include "game/gamesession.h"
 

@@ -4,10 +4,10 @@
 // window with the form, the standings and the countdown. Opened with Ctrl+Shift+T or
 // through open(); an event found running at start-up waits, stopped, for resume.
 
-#include "competitions/customboardgame.h"
+#include "boardgames/customboardgame.h"
 #include "competitions/customtournament.h"
 #include "competitions/customtournamentflow.h"
-#include "competitions/presettournamentgames.h"
+#include "boardgames/presettournamentgames.h"
 #include "competitions/participants.h"
 
 #include <QObject>

@@ -4,7 +4,7 @@
 #include "clockwidget.h"
 #include "gameresultdialog.h"
 #include "game/boardassets.h"
-#include "shell/countries.h"
+#include "base/countries.h"
 #include "promotiondialog.h"
 #include "setuppositiondialog.h"
 #include "uitext.h"

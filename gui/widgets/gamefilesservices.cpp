@@ -3,7 +3,7 @@
 #include "analysis/reviewlogic.h"
 #include "boardwidget.h"
 #include "game/boardmodel.h"
-#include "game/clocksource.h"
+#include "base/clocksource.h"
 #include "game/gamecontroller.h"
 #include "gamecolumn.h"
 #include "persistence/ecocodes.h"
@@ -12,7 +12,7 @@
 #include "persistence/pgnreader.h"
 #include "persistence/pgnwriter.h"
 #include "persistence/savedgame.h"
-#include "persistence/strictjson.h"
+#include "base/strictjson.h"
 #include "themepainter.h"
 #include "uitext.h"
 

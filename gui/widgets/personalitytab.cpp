@@ -1,6 +1,6 @@
 #include "personalitytab.h"
 
-#include "shell/countries.h"
+#include "base/countries.h"
 #include "themepainter.h"
 #include "uitext.h"
 

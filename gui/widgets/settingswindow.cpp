@@ -4,7 +4,7 @@
 
 #include "enginesettingstab.h"
 #include "themepainter.h"
-#include "shell/interfacethemes.h"
+#include "persistence/interfacethemes.h"
 #include "uitext.h"
 
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 #include "aboutdialog.h"
 #include "enginesettingstab.h"
 #include "engines/engineclient.h"
-#include "game/clocksource.h"
+#include "base/clocksource.h"
 #include "game/enginesettings.h"
 #include "persistence/languagecatalog.h"
 #include "persistence/programlog.h"

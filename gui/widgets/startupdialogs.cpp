@@ -1,7 +1,7 @@
 #include "startupdialogs.h"
 
 #include "persistence/settings.h"
-#include "shell/countries.h"
+#include "base/countries.h"
 #include "themepainter.h"
 #include "uitext.h"
 

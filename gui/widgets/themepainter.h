@@ -3,7 +3,7 @@
 // Each styled widget remembers its base colours in dynamic properties, so a theme change
 // maps them through InterfaceThemes::recolour.
 
-#include "shell/interfacethemes.h"
+#include "persistence/interfacethemes.h"
 
 #include <QString>
 

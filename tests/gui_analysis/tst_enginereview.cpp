@@ -4,7 +4,7 @@
 #include "analysis/gamereview.h"
 #include "analysis/reviewlogic.h"
 #include "engines/enginemanager.h"
-#include "game/clocksource.h"
+#include "base/clocksource.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -4,7 +4,7 @@
 #include "analysis/gamereview.h"
 #include "scriptedengineclient.h"
 #include "game/boardmodel.h"
-#include "game/clocksource.h"
+#include "base/clocksource.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -5,7 +5,7 @@
 #include "analysis/liveanalysis.h"
 #include "scriptedengineclient.h"
 #include "game/boardmodel.h"
-#include "game/clocksource.h"
+#include "base/clocksource.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -1,6 +1,6 @@
 // Country keys, the country list and flag lookup; every shipped personality's country has
 // a real flag in the staged tree.
-#include "shell/countries.h"
+#include "base/countries.h"
 
 #include <QDir>
 #include <QFile>

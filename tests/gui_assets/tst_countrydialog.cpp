@@ -1,6 +1,6 @@
 // The player-name dialog offers the whole country list with flags and keeps a stored
 // country written the older way.
-#include "shell/countries.h"
+#include "base/countries.h"
 #include "widgets/startupdialogs.h"
 
 #include <QLineEdit>

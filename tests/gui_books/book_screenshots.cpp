@@ -5,7 +5,7 @@
 
 #include "widgets/bookwidgets.h"
 #include "widgets/settingswindow.h"
-#include "widgets/zelchessgui.h"
+#include "app/zelchessgui.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,7 +3,7 @@
 // hand-worked tables, standings, crosstable, reports, the transcript, resuming a saved
 // event and the preset tournament flow.
 
-#include "competitions/controllergameplayer.h"
+#include "boardgames/controllergameplayer.h"
 #include "competitions/gamerecording.h"
 #include "competitions/pairing.h"
 #include "competitions/participants.h"

@@ -14,7 +14,7 @@
 #include "widgets/competitionwindows.h"
 #include "widgets/gameresultdialog.h"
 #include "widgets/tournamentview.h"
-#include "widgets/zelchessgui.h"
+#include "app/zelchessgui.h"
 
 #include <QApplication>
 #include <QComboBox>

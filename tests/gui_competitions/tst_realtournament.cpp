@@ -4,14 +4,14 @@
 // "Elo" line follows its new rating and every other line stays as it was, and the
 // transcript holds both engines' protocol lines.
 
-#include "competitions/controllergameplayer.h"
+#include "boardgames/controllergameplayer.h"
 #include "competitions/presettournament.h"
 #include "competitions/standings.h"
 #include "competitions/tournamentdebug.h"
 #include "competitions/tournamentflow.h"
 #include "engines/enginemanager.h"
 #include "engines/engineeventhub.h"
-#include "game/clocksource.h"
+#include "base/clocksource.h"
 
 #include "competitions_fixture.h"
 #include "../gui_game/gametestsupport.h"

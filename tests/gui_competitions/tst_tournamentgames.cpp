@@ -7,7 +7,7 @@
 #include "../gui_game/gametestsupport.h"
 #include "competitions_fixture.h"
 
-#include "competitions/presettournamentgames.h"
+#include "boardgames/presettournamentgames.h"
 #include "engines/enginemanager.h"
 #include "engines/externalengines.h"
 #include "game/externalopponents.h"

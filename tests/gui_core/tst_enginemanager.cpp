@@ -2,7 +2,7 @@
 // declarations, job scheduling and "stop", telemetry coalescing, talk, crashes and the
 // stop sequence.
 #include "engines/engineeventhub.h"
-#include "engines/enginediagnosticlog.h"
+#include "base/enginediagnosticlog.h"
 #include "engines/enginemanager.h"
 
 #include <QtTest>

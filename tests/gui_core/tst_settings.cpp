@@ -1,6 +1,6 @@
 // Settings reading rules and lenient reading, atomic saving (also under SIGKILL), and
 // player profiles with their folders and "profile.json".
-#include "persistence/jsonfile.h"
+#include "base/jsonfile.h"
 #include "persistence/profiles.h"
 #include "persistence/settings.h"
 

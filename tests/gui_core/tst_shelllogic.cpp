@@ -1,9 +1,9 @@
 // Interface themes, column order, the program log and the memory diagnostic.
-#include "engines/boundedlogqueue.h"
+#include "base/boundedlogqueue.h"
 #include "persistence/programlog.h"
 #include "shell/apppaths.h"
-#include "shell/columnorder.h"
-#include "shell/interfacethemes.h"
+#include "persistence/columnorder.h"
+#include "persistence/interfacethemes.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
 // Line parsing of the UCI client and the bounded queues.
-#include "engines/boundedlogqueue.h"
+#include "base/boundedlogqueue.h"
 #include "engines/uciparse.h"
 
 #include <QtTest>

@@ -2,7 +2,7 @@
 // (interrupted writes, damaged files), the automatic flow on a fake clock, the command
 // line, and zel-tournament against engines that crash, send illegal moves or cannot start.
 
-#include "competitions/customboardgame.h"
+#include "boardgames/customboardgame.h"
 #include "competitions/customtournament.h"
 #include "competitions/customtournamentflow.h"
 #include "competitions/participants.h"

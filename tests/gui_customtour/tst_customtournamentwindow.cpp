@@ -6,7 +6,7 @@
 #include "widgets/tournamentview.h"
 
 #include "persistence/languagecatalog.h"
-#include "shell/interfacethemes.h"
+#include "persistence/interfacethemes.h"
 #include "widgets/themepainter.h"
 
 #include "widgets/uitext.h"

@@ -5,7 +5,7 @@
 #include "engines/enginemanager.h"
 #include "engines/engineshutdown.h"
 #include "scriptedengineclient.h"
-#include "game/clocksource.h"
+#include "base/clocksource.h"
 #include "game/gamesession.h"
 #include "platform/childprocess.h"
 

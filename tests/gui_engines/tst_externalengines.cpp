@@ -7,7 +7,8 @@
 #include "engines/externalengines.h"
 #include "scriptedengineclient.h"
 #include "engines/winboardenginemanager.h"
-#include "game/clocksource.h"
+#include "base/clocksource.h"
+#include "game/engineswitcher.h"
 #include "game/gamesession.h"
 
 #include <QJsonArray>

@@ -11,7 +11,7 @@
 #include "widgets/opponentpicker.h"
 #include "widgets/settingswindow.h"
 #include "widgets/uitext.h"
-#include "widgets/zelchessgui.h"
+#include "app/zelchessgui.h"
 
 #include <QDir>
 #include <QElapsedTimer>

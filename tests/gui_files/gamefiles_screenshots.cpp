@@ -7,7 +7,7 @@
 // Usage: gamefiles_screenshots STAGE_DIR COLLECTION.pgn COMMENTED.pgn OUT_DIR
 
 #include "widgets/gamefilesservices.h"
-#include "widgets/zelchessgui.h"
+#include "app/zelchessgui.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,7 +3,7 @@
 
 #include "scriptedengineclient.h"
 #include "game/boardmodel.h"
-#include "game/clocksource.h"
+#include "base/clocksource.h"
 #include "game/gamecontroller.h"
 #include "game/gamesession.h"
 #include "game/gameview.h"

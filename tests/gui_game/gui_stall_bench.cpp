@@ -2,7 +2,7 @@
 // a 1+0 game on its board and the analysis engine analyses every position. Prints
 // figures; asserts nothing.
 
-#include "widgets/zelchessgui.h"
+#include "app/zelchessgui.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,9 +1,9 @@
 // The session: profile switches keep both profiles as they were; engines stop together.
 
 #include "scriptedengineclient.h"
-#include "game/clocksource.h"
+#include "base/clocksource.h"
 #include "game/gamesession.h"
-#include "persistence/jsonfile.h"
+#include "base/jsonfile.h"
 
 #include <QJsonObject>
 #include <QTemporaryDir>

@@ -3,7 +3,7 @@
 // real engine answers; an illegal move changes nothing; the window fits the screen.
 
 #include "widgets/boardwidget.h"
-#include "widgets/zelchessgui.h"
+#include "app/zelchessgui.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

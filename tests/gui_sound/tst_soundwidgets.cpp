@@ -7,7 +7,7 @@
 #include "widgets/personalitytab.h"
 #include "widgets/protocollogwindow.h"
 #include "widgets/settingswindow.h"
-#include "shell/interfacethemes.h"
+#include "persistence/interfacethemes.h"
 #include "widgets/shellservices.h"
 #include "widgets/speechsettingsbox.h"
 #include "widgets/systemmonitorwindow.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The clock source of the tests.
 
-#include "game/clocksource.h"
+#include "base/clocksource.h"
 
 #include <functional>
 #include <map>

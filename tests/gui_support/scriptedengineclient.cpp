@@ -1,6 +1,6 @@
 #include "scriptedengineclient.h"
 
-#include "game/clocksource.h"
+#include "base/clocksource.h"
 
 #include <QMetaObject>
 #include <QPointer>

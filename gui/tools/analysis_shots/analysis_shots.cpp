@@ -7,7 +7,7 @@
 #include "analysis/reviewlogic.h"
 #include "persistence/pgnreader.h"
 #include "persistence/pgnwriter.h"
-#include "widgets/zelchessgui.h"
+#include "app/zelchessgui.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,9 +3,9 @@
 // Pictures of the career progress window, the introduction of the current event and the
 // result window of the last one, drawn from a career state file.
 #include "competitions/career.h"
-#include "persistence/jsonfile.h"
+#include "base/jsonfile.h"
 #include "persistence/languagecatalog.h"
-#include "shell/interfacethemes.h"
+#include "persistence/interfacethemes.h"
 #include "widgets/careerwindows.h"
 #include "widgets/themepainter.h"
 #include "widgets/uitext.h"

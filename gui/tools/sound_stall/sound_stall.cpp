@@ -2,7 +2,7 @@
 // Plays a game's moves every M ms (move sound + spoken announcement, the start-up
 // sequence first) and measures how late a 5 ms heartbeat timer fires: the longest stall
 // of the GUI thread's event loop. --quiet runs the same loop without sound or speech.
-#include "game/clocksource.h"
+#include "base/clocksource.h"
 #include "persistence/languagecatalog.h"
 #include "rules/chessboard.h"
 #include "shell/moveannouncer.h"

@@ -9,7 +9,7 @@
 #include "competitions/standings.h"
 #include "competitions/tournamentcli.h"
 #include "engines/enginehost.h"
-#include "persistence/jsonfile.h"
+#include "base/jsonfile.h"
 
 #if ZEL_TOURNAMENT_TABLEBASES
 #include "tbadjudication.h"

@@ -3,7 +3,7 @@
 // the system monitor and the help page (rendered by Qt's rich text), one PNG each.
 #include "persistence/languagecatalog.h"
 #include "persistence/settings.h"
-#include "shell/interfacethemes.h"
+#include "persistence/interfacethemes.h"
 #include "shell/periphery.h"
 #include "widgets/aboutdialog.h"
 #include "widgets/enginesettingstab.h"

@@ -16,7 +16,7 @@
 #include "competitions/tournamentdebug.h"
 #include "competitions/tournamentflow.h"
 #include "engines/engineeventhub.h"
-#include "game/clocksource.h"
+#include "base/clocksource.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

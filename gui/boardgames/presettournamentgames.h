@@ -8,7 +8,7 @@
 // hold one; everything here runs headless.
 
 #include "persistence/gamearchive.h"
-#include "presettournament.h"
+#include "competitions/presettournament.h"
 
 #include <QJsonObject>
 #include <QPair>

@@ -1,6 +1,6 @@
 #include "controllergameplayer.h"
 
-#include "game/clocksource.h"
+#include "base/clocksource.h"
 #include "game/gamecontroller.h"
 #include "game/gamesession.h"
 

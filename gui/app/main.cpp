@@ -1,5 +1,5 @@
 // ZEL Tavrel Chess: the program's entry.
-#include "widgets/zelchessgui.h"
+#include "zelchessgui.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -2,7 +2,7 @@
 // their contexts from the window's members and connects them to each other.
 #include "zelchessgui.h"
 
-#include "customtournamentservices.h"
+#include "widgets/customtournamentservices.h"
 
 void ZELChessGUI::install_features()
 {

@@ -7,7 +7,7 @@
 // both PGN copies and the reports go to the event, whose flow then continues (countdown
 // to the next computer game, or the player's next game). GUI thread only.
 
-#include "customtournamentflow.h"
+#include "competitions/customtournamentflow.h"
 
 #include "game/gamehooks.h"
 #include "persistence/pgnexport.h"

@@ -4,7 +4,7 @@
 // Black on the second client), the controller runs the match with its clocks and rules,
 // and the result it hands to the tournaments comes back as the pairing's result.
 
-#include "tournamentflow.h"
+#include "competitions/tournamentflow.h"
 
 #include "engines/engineclient.h"
 
