@@ -6,7 +6,7 @@
 
 #include "board/board.h"
 #include "eval/evaluate.h"
-#include "protocol/options.h"
+#include "core/options.h"
 #include "search/search.h"
 #include "search/thread.h"
 #include "search/tt.h"

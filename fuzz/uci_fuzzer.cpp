@@ -6,7 +6,7 @@
 #include <string>
 
 #include "board/board.h"
-#include "protocol/options.h"
+#include "core/options.h"
 #include "protocol/uci.h"
 
 using namespace zel;

@@ -9,9 +9,8 @@
 
 #include "material.h"
 #include "pawns.h"
-#include "protocol/options.h"
-#include "protocol/personality.h"
-#include "search/thread.h"
+#include "core/options.h"
+#include "core/personality.h"
 
 namespace zel {
 
@@ -387,15 +386,15 @@ int scale_factor(const Position& pos, const MaterialHashEntry& me, const PawnHas
 }
 
 
+}  // namespace
+
 EvalTables& fallback_tables() {
     thread_local std::unique_ptr<EvalTables> tables;
     if (!tables) tables = std::make_unique<EvalTables>();
     return *tables;
 }
 
-void prefetch(const void* addr) { _mm_prefetch(static_cast<const char*>(addr), _MM_HINT_T0); }
-
-}  // namespace
+void prefetch_eval_entry(const void* addr) { _mm_prefetch(static_cast<const char*>(addr), _MM_HINT_T0); }
 
 EvalSettings eval_settings(int elo) {
     EvalSettings w;
@@ -437,12 +436,6 @@ void init_eval() {
 
     init_pawns();
 
-    g_prefetch.pawn = [](SearchThread* th, ZobristKey k) {
-        if (th) prefetch(&static_cast<EvalTables&>(*th).pawn_slot(k));
-    };
-    g_prefetch.material = [](SearchThread* th, ZobristKey k) {
-        if (th) prefetch(&static_cast<EvalTables&>(*th).material_slot(k));
-    };
 }
 
 double strength_factor(int elo) {
@@ -461,11 +454,6 @@ Value strength_noise(ZobristKey key, int elo) {
         return Value(x % uint64_t(2 * h + 1)) - h;
     }
     return Value(x % 801) - 400;
-}
-
-Value evaluate(const Position& pos, EvalTrace* trace) {
-    SearchThread* th = pos.this_thread();
-    return evaluate(pos, th ? static_cast<EvalTables&>(*th) : fallback_tables(), current_eval_settings(), trace);
 }
 
 Value evaluate(const Position& pos, EvalTables& tables, EvalTrace* trace) {

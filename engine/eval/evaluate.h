@@ -55,16 +55,18 @@ EvalSettings eval_settings(int elo);
 // The settings in force now ("ZEL Tavrel Elo" as set; 2900 without an option table).
 EvalSettings current_eval_settings();
 
-// Uses the tables of the position's owning thread (a thread-local set when the
-// position has no owner) and the settings in force now. Fills `trace` when given.
-Value evaluate(const Position& pos, EvalTrace* trace = nullptr);
-
-// The same with an explicit set of tables.
+// The settings in force now with an explicit set of tables (the search's threads carry
+// their own: search/thread.h evaluates a position on its thread's). Fills `trace` when given.
 Value evaluate(const Position& pos, EvalTables& tables, EvalTrace* trace = nullptr);
 
 // The same with explicit tables and settings: what the search calls, with the
 // settings it read when it started.
 Value evaluate(const Position& pos, EvalTables& tables, const EvalSettings& settings, EvalTrace* trace = nullptr);
+
+// The calling thread's own spare set of tables, for positions that no search thread owns.
+EvalTables& fallback_tables();
+// Warms the cache line of a pawn or material table entry.
+void prefetch_eval_entry(const void* addr);
 
 // The strength factor of a "ZEL Tavrel Elo" value: 1.0 at 2900 and above, 0.1 at
 // 500 and below, growing quadratically in between.

@@ -5,8 +5,8 @@
 
 #include "board/movegen.h"
 #include "board/notation.h"
-#include "options.h"
-#include "output.h"
+#include "core/options.h"
+#include "core/output.h"
 #include "search/search.h"
 #include "uci.h"
 

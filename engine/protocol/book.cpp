@@ -9,7 +9,7 @@
 
 #include "board/movegen.h"
 #include "board/notation.h"
-#include "output.h"
+#include "core/output.h"
 #include "personality.h"
 
 namespace zel {

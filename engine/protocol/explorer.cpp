@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "output.h"
+#include "core/output.h"
 #include "personality.h"
 #include "platform/desktop.h"
 

@@ -1,9 +1,10 @@
 // ZEL_26.7: start-up in its fixed order, then the UCI command loop.
 #include "board/board.h"
+#include "book.h"
 #include "eval/evaluate.h"
 #include "explorer.h"
-#include "options.h"
-#include "output.h"
+#include "core/options.h"
+#include "core/output.h"
 #include "personality.h"
 #include "platform/process.h"
 #include "search/search.h"
@@ -11,6 +12,7 @@
 #include "search/timeman.h"
 #include "search/tt.h"
 #include "tablebases/syzygy.h"
+#include "talk.h"
 #include "uci.h"
 
 #ifndef ZEL_AUTHOR
@@ -73,6 +75,10 @@ int main(int argc, char* argv[]) {
         if (read_personality_file(std::string(DefaultPersonalityPath), p)) apply_personality(p);
     }
     state.hooks.loadPersonality = load_personality;
+    g_thinkHooks.bookMove = [](const std::string& history, int ply, int depthLimit, int variety) {
+        return book_loaded() ? book_move(history, ply, depthLimit, variety) : std::string();
+    };
+    g_thinkHooks.talkAfterSearch = talk_after_search;
 
     init_psqt();
     init_bitboards();

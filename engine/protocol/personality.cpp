@@ -11,13 +11,10 @@
 #include <variant>
 
 #include "book.h"
-#include "options.h"
-#include "output.h"
+#include "core/options.h"
+#include "core/output.h"
 
 namespace zel {
-
-Personality g_personality;
-bool g_personalityApplied = false;
 
 namespace {
 

@@ -7,8 +7,6 @@ list(APPEND ZEL_ENGINE_CORE_SOURCES
   protocol/book.cpp
   protocol/explorer.cpp
   protocol/explorer_page.cpp
-  protocol/options.cpp
-  protocol/output.cpp
   protocol/personality.cpp
   protocol/talk.cpp
   protocol/talk_lines.cpp

@@ -6,7 +6,7 @@
 #include <map>
 #include <mutex>
 
-#include "options.h"
+#include "core/options.h"
 #include "platform/file_lock.h"
 #include "talk_lines.h"
 

@@ -8,17 +8,10 @@
 #include <vector>
 
 #include "board/types.h"
+#include "search/think_hooks.h"
 
 namespace zel {
 
-// What the end of a search tells the talk.
-struct TalkRequest {
-    Value score = 0;         // the chosen move's score, side to move's view
-    bool drawn = false;      // the root position is drawn by repetition or the 50-move rule
-    bool infinite = false;   // analysis: greeting only, no comment
-    ZobristKey key = 0;      // root position key
-    int gamePly = 0;         // the root position's game ply
-};
 
 // The lines to print (without the "info string " prefix); empty when Talk is off.
 // Main search thread, after the final principal variation.

@@ -8,9 +8,9 @@
 
 #include "bench.h"
 #include "board/notation.h"
-#include "options.h"
+#include "core/options.h"
 #include "search/search.h"
-#include "output.h"
+#include "core/output.h"
 #include "talk.h"
 
 #ifndef ZEL_AUTHOR
@@ -90,11 +90,6 @@ void setoption(std::istream& is) {
 }
 
 }  // namespace
-
-std::string score_to_uci(Value v) {
-    if (std::abs(v) > 31946) return "mate " + std::to_string(v > 0 ? (32001 - v) / 2 : (-32000 - v) / 2);
-    return "cp " + std::to_string(v * 100 / 135);
-}
 
 std::string uci_identification() {
     return std::string("id name ZEL 26.7e Tavrel Tolq\nid author ") + ZEL_AUTHOR + "\n" + Options.uci_block() +

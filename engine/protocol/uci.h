@@ -7,6 +7,7 @@
 #include <string>
 
 #include "board/position.h"
+#include "core/output.h"
 #include "search/limits.h"
 
 namespace zel {
@@ -52,8 +53,6 @@ bool uci_execute(UciState& state, const std::string& line);
 // "quit" or its end; then waits for the search to finish.
 void uci_loop(UciState& state, int argc, char* argv[]);
 
-// "cp N" or "mate N" for a search value.
-std::string score_to_uci(Value v);
 
 // The "uci" answer: identification, visible options and "uciok", newline ended.
 std::string uci_identification();

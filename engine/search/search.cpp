@@ -10,8 +10,7 @@
 #include "board/notation.h"
 #include "eval/evaluate.h"
 #include "movepick.h"
-#include "protocol/output.h"
-#include "protocol/uci.h"
+#include "core/output.h"
 #include "tablebases/syzygy.h"
 #include "thread.h"
 #include "timeman.h"
@@ -644,6 +643,12 @@ namespace Search {
 
 void init() {
     g_prefetch.tt = prefetch_tt;
+    g_prefetch.pawn = [](SearchThread* th, ZobristKey k) {
+        if (th) prefetch_eval_entry(&static_cast<EvalTables&>(*th).pawn_slot(k));
+    };
+    g_prefetch.material = [](SearchThread* th, ZobristKey k) {
+        if (th) prefetch_eval_entry(&static_cast<EvalTables&>(*th).material_slot(k));
+    };
 
     // Late moves of deep nodes are reduced most; PV nodes less.
     constexpr double K[2][2] = {{0.799, 2.281}, {0.484, 3.023}};

@@ -7,7 +7,7 @@
 
 #include "board/position.h"
 #include "limits.h"
-#include "root_move.h"
+#include "core/root_move.h"
 
 namespace zel {
 

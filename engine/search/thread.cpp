@@ -4,20 +4,24 @@
 
 #include "board/movegen.h"
 #include "board/notation.h"
-#include "protocol/book.h"
-#include "protocol/options.h"
-#include "protocol/output.h"
-#include "protocol/personality.h"
-#include "protocol/talk.h"
-#include "protocol/uci.h"
+#include "core/options.h"
+#include "core/output.h"
+#include "core/personality.h"
 #include "search.h"
 #include "tablebases/syzygy.h"
+#include "think_hooks.h"
 #include "timeman.h"
 #include "tt.h"
 
 namespace zel {
 
 SearchThreadPool Threads;
+ThinkHooks g_thinkHooks;
+
+Value evaluate(const Position& pos, EvalTrace* trace) {
+    SearchThread* th = pos.this_thread();
+    return evaluate(pos, th ? static_cast<EvalTables&>(*th) : fallback_tables(), current_eval_settings(), trace);
+}
 
 SearchThread::SearchThread(size_t index) : idx(index) {
     history.clear();
@@ -138,9 +142,9 @@ void MainSearchThread::search() {
     } else {
         // The personality's opening book answers at once.
         Move bookMove = MOVE_NONE;
-        if (Threads.bookAllowed && g_personalityApplied && g_personality.BookEnabled && book_loaded()) {
-            const std::string text = book_move(Threads.gameMoveRecord, rootPos.game_ply(), g_personality.BookDepth,
-                                               g_personality.BookVariety);
+        if (Threads.bookAllowed && g_personalityApplied && g_personality.BookEnabled && g_thinkHooks.bookMove) {
+            const std::string text = g_thinkHooks.bookMove(Threads.gameMoveRecord, rootPos.game_ply(),
+                                                           g_personality.BookDepth, g_personality.BookVariety);
             if (!text.empty())
                 for (const ScoredMove& m : MoveList<LEGAL>(rootPos))
                     if (move_to_uci(m, chess960) == text) bookMove = m;
@@ -212,14 +216,14 @@ void MainSearchThread::search() {
         if (best != this) write_line(Search::pv_text(*best, best->completedDepth, -VALUE_INFINITE, VALUE_INFINITE));
     }
 
-    if (SearchOpts.talk) {
+    if (SearchOpts.talk && g_thinkHooks.talkAfterSearch) {
         TalkRequest request;
         request.score = best->rootMoves[0].score;
         request.drawn = rootPos.is_draw();
         request.infinite = Limits.infinite;
         request.key = rootPos.key();
         request.gamePly = rootPos.game_ply();
-        for (const std::string& line : talk_after_search(request)) write_line("info string " + line);
+        for (const std::string& line : g_thinkHooks.talkAfterSearch(request)) write_line("info string " + line);
     }
 
     RootMove& rm = best->rootMoves[0];

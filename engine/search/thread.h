@@ -16,7 +16,7 @@
 #include "eval/evaluate.h"
 #include "limits.h"
 #include "movepick.h"
-#include "root_move.h"
+#include "core/root_move.h"
 
 namespace zel {
 
@@ -144,5 +144,9 @@ private:
 };
 
 extern SearchThreadPool Threads;
+
+// Evaluates with the tables of the position's owning thread (the calling thread's spare
+// set when no search thread owns it) and the settings in force now. Fills `trace` when given.
+Value evaluate(const Position& pos, EvalTrace* trace = nullptr);
 
 }  // namespace zel

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/large_memory.h"
-#include "protocol/output.h"
+#include "core/output.h"
 
 namespace zel {
 

@@ -11,7 +11,7 @@
 
 #include "board/movegen.h"
 #include "platform/file_mapping.h"
-#include "protocol/output.h"
+#include "core/output.h"
 #include "tb_format.h"
 
 namespace zel::Tablebases {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "board/position.h"
-#include "search/root_move.h"
+#include "core/root_move.h"
 
 namespace zel::Tablebases {
 

@@ -13,7 +13,7 @@ using test::EvalPosition;
 
 Value eval_of(const std::string& fen, EvalTrace* trace = nullptr) {
     EvalPosition p(fen);
-    return evaluate(p.pos, trace);
+    return evaluate(p.pos, fallback_tables(), trace);
 }
 
 TEST(EndgameRegistry, HoldsEightEvaluationAndEightScalingCodesPerColour) {

@@ -31,7 +31,7 @@ void expect_symmetric(const std::string& fen, bool chess960) {
     EvalPosition flipped(flippedFen, chess960);
     EvalPosition twiceFlipped(test::flip_fen(flipped.pos.fen()), chess960);
     ASSERT_EQ(twiceFlipped.pos.key(), original.pos.key()) << "flip is not an involution: " << fen;
-    EXPECT_EQ(evaluate(original.pos), evaluate(flipped.pos)) << fen << "\nflipped: " << flippedFen;
+    EXPECT_EQ(evaluate(original.pos, fallback_tables()), evaluate(flipped.pos, fallback_tables())) << fen << "\nflipped: " << flippedFen;
 }
 
 TEST(EvalSymmetry, EveryPositionOfTheSuites) {

@@ -7,7 +7,7 @@
 #include "eval/material.h"
 #include "eval/pawns.h"
 #include "eval_test_util.h"
-#include "protocol/options.h"
+#include "core/options.h"
 #include "protocol/personality.h"
 
 namespace zel {

@@ -6,7 +6,7 @@
 
 #include "board/board.h"
 #include "eval/evaluate.h"
-#include "protocol/options.h"
+#include "core/options.h"
 #include "protocol/personality.h"
 
 namespace zel {
@@ -31,7 +31,7 @@ EvalTrace trace_with(const std::string& key, const std::string& value, const std
     Position pos;
     pos.set(fen, false, &states.back(), nullptr);
     EvalTrace t;
-    evaluate(pos, &t);
+    evaluate(pos, fallback_tables(), &t);
     return t;
 }
 

@@ -1,7 +1,7 @@
 // A loaded personality's time settings reach the time budget of the search.
 #include <gtest/gtest.h>
 
-#include "protocol/options.h"
+#include "core/options.h"
 #include "protocol/personality.h"
 #include "search/search.h"
 #include "search/timeman.h"

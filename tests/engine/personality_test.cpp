@@ -8,7 +8,7 @@
 #include "personality_util.h"
 #include "protocol/book.h"
 #include "protocol/explorer.h"
-#include "protocol/options.h"
+#include "core/options.h"
 #include "protocol/personality.h"
 
 namespace zel {

@@ -8,7 +8,7 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "eval/evaluate.h"
-#include "protocol/options.h"
+#include "core/options.h"
 #include "search/movepick.h"
 #include "search/search.h"
 #include "search/thread.h"

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "personality_util.h"
-#include "protocol/options.h"
+#include "core/options.h"
 #include "protocol/talk.h"
 
 namespace zel {

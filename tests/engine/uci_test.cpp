@@ -5,7 +5,7 @@
 
 #include "board/board.h"
 #include "engine_process.h"
-#include "protocol/options.h"
+#include "core/options.h"
 #include "protocol/uci.h"
 
 namespace zel {

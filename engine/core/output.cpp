@@ -1,7 +1,9 @@
 #include "output.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
+#include <string>
 
 namespace zel {
 
@@ -25,5 +27,10 @@ void write_line(std::string_view text) { put(stdout, text, true); }
 void write_raw(std::string_view text) { put(stdout, text, false); }
 void write_error_line(std::string_view text) { put(stderr, text, true); }
 void write_error(std::string_view text) { put(stderr, text, false); }
+
+std::string score_to_uci(Value v) {
+    if (std::abs(v) > 31946) return "mate " + std::to_string(v > 0 ? (32001 - v) / 2 : (-32000 - v) / 2);
+    return "cp " + std::to_string(v * 100 / 135);
+}
 
 }  // namespace zel

@@ -2,7 +2,10 @@
 // so lines from the command loop and the search threads never interleave.
 #pragma once
 
+#include <string>
 #include <string_view>
+
+#include "board/types.h"
 
 namespace zel {
 
@@ -13,5 +16,8 @@ void write_raw(std::string_view text);
 // Diagnostics to standard error (bench report), under the same lock.
 void write_error_line(std::string_view text);
 void write_error(std::string_view text);
+
+// "cp N" or "mate N" for a search value.
+std::string score_to_uci(Value v);
 
 }  // namespace zel
