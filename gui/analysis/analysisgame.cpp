@@ -5,15 +5,15 @@
 AnalysisContext analysis_context_of(const GameController &game, bool pgnGameShown)
 {
     AnalysisContext c;
-    c.game_running = game.game_active && !game.game_finished;
-    c.computer_match = game.game_mode == QLatin1String("personality_match");
+    c.game_running = game.state().game_active && !game.state().game_finished;
+    c.computer_match = game.state().game_mode == QLatin1String("personality_match");
     c.player_in_game = game.person_plays();
-    c.rated = game.rated_game;
-    c.rated_tournament_entered = game.tournament_game && game.person_plays() && game.rated_game;
-    c.against_external_engine = !game.active_external_engine_id.isEmpty();
-    c.pgn_game_shown = pgnGameShown || game.pgn_game_shown;
-    c.game_finished = game.game_finished;
-    c.setup_position = game.setup_position_active;
+    c.rated = game.state().rated_game;
+    c.rated_tournament_entered = game.state().tournament_game && game.person_plays() && game.state().rated_game;
+    c.against_external_engine = !game.state().active_external_engine_id.isEmpty();
+    c.pgn_game_shown = pgnGameShown || game.state().pgn_game_shown;
+    c.game_finished = game.state().game_finished;
+    c.setup_position = game.state().setup_position_active;
     c.game_turn = game.board().turn();
     return c;
 }

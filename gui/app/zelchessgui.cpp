@@ -226,7 +226,7 @@ void ZELChessGUI::startUp()
         ct.transcript = &m_competitions->transcript();
         m_customTournament = std::make_unique<CustomTournamentServices>(ct);
         m_customTournament->installShortcut();
-        m_customTournament->installInto(m_game->hooks);
+        m_customTournament->installInto(m_game->hooks());
         m_customTournament->connectGameFiles(*m_files);
         auto previousEvent = m_files->eventAndRound;
         m_files->eventAndRound = [this, previousEvent]() -> std::optional<QPair<QString, QString>> {
@@ -451,9 +451,9 @@ void ZELChessGUI::create_widgets()
     m_boardInput = std::make_unique<BoardInput>(&m_boardModel, m_game.get());
     m_game->setBoardInput(m_boardInput.get());
     if (m_services)
-        m_services->installInto(m_game->hooks);
+        m_services->installInto(m_game->hooks());
     else
-        m_game->hooks.play_sound = [this](const QString &name) { playSound(name); };
+        m_game->hooks().play_sound = [this](const QString &name) { playSound(name); };
     GameColumnPaths columnPaths{m_paths.assetsDir(), m_paths.flagsDir(), m_paths.personalityDir()};
     m_gameColumn = new GameColumn(*m_game, m_boardModel, *m_boardInput, m_clockSource, columnPaths, m_central);
     m_gameColumn->onTitle = [this](const QString &title) { setWindowTitle(title); };
@@ -753,10 +753,10 @@ void ZELChessGUI::open_settings()
     connect(w, &SettingsWindow::switchProfileRequested, this, &ZELChessGUI::request_profile_switch);
     if (m_game) {
         w->setPage("settings_tab_time",
-                   new TimeSettingsTab(TimeControlForm::from_clock(m_game->clock(), m_game->continue_after_time),
+                   new TimeSettingsTab(TimeControlForm::from_clock(m_game->clock(), m_game->state().continue_after_time),
                                        [this](const TimeControlFields &f) { return m_game->apply_time_control(f); }));
         auto *visuals = new VisualSettingsTab(m_session->settings());
-        visuals->setThreatsAllowed(!m_game->rated_game && !m_game->tournament_controls_locked);
+        visuals->setThreatsAllowed(!m_game->state().rated_game && !m_game->state().tournament_controls_locked);
         auto applyLook = [this] {
             m_gameColumn->apply_look(m_session->settings());
             save_settings();
@@ -768,9 +768,9 @@ void ZELChessGUI::open_settings()
         pc.personalityDir = m_paths.personalityDir();
         pc.flagsDir = m_paths.flagsDir();
         pc.language = m_session->settings().language;
-        pc.current = [this] { return m_game->current_personality.name; };
+        pc.current = [this] { return m_game->state().current_personality.name; };
         pc.canChoose = [this] {
-            return m_game->selectors_enabled() && m_game->game_mode == QLatin1String("human_vs_zel");
+            return m_game->selectors_enabled() && m_game->state().game_mode == QLatin1String("human_vs_zel");
         };
         pc.choose = [this](const QString &id) {
             m_game->on_personality_changed(id);

@@ -21,7 +21,7 @@ void ZELChessGUI::install_features()
             notify_window_opened(w);
         };
         m_analysis = std::make_unique<AnalysisServices>(actx);
-        m_analysis->installInto(m_game->hooks);
+        m_analysis->installInto(m_game->hooks());
         m_analysis->connectPanels(m_controls, m_info);
     }
     {
@@ -41,7 +41,7 @@ void ZELChessGUI::install_features()
                                   }};
         m_external = std::make_unique<ExternalEngineServices>(ext);
         m_external->apply_stored_choices();
-        m_external->opponents().installInto(m_game->hooks);  // saved games restore their opponent
+        m_external->opponents().installInto(m_game->hooks());  // saved games restore their opponent
         m_external->connectPanels(m_gameColumn->onOpponentPlateClicked, m_controls.modeBox, m_controls.analysisEngineName);
         m_gameColumn->refresh();
     }
@@ -65,7 +65,7 @@ void ZELChessGUI::install_features()
         files.save = [this] { save_settings(); };
         files.refresh = [this] { m_gameColumn->refresh(); };
         m_files = std::make_unique<GameFilesServices>(files);
-        m_files->installInto(m_game->hooks);
+        m_files->installInto(m_game->hooks());
         m_files->connectPanels(m_info);
         // Review and live analysis meet the move list: classes shown as badges, records
         // restored from a loaded game and written into saved ones, the summary's chart
@@ -127,7 +127,7 @@ void ZELChessGUI::install_features()
         cc.refresh = [this] { m_gameColumn->refresh(); };
         cc.external = &m_external->opponents();
         m_competitions = std::make_unique<CompetitionServices>(cc);
-        m_competitions->installInto(m_game->hooks);
+        m_competitions->installInto(m_game->hooks());
         m_competitions->connectPanels(m_controls);
         m_competitions->addHubEntry({tr_key("career_mode"), QStringLiteral("#5a3b80"), [this] { m_career->open_career_mode(); }});
         m_gameColumn->onAutomaticMatchChosen = [this] { m_competitions->open_personality_match(); };

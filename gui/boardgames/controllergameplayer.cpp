@@ -18,7 +18,7 @@ ControllerGamePlayer::~ControllerGamePlayer()
 void ControllerGamePlayer::_restoreHook()
 {
     if (m_hooked)
-        m_controller.hooks.tournament_result = m_previousHook;
+        m_controller.hooks().tournament_result = m_previousHook;
     m_hooked = false;
 }
 
@@ -53,9 +53,9 @@ void ControllerGamePlayer::play(const TournamentState &state, PairingRef ref, Do
     gc.increment_ms = gc.base_increment_ms;
 
     _restoreHook();
-    m_previousHook = m_controller.hooks.tournament_result;
+    m_previousHook = m_controller.hooks().tournament_result;
     m_hooked = true;
-    m_controller.hooks.tournament_result = [this, done](const FinishedGame &g) {
+    m_controller.hooks().tournament_result = [this, done](const FinishedGame &g) {
         if (m_previousHook)
             m_previousHook(g);
         // Out of the controller's own result handling (and out of this very hook, which
@@ -66,7 +66,7 @@ void ControllerGamePlayer::play(const TournamentState &state, PairingRef ref, Do
             done(result, termination);
         });
     };
-    m_controller.tournament_game = true;
+    m_controller.set_tournament_game(true, m_controller.state().tournament_game_pending);
     m_controller.start_match_game(white, black);
 }
 

@@ -179,9 +179,8 @@ bool CustomBoardGame::restoreSaved(const QJsonObject &stateJson, const QJsonObje
     m_active = true;
     m_waitContinuation = false;
     m_applied.reset();
-    c->tournament_game = false;
-    c->tournament_game_pending = true;
-    c->continue_after_time = event.state().base.continue_after_time;
+    c->set_tournament_game(false, true);
+    c->set_continue_after_time(event.state().base.continue_after_time);
     if (!sameEvent)
         event.writeReports();
     if (m_ctx.log)
@@ -210,7 +209,7 @@ bool CustomBoardGame::start()
         m_errorKey = QStringLiteral("custom_tournament_no_player_game");
         return false;
     }
-    if (c->game_active && !c->game_finished) {
+    if (c->state().game_active && !c->state().game_finished) {
         m_errorKey = QStringLiteral("custom_tournament_game_running");
         return false;
     }
@@ -224,9 +223,9 @@ bool CustomBoardGame::start()
     const bool playerWhite = p->white == HUMAN_PARTICIPANT_ID;
     const QString opponent = playerWhite ? p->black.value_or(QString()) : p->white;
     GameClock &gc = c->clock();
-    m_saved = Saved{c->clock().time_control_mode, c->human_side, gc.base_white_time_ms, gc.base_increment_ms, c->rated_game,
-                    c->chess960_enabled, c->continue_after_time, gc.clock_turn_tolerance_ms};
-    if (c->game_mode == QLatin1String("personality_match") && c->game_active && !c->game_finished)
+    m_saved = Saved{c->clock().time_control_mode, c->state().human_side, gc.base_white_time_ms, gc.base_increment_ms, c->state().rated_game,
+                    c->state().chess960_enabled, c->state().continue_after_time, gc.clock_turn_tolerance_ms};
+    if (c->state().game_mode == QLatin1String("personality_match") && c->state().game_active && !c->state().game_finished)
         c->stop_match(true);
     // An external opponent takes the playing engine's place; a personality brings the own
     // engine back and becomes the current one.
@@ -234,7 +233,7 @@ bool CustomBoardGame::start()
     if (m_ctx.chooseOpponent) {
         chosen = m_ctx.chooseOpponent(opponent, s.base.rated);
     } else if (!opponent.startsWith(EXTERNAL_PARTICIPANT_PREFIX)) {
-        if (c->game_mode != QLatin1String("human_vs_zel"))
+        if (c->state().game_mode != QLatin1String("human_vs_zel"))
             c->on_mode_changed(QStringLiteral("human_vs_zel"));
         c->on_personality_changed(opponent);
         chosen = true;
@@ -253,21 +252,21 @@ bool CustomBoardGame::start()
     m_key = p->key;
     m_active = true;
     m_applied.reset();
-    c->tournament_game = false;
-    c->game_mode = QStringLiteral("human_vs_zel");
-    c->human_side = playerWhite ? QStringLiteral("white") : QStringLiteral("black");
-    c->continue_after_time = s.base.continue_after_time;
+    c->set_tournament_game(false, c->state().tournament_game_pending);
+    c->set_game_mode(QStringLiteral("human_vs_zel"));
+    c->set_human_side(playerWhite ? QStringLiteral("white") : QStringLiteral("black"));
+    c->set_continue_after_time(s.base.continue_after_time);
     gc.clock_turn_tolerance_ms = std::clamp(s.base.turn_tolerance_ms, 0, 10000);
     gc.time_control_mode = QStringLiteral("simple");
     gc.base_white_time_ms = qint64(s.time_control.minutes) * 60000;
     gc.base_increment_ms = s.time_control.mode == QLatin1String("Fixed") ? 0 : qint64(s.time_control.increment) * 1000;
     gc.increment_ms = gc.base_increment_ms;
-    c->chess960_enabled = s.base.chess960;
-    c->rated_game = s.base.rated;
-    c->tournament_game_pending = true;
+    c->set_chess960(s.base.chess960);
+    c->set_rated_game(s.base.rated);
+    c->set_tournament_game(false, true);
     if (m_ctx.log)
         m_ctx.log(QStringLiteral(" [CustomTournament] event=human_game_board match=%1 opponent=%2 colour=%3 rated=%4")
-                      .arg(m_key, opponent, c->human_side, s.base.rated ? QStringLiteral("True") : QStringLiteral("False")));
+                      .arg(m_key, opponent, c->state().human_side, s.base.rated ? QStringLiteral("True") : QStringLiteral("False")));
     c->start_new_game();
     return true;
 }
@@ -277,7 +276,7 @@ void CustomBoardGame::_onResult(const FinishedGame &g)
     GameController *c = m_ctx.controller;
     if (!m_active) {
         // The informal continuation after a time forfeit has ended: the event moves on.
-        if (m_waitContinuation && !c->informal_time_continuation) {
+        if (m_waitContinuation && !c->state().informal_time_continuation) {
             m_waitContinuation = false;
             _restore();
             m_ctx.flow->continuationEnded();
@@ -309,7 +308,7 @@ void CustomBoardGame::_onResult(const FinishedGame &g)
                            before(p->black.value_or(QString()), g.blackRating), QDate::currentDate(),
                            gc.base_white_time_ms, gc.base_increment_ms,
                            m_ctx.liveAnalysis ? m_ctx.liveAnalysis() : QMap<int, pgn::LiveAnalysisRecord>{});
-    const bool continuation = c->informal_time_continuation;
+    const bool continuation = c->state().informal_time_continuation;
     const RatingChanges applied = m_applied.value_or(RatingChanges{});
     m_applied.reset();
     m_ctx.flow->playerGameFinished(m_ref, g.result, eventPgn, livePgn, applied, continuation);
@@ -324,7 +323,7 @@ void CustomBoardGame::_onResult(const FinishedGame &g)
 void CustomBoardGame::_restore()
 {
     GameController *c = m_ctx.controller;
-    c->tournament_game_pending = false;
+    c->set_tournament_game(c->state().tournament_game, false);
     if (!m_saved)
         return;
     GameClock &gc = c->clock();
@@ -333,7 +332,7 @@ void CustomBoardGame::_restore()
     gc.base_increment_ms = m_saved->increment;
     gc.increment_ms = m_saved->increment;
     gc.clock_turn_tolerance_ms = m_saved->tolerance;
-    c->continue_after_time = m_saved->continueAfterTime;
-    c->chess960_enabled = m_saved->chess960;
+    c->set_continue_after_time(m_saved->continueAfterTime);
+    c->set_chess960(m_saved->chess960);
     m_saved.reset();
 }

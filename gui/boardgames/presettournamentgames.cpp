@@ -61,10 +61,10 @@ void PresetTournamentGames::applyEventSettings(GameController &game) const
     gc.increment_ms = gc.base_increment_ms;
     // One Chess960 position for every game of the event.
     const Chess960Config c = _event_chess960_config(game);
-    game.chess960_enabled = c.enabled;
+    game.set_chess960(c.enabled);
     game.use_chess960_start(c.enabled, c.index, c.fen);
     // The event's clock rules (kept in the state since its creation).
-    game.continue_after_time = s.continue_after_time;
+    game.set_continue_after_time(s.continue_after_time);
     gc.clock_turn_tolerance_ms = std::clamp(s.turn_tolerance_ms, 0, 10000);
 }
 
@@ -73,7 +73,7 @@ Chess960Config PresetTournamentGames::_event_chess960_config(const GameControlle
     if (m_pending && m_tournament.hasState())
         return eventChess960Config(m_tournament.state());
     Chess960Config free;
-    free.enabled = game.chess960_enabled;
+    free.enabled = game.state().chess960_enabled;
     return free;
 }
 
@@ -99,7 +99,7 @@ std::optional<PresetTournamentGames::Completion> PresetTournamentGames::complete
 
 bool PresetTournamentGames::stopNeedsChoice(const GameController &game) const
 {
-    return watching() && game.game_mode == QLatin1String("personality_match") && game.game_active && !game.game_finished;
+    return watching() && game.state().game_mode == QLatin1String("personality_match") && game.state().game_active && !game.state().game_finished;
 }
 
 bool PresetTournamentGames::applyStopChoice(GameController &game, TournamentStopChoice choice)

@@ -90,65 +90,64 @@ EngineSwitcher::Context ExternalOpponents::_switcherContext()
 void ExternalOpponents::_configureVariant(EngineClient *c)
 {
     if (c && c->isRunning())
-        c->set_chess960_position(m_ctx.game->current_chess960_active, m_ctx.game->chess960_starting_fen);
+        c->set_chess960_position(m_ctx.game->state().current_chess960_active, m_ctx.game->state().chess960_starting_fen);
 }
 
 void ExternalOpponents::_ownPlayingStarted(EngineClient *c)
 {
     m_ctx.session->apply_engine_settings(c);
-    m_ctx.session->send_personality(c, m_ctx.game->current_personality.name);
+    m_ctx.session->send_personality(c, m_ctx.game->state().current_personality.name);
     _configureVariant(c);
 }
 
 bool ExternalOpponents::picker_allowed() const
 {
     const GameController &g = *m_ctx.game;
-    return g.game_mode == QLatin1String("human_vs_zel") && !(g.game_active && !g.game_finished)
-           && !g.study_board_active && !g.setup_position_active;
+    return g.state().game_mode == QLatin1String("human_vs_zel") && !(g.state().game_active && !g.state().game_finished)
+           && !g.state().study_board_active && !g.state().setup_position_active;
 }
 
 QString ExternalOpponents::current_opponent() const
 {
     const GameController &g = *m_ctx.game;
-    return g.active_external_engine_id.isEmpty() ? g.current_personality.name
-                                                 : QStringLiteral("ext:") + g.active_external_engine_id;
+    return g.state().active_external_engine_id.isEmpty() ? g.state().current_personality.name
+                                                 : QStringLiteral("ext:") + g.state().active_external_engine_id;
 }
 
 void ExternalOpponents::refresh_opponent_fields()
 {
     GameController &g = *m_ctx.game;
-    const ExternalEngineEntry *e = g.active_external_engine_id.isEmpty() ? nullptr
-                                                                          : m_ctx.registry->get(g.active_external_engine_id);
-    g.active_external_engine_name = e ? ExternalEngines::name(e) : QString();
-    g.active_external_engine_elo = e ? e->elo : QString();
-    g.active_external_engine_country = e ? e->country : QString();
+    const ExternalEngineEntry *e = g.state().active_external_engine_id.isEmpty() ? nullptr
+                                                                          : m_ctx.registry->get(g.state().active_external_engine_id);
+    g.set_external_opponent_face(e ? ExternalEngines::name(e) : QString(), e ? e->elo : QString(),
+                                 e ? e->country : QString());
 }
 
 bool ExternalOpponents::choose_opponent(const QString &participantId, bool rated)
 {
     GameController &g = *m_ctx.game;
-    if (g.game_active && !g.game_finished)
+    if (g.state().game_active && !g.state().game_finished)
         return false;
     if (participantId.startsWith(QLatin1String("ext:"))) {
         const QString id = participantId.mid(4);
         if (!m_switcher->replace_primary_engine(id))
             return false;
-        g.active_external_engine_id = id;
+        g.set_external_opponent(id);
         _configureVariant(m_ctx.session->playing());
     } else {
         if (participantId.trimmed().isEmpty())
             return false;
         const bool ownPlays = m_ctx.session->playing() && m_ctx.session->playing()->is_own_engine();
-        if (!ownPlays || !g.active_external_engine_id.isEmpty()) {
-            g.active_external_engine_id.clear();
+        if (!ownPlays || !g.state().active_external_engine_id.isEmpty()) {
+            g.set_external_opponent({});
             if (!m_switcher->replace_primary_engine({}))
                 return false;
         }
-        g.active_external_engine_id.clear();
+        g.set_external_opponent({});
         g.on_personality_changed(participantId.trimmed());
     }
     refresh_opponent_fields();
-    if (g.game_mode != QLatin1String("human_vs_zel"))
+    if (g.state().game_mode != QLatin1String("human_vs_zel"))
         g.on_mode_changed(QStringLiteral("human_vs_zel"));
     g.on_rated_changed(rated);
     m_ctx.session->save_settings();
@@ -160,7 +159,7 @@ bool ExternalOpponents::start_saved_game_opponent(const QString &id)
 {
     GameController &g = *m_ctx.game;
     EngineClient *playing = m_ctx.session->playing();
-    if (id.isEmpty() && g.active_external_engine_id.isEmpty() && playing && playing->is_own_engine())
+    if (id.isEmpty() && g.state().active_external_engine_id.isEmpty() && playing && playing->is_own_engine())
         return true;  // the own engine already plays; the controller starts it when needed
     if (!id.isEmpty() && !m_ctx.registry->get(id)) {
         m_ctx.session->log(QStringLiteral(" [SavedGame] registered engine not found: ") + id);
@@ -168,7 +167,7 @@ bool ExternalOpponents::start_saved_game_opponent(const QString &id)
     }
     if (!m_switcher->replace_primary_engine(id))
         return false;
-    g.active_external_engine_id = id;
+    g.set_external_opponent(id);
     _configureVariant(m_ctx.session->playing());
     refresh_opponent_fields();
     emit opponentChanged();
@@ -185,13 +184,13 @@ bool ExternalOpponents::use_own_engine()
 {
     GameController &g = *m_ctx.game;
     EngineClient *playing = m_ctx.session->playing();
-    if (g.active_external_engine_id.isEmpty() && playing && playing->is_own_engine())
+    if (g.state().active_external_engine_id.isEmpty() && playing && playing->is_own_engine())
         return true;
-    if ((g.game_active && !g.game_finished) || g.study_board_active)
+    if ((g.state().game_active && !g.state().game_finished) || g.state().study_board_active)
         return false;
     if (!m_switcher->replace_primary_engine({}))
         return false;
-    g.active_external_engine_id.clear();
+    g.set_external_opponent({});
     refresh_opponent_fields();
     emit opponentChanged();
     return true;
@@ -217,10 +216,10 @@ bool ExternalOpponents::set_analysis_engine(const QString &id)
 bool ExternalOpponents::remove_engine(const QString &id)
 {
     EngineClient *analysisBefore = m_ctx.session->analysis();
-    const bool wasOpponent = m_ctx.game->active_external_engine_id == id;
+    const bool wasOpponent = m_ctx.game->state().active_external_engine_id == id;
     const bool ok = m_switcher->remove_engine(id);
     if (wasOpponent) {
-        m_ctx.game->active_external_engine_id.clear();
+        m_ctx.game->set_external_opponent({});
         refresh_opponent_fields();
         emit opponentChanged();
     }
@@ -244,12 +243,12 @@ void ExternalOpponents::apply_stored_choices()
     const QString opponent = s.active_external_engine_id;
     if (!opponent.isEmpty()) {
         if (m_ctx.registry->get(opponent) && m_switcher->replace_primary_engine(opponent)) {
-            m_ctx.game->active_external_engine_id = opponent;
+            m_ctx.game->set_external_opponent(opponent);
             _configureVariant(m_ctx.session->playing());
         } else {
             m_ctx.session->log(QStringLiteral(" [Engine] stored opponent not available, the own engine plays: ") + opponent);
             s.active_external_engine_id.clear();
-            m_ctx.game->active_external_engine_id.clear();
+            m_ctx.game->set_external_opponent({});
         }
         refresh_opponent_fields();
         emit opponentChanged();
@@ -287,20 +286,20 @@ bool ExternalOpponents::prepare_match_engines(const QString &white, const QStrin
     GameController &g = *m_ctx.game;
     GameSession &s = *m_ctx.session;
     if (!m_opponentBefore)
-        m_opponentBefore = g.active_external_engine_id;
+        m_opponentBefore = g.state().active_external_engine_id;
     // White on the primary client.
     const QString whiteId = white.startsWith(QLatin1String("ext:")) ? white.mid(4) : QString();
     EngineClient *playing = s.playing();
     const bool whiteReady = whiteId.isEmpty()
-                                ? g.active_external_engine_id.isEmpty() && playing && playing->is_own_engine()
-                                : g.active_external_engine_id == whiteId && playing && playing->isRunning();
+                                ? g.state().active_external_engine_id.isEmpty() && playing && playing->is_own_engine()
+                                : g.state().active_external_engine_id == whiteId && playing && playing->isRunning();
     if (!whiteReady) {
         if (!m_switcher->replace_primary_engine(whiteId)) {
             s.log(QStringLiteral(" [Match] White's engine did not start: ") + white);
             restore_after_competition();
             return false;
         }
-        g.active_external_engine_id = whiteId;
+        g.set_external_opponent(whiteId);
         refresh_opponent_fields();
     }
     // Black on the second client.
@@ -348,7 +347,7 @@ bool ExternalOpponents::prepare_player_opponent(const QString &participantId)
     GameSession &s = *m_ctx.session;
     const bool remembered = !m_opponentBefore;
     if (remembered)
-        m_opponentBefore = g.active_external_engine_id;
+        m_opponentBefore = g.state().active_external_engine_id;
     auto fail = [&] {
         if (remembered)
             m_opponentBefore.reset();
@@ -357,19 +356,19 @@ bool ExternalOpponents::prepare_player_opponent(const QString &participantId)
     EngineClient *playing = s.playing();
     if (participantId.startsWith(QLatin1String("ext:"))) {
         const QString id = participantId.mid(4);
-        if (g.active_external_engine_id != id || !playing || !playing->isRunning()) {
+        if (g.state().active_external_engine_id != id || !playing || !playing->isRunning()) {
             if (!m_switcher->replace_primary_engine(id))
                 return fail();
-            g.active_external_engine_id = id;
+            g.set_external_opponent(id);
         }
         _configureVariant(s.playing());
     } else {
         if (participantId.trimmed().isEmpty())
             return fail();
-        if (!g.active_external_engine_id.isEmpty() || !playing || !playing->is_own_engine()) {
+        if (!g.state().active_external_engine_id.isEmpty() || !playing || !playing->is_own_engine()) {
             if (!m_switcher->replace_primary_engine({}))
                 return fail();
-            g.active_external_engine_id.clear();
+            g.set_external_opponent({});
         }
         g.on_personality_changed(participantId.trimmed());
     }
@@ -389,14 +388,14 @@ void ExternalOpponents::restore_after_competition()
     const QString before = *m_opponentBefore;
     m_opponentBefore.reset();
     EngineClient *playing = s.playing();
-    const bool same = before.isEmpty() ? g.active_external_engine_id.isEmpty() && playing && playing->is_own_engine()
-                                       : g.active_external_engine_id == before && playing && playing->isRunning();
+    const bool same = before.isEmpty() ? g.state().active_external_engine_id.isEmpty() && playing && playing->is_own_engine()
+                                       : g.state().active_external_engine_id == before && playing && playing->isRunning();
     if (!same) {
         if (m_switcher->replace_primary_engine(before)) {
-            g.active_external_engine_id = before;
+            g.set_external_opponent(before);
         } else if (!before.isEmpty() && m_switcher->replace_primary_engine({})) {
             s.log(QStringLiteral(" [Engine] the opponent chosen before did not start, the own engine plays: ") + before);
-            g.active_external_engine_id.clear();
+            g.set_external_opponent({});
         }
     }
     refresh_opponent_fields();

@@ -183,8 +183,8 @@ void GameController::log(const QString &line) const
 
 void GameController::sound(const QString &name) const
 {
-    if (hooks.play_sound)
-        hooks.play_sound(name);
+    if (m_hooks.play_sound)
+        m_hooks.play_sound(name);
 }
 
 void GameController::refresh()
@@ -284,8 +284,8 @@ void GameController::_cancel_engine_activity()
     if (game_mode == QLatin1String("personality_match"))
         if (EngineClient *e = m_session.second())
             e->cancel_pending();
-    if (hooks.cancel_book_move)
-        hooks.cancel_book_move();
+    if (m_hooks.cancel_book_move)
+        m_hooks.cancel_book_move();
 }
 
 void GameController::_reset_game_end_state()
@@ -430,8 +430,8 @@ void GameController::start_new_game()
     move_transition_pending = false;
     if (study_board_active)
         return;
-    if (hooks.stop_analysis_for_new_context)
-        hooks.stop_analysis_for_new_context();
+    if (m_hooks.stop_analysis_for_new_context)
+        m_hooks.stop_analysis_for_new_context();
     setup_position_active = false;
     study_edit_mode = false;
     pgn_game_shown = false;
@@ -483,7 +483,7 @@ void GameController::start_new_game()
     refresh();
 
     // 10. The engine opens when the person has Black.
-    if (hooks.book_plays_next && hooks.book_plays_next())
+    if (m_hooks.book_plays_next && m_hooks.book_plays_next())
         return;
     if (game_mode == QLatin1String("human_vs_zel") && person_side() == Side::Black)
         _request_engine_move(true);
@@ -517,7 +517,7 @@ void GameController::start_match_game(const QString &whiteId, const QString &bla
             m_session.send_personality(_engine_for(s), match_personalities[int(s)]);
     m_model.setFlipped(false);
     refresh();
-    if (!hooks.book_plays_next || !hooks.book_plays_next())
+    if (!m_hooks.book_plays_next || !m_hooks.book_plays_next())
         _request_match_move(Side::White);
     m_clock.start_now();
 }
@@ -606,8 +606,8 @@ bool GameController::execute_move(ChessMove move, bool animate)
     m_board.push(move);
     // 6. Sounds and speech.
     clock_paused_by_saved_game_dialog = false;
-    if (hooks.speak_move)
-        hooks.speak_move(boardBefore, move);
+    if (m_hooks.speak_move)
+        m_hooks.speak_move(boardBefore, move);
     if (castling)
         sound(QStringLiteral("castle"));
     else if (capture)
@@ -634,8 +634,8 @@ bool GameController::execute_move(ChessMove move, bool animate)
         move_uci_info.insert(ply, *pending_move_uci_info);
         pending_move_uci_info.reset();
     }
-    if (hooks.move_played)
-        hooks.move_played(boardBefore.turn(), ply, uci, boardBefore.fen());
+    if (m_hooks.move_played)
+        m_hooks.move_played(boardBefore.turn(), ply, uci, boardBefore.fen());
     // 8. External engine resignation watches the position after an external engine's move.
     if (engine_resign_enabled && _engine_side_is(mover) && !_own_personality_side(mover))
         engine_resign_pending_move = std::make_pair(ply, mover);
@@ -677,10 +677,10 @@ void GameController::_finish_move_animation_transition(Side mover)
     m_clock.complete_clock_move(mover);
     move_clock_history.insert(int(move_history.size()), std::max<qint64>(0, m_clock.time_ms(mover)));
     // 3. Analysis follows the game.
-    if (hooks.position_changed)
-        hooks.position_changed();
+    if (m_hooks.position_changed)
+        m_hooks.position_changed();
     // 4. Premove and book.
-    if (hooks.book_plays_next && !_is_over() && !is_person_turn() && hooks.book_plays_next())
+    if (m_hooks.book_plays_next && !_is_over() && !is_person_turn() && m_hooks.book_plays_next())
         return;
     if (m_input) {
         if (game_mode == QLatin1String("human_vs_zel") && !_is_over() && m_input->play_queued_premove())
@@ -764,13 +764,13 @@ void GameController::_finish_game(const QString &result, const QString &archiveT
     game_active = false;
     _cancel_engine_activity();
     const FinishedGame g = _finished_game(result, archiveTermination);
-    if (hooks.archive_game)
-        hooks.archive_game(g);
+    if (m_hooks.archive_game)
+        m_hooks.archive_game(g);
     std::optional<QJsonObject> record;
-    if (!game_recorded && hooks.record_finished_game && rated_game && game_mode == QLatin1String("human_vs_zel")) {
+    if (!game_recorded && m_hooks.record_finished_game && rated_game && game_mode == QLatin1String("human_vs_zel")) {
         FinishedGame r = g;
         r.termination = recordTermination;
-        record = hooks.record_finished_game(r);
+        record = m_hooks.record_finished_game(r);
         game_recorded = true;
     }
     show_game_result(result, shownTermination, record, showDialog);
@@ -865,14 +865,14 @@ void GameController::show_game_result(const QString &resultIn, const QString &te
     m_lastResult = v;
 
     // 8. Spoken result.
-    if (hooks.speak && m_session.settings().move_announcements)
-        hooks.speak(v.title + QStringLiteral(". ") + v.message);
+    if (m_hooks.speak && m_session.settings().move_announcements)
+        m_hooks.speak(v.title + QStringLiteral(". ") + v.message);
 
     // 9-10. Dialog and tournaments.
     const FinishedGame g = _finished_game(result, termination);
     auto notify = [this, g] {
-        if (hooks.tournament_result)
-            hooks.tournament_result(g);
+        if (m_hooks.tournament_result)
+            m_hooks.tournament_result(g);
     };
     const bool singleMatch = game_mode == QLatin1String("personality_match") && !tournament_game;
     if (showDialog && (personPlayed || singleMatch)) {
@@ -882,8 +882,8 @@ void GameController::show_game_result(const QString &resultIn, const QString &te
         notify();
     }
     // 11. Review.
-    if (!informal_time_continuation && hooks.schedule_auto_review)
-        hooks.schedule_auto_review(g);
+    if (!informal_time_continuation && m_hooks.schedule_auto_review)
+        m_hooks.schedule_auto_review(g);
 }
 
 // ---------------------------------------------------------------- engine answers
@@ -963,8 +963,8 @@ void GameController::_end_match_engine_failure(Side failing, const QString &reas
     game_active = false;
     _cancel_engine_activity();
     const FinishedGame g = _finished_game(result, QStringLiteral("engine failure"));
-    if (hooks.archive_game)
-        hooks.archive_game(g);
+    if (m_hooks.archive_game)
+        m_hooks.archive_game(g);
     show_game_result(result, QStringLiteral("resignation"), std::nullopt);
     if (!tournament_game)
         automatic_match_running = false;
@@ -1409,11 +1409,11 @@ void GameController::_begin_informal_time_continuation(Side loser, const QString
     game_finished = true;
     game_active = false;
     const FinishedGame g = _finished_game(result, QStringLiteral("time forfeit"));
-    if (!official_time_forfeit_free_pgn && hooks.archive_game)
-        hooks.archive_game(g);
+    if (!official_time_forfeit_free_pgn && m_hooks.archive_game)
+        m_hooks.archive_game(g);
     std::optional<QJsonObject> record;
-    if (!game_recorded && hooks.record_finished_game && rated_game && game_mode == QLatin1String("human_vs_zel")) {
-        record = hooks.record_finished_game(g);
+    if (!game_recorded && m_hooks.record_finished_game && rated_game && game_mode == QLatin1String("human_vs_zel")) {
+        record = m_hooks.record_finished_game(g);
         game_recorded = true;
     }
     show_game_result(result, QStringLiteral("time forfeit"), record, false);
@@ -1436,8 +1436,8 @@ void GameController::_end_informal_time_continuation()
     game_active = false;
     informal_time_continuation = false;
     m_clock.informal_continuation = false;
-    if (official_time_forfeit_free_pgn && hooks.archive_game)
-        hooks.archive_game(_finished_game(official_result, QStringLiteral("time forfeit")));
+    if (official_time_forfeit_free_pgn && m_hooks.archive_game)
+        m_hooks.archive_game(_finished_game(official_result, QStringLiteral("time forfeit")));
     show_game_result(official_result, official_termination_reason, std::nullopt, true);
     emit gameFinished(official_result, official_termination_reason);
     refresh();
@@ -1549,7 +1549,7 @@ void GameController::handle_primary_action()
     switch (primary_action()) {
     case PrimaryAction::StopMatch:
         // A tournament may first ask for the stopped game's result.
-        if (!(hooks.stop_match_requested && hooks.stop_match_requested()))
+        if (!(m_hooks.stop_match_requested && m_hooks.stop_match_requested()))
             stop_match(true);
         break;
     case PrimaryAction::Resign: resign_game(); break;
@@ -1657,8 +1657,8 @@ bool GameController::activate_setup_position(const QString &fen, bool study)
     auto b = ChessBoard::fromFen(fen.trimmed());
     if (!b)
         return false;
-    if (hooks.stop_analysis_for_new_context)
-        hooks.stop_analysis_for_new_context();
+    if (m_hooks.stop_analysis_for_new_context)
+        m_hooks.stop_analysis_for_new_context();
     _cancel_engine_activity();
     if (EngineClient *a = m_session.analysis())
         a->stop_analysis();
@@ -1722,7 +1722,7 @@ GameController::Plate GameController::plate(Side side) const
             return p;
         }
         if (id.startsWith(QLatin1String("ext:"))) {
-            if (hooks.registered_participant && hooks.registered_participant(id, p.name, p.rating, p.country))
+            if (m_hooks.registered_participant && m_hooks.registered_participant(id, p.name, p.rating, p.country))
                 return p;
             p.name = id.mid(4);
             p.rating = QStringLiteral("?");

@@ -40,25 +40,18 @@ struct PersonalityInfo {
 };
 PersonalityInfo readPersonalityInfo(const QString &personalityDir, const QString &name);
 
-class GameController : public QObject, public BoardInputHost {
-    Q_OBJECT
-public:
-    GameController(GameSession &session, BoardModel &board, GameView &view, const QString &personalityDir,
-                   QObject *parent = nullptr);
-    ~GameController() override;
-
-    GameHooks hooks;
-    GameClock &clock() { return m_clock; }
-    GameSession &session() { return m_session; }
-    const ChessBoard &board() const { return m_board; }
-
-    // ---- state (names as the rest of the program knows them)
+// Everything the rest of the program reads about the game on the board (names as it
+// knows them). The controller alone writes it.
+struct GameControllerState {
     struct MoveState {
         QString fen;
         QStringList moves;
         qint64 wtime = 0, btime = 0;
         TimePhaseState phases{};
         std::optional<int> lastFrom, lastTo;
+    };
+    struct Plate {
+        QString name, rating, country;
     };
     QStringList move_history;
     QMap<int, qint64> move_clock_history;
@@ -118,6 +111,26 @@ public:
     bool automatic_match_running = false;
     bool clock_paused_by_saved_game_dialog = false;
 
+    // The plates' names and ratings (White, Black) while a loaded game is shown.
+    std::optional<std::array<Plate, 2>> pgn_plates;
+};
+
+class GameController : public QObject, public BoardInputHost, private GameControllerState {
+    Q_OBJECT
+public:
+    using MoveState = GameControllerState::MoveState;
+    GameController(GameSession &session, BoardModel &board, GameView &view, const QString &personalityDir,
+                   QObject *parent = nullptr);
+    ~GameController() override;
+
+    // The game as it stands (read only: every change goes through a command below).
+    const GameControllerState &state() const { return *this; }
+    // Where the game hands work to the other parts of the program.
+    GameHooks &hooks() { return m_hooks; }
+    GameClock &clock() { return m_clock; }
+    GameSession &session() { return m_session; }
+    const ChessBoard &board() const { return m_board; }
+
     // ---- operations
     void start_new_game();
     // Starts an engine-against-engine game between two participants (personality or "ext:id").
@@ -154,7 +167,7 @@ public:
     zel::Color person_color() const override;
     void commit_move(ChessMove move, bool animate) override
     {
-        if (study_edit_mode && hooks.study_move && hooks.study_move(move))
+        if (study_edit_mode && m_hooks.study_move && m_hooks.study_move(move))
             return;
         execute_move(move, animate);
     }
@@ -198,6 +211,61 @@ public:
     // Leaves the study board: study, set-up and per-move state cleared, the start position shown.
     void leave_study_board();
 
+    // ---- settings of the next or current game that other parts decide (no checks: the
+    // caller knows the game allows them; the selectors above check for the person)
+    void set_game_mode(const QString &mode) { game_mode = mode; }
+    void set_human_side(const QString &side) { human_side = side; }
+    void set_rated_game(bool rated) { rated_game = rated; }
+    void set_chess960(bool enabled) { chess960_enabled = enabled; }
+    // After a person's loss on time the game may go on informally (tournaments decide it).
+    void set_continue_after_time(bool enabled) { continue_after_time = enabled; }
+    // Whether a tournament owns the current game, and whether a tournament game is being
+    // prepared on the board (the selectors stay locked meanwhile). Set together, here only.
+    void set_tournament_game(bool owned, bool pending)
+    {
+        tournament_game = owned;
+        tournament_game_pending = pending;
+    }
+    void set_tournament_controls_locked(bool locked) { tournament_controls_locked = locked; }
+    // The registered engine playing as the opponent ("" for the own engine) and the face
+    // its plate shows.
+    void set_external_opponent(const QString &engineId) { active_external_engine_id = engineId; }
+    void set_external_opponent_face(const QString &name, const QString &elo, const QString &country)
+    {
+        active_external_engine_name = name;
+        active_external_engine_elo = elo;
+        active_external_engine_country = country;
+    }
+    // The GUI book holds the engine's turn: the view shows the engine thinking meanwhile.
+    void set_engine_thinking(bool thinking) { is_engine_thinking = thinking; }
+    // A browsed game: its moves are not the board's game (cleared), its plates and result.
+    void clear_game_moves()
+    {
+        move_history.clear();
+        move_clock_history.clear();
+        move_uci_info.clear();
+        last_move_from.reset();
+        last_move_to.reset();
+    }
+    void show_browsed_game_plates(const std::array<Plate, 2> &plates) { pgn_plates = plates; }
+    void show_browsed_game_result(const QString &result, const QString &termination)
+    {
+        last_game_result = result;
+        last_game_termination = termination;
+    }
+    // The rating of the personality on the plate after a rated result changed it.
+    void set_personality_elo(const QString &elo) { current_personality.elo = elo; }
+    // How many bad moves in a row each side's personality waits before it may resign.
+    void set_personality_resign_required_moves(std::array<int, 2> moves) { personality_resign_required_moves = moves; }
+    // An engine's move with this job number is awaited (an answer with another is stale).
+    void await_engine_move(int job)
+    {
+        is_engine_thinking = true;
+        engine_request_id = job;
+    }
+    // The saved-game window paused the clocks; the next move resumes them.
+    void mark_clock_paused_by_saved_game_dialog() { clock_paused_by_saved_game_dialog = true; }
+
     // ---- queries for the view
     enum class PrimaryAction { NewGame, Resign, StopMatch };
     PrimaryAction primary_action() const;
@@ -212,9 +280,7 @@ public:
     QString window_title(const QString &version) const;
     QString describe_time_control() const;
     // Names and ratings of the two plates.
-    struct Plate {
-        QString name, rating, country;
-    };
+    using Plate = GameControllerState::Plate;
     Plate plate(Side side) const;
     // Engine score for the person's draw offer (engine's own view), none when unknown.
     std::optional<int> engine_score_for_offer() const;
@@ -241,8 +307,6 @@ public:
     // The study board on the loaded game: analysis and review stopped, edit mode on, set-up
     // left, marks and premoves cleared; the game stays loaded. False without a loaded game.
     bool begin_pgn_study_board();
-    // The plates' names and ratings (White, Black) while a loaded game is shown.
-    std::optional<std::array<Plate, 2>> pgn_plates;
     // The game as it stands, for PGN files and the archive.
     FinishedGame game_snapshot(const QString &result, const QString &termination) const
     {
@@ -258,7 +322,7 @@ public:
     bool restore_saved_game(const savedgame::Restorable &content, QString *error);
 
     // Randomness (tests replace it): a uniform number in [0, 1).
-    std::function<double()> random01;
+    void set_random_source(std::function<double()> source) { random01 = std::move(source); }
 
 signals:
     void stateChanged();
@@ -307,6 +371,8 @@ private:
     void _end_match_engine_failure(Side failing, const QString &reason);
     void _after_state_change();
 
+    GameHooks m_hooks;
+    std::function<double()> random01;
     GameSession &m_session;
     BoardModel &m_model;
     GameView &m_view;

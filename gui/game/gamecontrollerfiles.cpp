@@ -11,8 +11,8 @@ void GameController::enter_pgn_review_mode()
 {
     m_clock.cancel_clock_start();
     move_transition_pending = false;
-    if (hooks.stop_analysis_for_new_context)
-        hooks.stop_analysis_for_new_context();
+    if (m_hooks.stop_analysis_for_new_context)
+        m_hooks.stop_analysis_for_new_context();
     setup_position_active = false;
     study_edit_mode = false;
     study_board_active = false;
@@ -56,8 +56,8 @@ void GameController::show_pgn_position(const ChessBoard &start, const QStringLis
     m_model.setBoard(m_board);
     m_model.setLastMove(from, to);
     m_model.updateCaptured(start, uciMoves);
-    if (hooks.position_changed)
-        hooks.position_changed();
+    if (m_hooks.position_changed)
+        m_hooks.position_changed();
 }
 
 bool GameController::study_edit_allowed() const
@@ -81,8 +81,8 @@ bool GameController::begin_pgn_study_board()
 {
     if (!pgn_game_shown || game_active)
         return false;
-    if (hooks.stop_analysis_for_new_context)
-        hooks.stop_analysis_for_new_context();
+    if (m_hooks.stop_analysis_for_new_context)
+        m_hooks.stop_analysis_for_new_context();
     _cancel_engine_activity();
     setup_position_active = false;
     study_board_active = true;
@@ -167,8 +167,8 @@ bool GameController::restore_saved_game(const savedgame::Restorable &r, QString 
     const QString opponentId = r.game.value(QStringLiteral("active_external_engine_id")).toString().trimmed();
     if (r.gameMode == QLatin1String("human_vs_zel")) {
         bool started = true;
-        if (hooks.start_saved_game_opponent)
-            started = hooks.start_saved_game_opponent(opponentId);
+        if (m_hooks.start_saved_game_opponent)
+            started = m_hooks.start_saved_game_opponent(opponentId);
         else if (!opponentId.isEmpty())
             started = false;  // no registered engines here
         EngineClient *e = m_session.playing();
@@ -185,8 +185,8 @@ bool GameController::restore_saved_game(const savedgame::Restorable &r, QString 
     // 2. Leave what runs.
     m_clock.cancel_clock_start();
     move_transition_pending = false;
-    if (hooks.stop_analysis_for_new_context)
-        hooks.stop_analysis_for_new_context();
+    if (m_hooks.stop_analysis_for_new_context)
+        m_hooks.stop_analysis_for_new_context();
     _cancel_engine_activity();
     if (EngineClient *second = m_session.second())
         second->cancel_pending();
@@ -302,7 +302,7 @@ bool GameController::restore_saved_game(const savedgame::Restorable &r, QString 
         if (!game_active || game_finished)
             return;
         if (game_mode == QLatin1String("human_vs_zel") && !is_person_turn()) {
-            if (hooks.book_plays_next && hooks.book_plays_next())
+            if (m_hooks.book_plays_next && m_hooks.book_plays_next())
                 return;
             _request_engine_move();
         } else {

@@ -32,13 +32,13 @@ AnalysisServices::AnalysisServices(AnalysisServicesContext ctx, QObject *parent)
             AutoReviewConditions c;
             const GameController &g = *m_ctx.game;
             c.setting_on = m_ctx.settings && m_ctx.settings->auto_analyze_finished_human_games;
-            c.game_mode = g.game_mode;
-            c.game_finished = g.game_finished;
-            c.game_running = g.game_active && !g.game_finished;
+            c.game_mode = g.state().game_mode;
+            c.game_finished = g.state().game_finished;
+            c.game_running = g.state().game_active && !g.state().game_finished;
             c.pgn_game_exists = m_lastFinished.has_value() && !m_lastFinished->moves.isEmpty();
             c.engine_available = m_ctx.analysisEngine && m_ctx.analysisEngine->isRunning();
             c.review_running = m_review->isActive();
-            c.continued_after_time_forfeit = g.informal_time_continuation || g.official_game_over;
+            c.continued_after_time_forfeit = g.state().informal_time_continuation || g.state().official_game_over;
             c.termination = m_lastFinished ? m_lastFinished->termination : QString();
             return c;
         },
@@ -199,7 +199,7 @@ void AnalysisServices::_showRecordOnBoard()
 {
     if (!m_ctx.board || !m_ctx.game)
         return;
-    const int ply = shownPly ? shownPly() : int(m_ctx.game->move_history.size());
+    const int ply = shownPly ? shownPly() : int(m_ctx.game->state().move_history.size());
     const ReviewRecords records = shownRecords();
     std::optional<ReviewRecord> record;
     if (records.contains(ply))
@@ -328,13 +328,13 @@ void AnalysisServices::_updateButtons()
 
 void AnalysisServices::onPlayingEngineUpdate(const AnalysisInfo &info)
 {
-    if (m_ctx.game && m_ctx.game->game_mode == QLatin1String("personality_match")) {
+    if (m_ctx.game && m_ctx.game->state().game_mode == QLatin1String("personality_match")) {
         // In matches the playing engine has White (the second engine Black).
         m_live->on_match_playing_engine_update(zel::WHITE, info);
         return;
     }
     std::optional<zel::Color> thinking;
-    if (m_ctx.game && m_ctx.game->is_engine_thinking)
+    if (m_ctx.game && m_ctx.game->state().is_engine_thinking)
         thinking = m_ctx.game->board().turn();
     m_live->on_playing_engine_update(info, thinking);
 }
@@ -371,18 +371,18 @@ QString AnalysisServices::analysis_source_name() const
     if (!m_ctx.game)
         return {};
     const GameController &g = *m_ctx.game;
-    if (!g.game_active || g.game_finished)
+    if (!g.state().game_active || g.state().game_finished)
         return {};
-    if (g.game_mode == QLatin1String("personality_match"))
+    if (g.state().game_mode == QLatin1String("personality_match"))
         return g.plate(g.side_to_move()).name;
-    if (g.game_mode == QLatin1String("human_vs_zel") && !g.is_person_turn())
+    if (g.state().game_mode == QLatin1String("human_vs_zel") && !g.is_person_turn())
         return g.plate(g.side_to_move()).name;
     return {};
 }
 
 bool AnalysisServices::resign_monitoring_allowed() const
 {
-    return m_ctx.game && m_ctx.game->engine_resign_enabled && !m_ctx.game->active_external_engine_id.isEmpty();
+    return m_ctx.game && m_ctx.game->state().engine_resign_enabled && !m_ctx.game->state().active_external_engine_id.isEmpty();
 }
 
 void AnalysisServices::resign_monitor_score(int whiteCp, int depth)
@@ -517,7 +517,7 @@ void AnalysisServices::_backToGame()
         goToPly(0);
     } else if (m_ctx.board && m_ctx.game) {
         m_ctx.board->setBoard(m_ctx.game->board());
-        m_ctx.board->setLastMove(m_ctx.game->last_move_from, m_ctx.game->last_move_to);
+        m_ctx.board->setLastMove(m_ctx.game->state().last_move_from, m_ctx.game->state().last_move_to);
     }
     _showRecordOnBoard();
 }
@@ -631,7 +631,7 @@ void AnalysisServices::annotateForExport(PgnGame &game) const
     if (m_reviewGame && !m_review->records().isEmpty())
         recordsLine = m_reviewGame->mainLineUci();
     else if (m_ctx.game)
-        recordsLine = m_ctx.game->move_history;
+        recordsLine = m_ctx.game->state().move_history;
     if (line != recordsLine)
         return;
     annotate_review_game(game, records,

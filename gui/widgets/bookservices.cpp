@@ -89,9 +89,9 @@ void BookServices::attachGame(GameController &game, BoardModel &model, ClockSour
     m_model = &model;
     m_gameBook = std::make_unique<GameBook>(game, m_book, clock, m_ctx.log);
     m_gameBook->externalUsesMainBook = m_ctx.externalUsesMainBook;
-    m_gameBook->installInto(game.hooks);
-    auto prevStudy = game.hooks.study_move;
-    game.hooks.study_move = [prevStudy, this](ChessMove m) {
+    m_gameBook->installInto(game.hooks());
+    auto prevStudy = game.hooks().study_move;
+    game.hooks().study_move = [prevStudy, this](ChessMove m) {
         if (prevStudy && prevStudy(m))
             return true;
         return _play_study_move(m);
@@ -199,7 +199,7 @@ void BookServices::_update_study_button()
 {
     if (!m_studyButton || !m_game)
         return;
-    const bool active = m_game->study_board_active;
+    const bool active = m_game->state().study_board_active;
     if (active) {
         m_studyButton->setText(QStringLiteral("📕 ") + T("exit_study"));
         ThemePainter::button(m_studyButton, QStringLiteral("#8b303d"), QStringLiteral("#a5404f"));
@@ -216,7 +216,7 @@ void BookServices::_update_study_button()
         if (m_newGameButton)
             m_newGameButton->setEnabled(!active);
         if (m_tournamentButton)
-            m_tournamentButton->setEnabled(!active && !m_game->tournament_controls_locked);
+            m_tournamentButton->setEnabled(!active && !m_game->state().tournament_controls_locked);
     }
     // A study board that the controller left (a new game, a loaded position) ends here too.
     if (!active && m_study.active()) {
@@ -231,12 +231,12 @@ void BookServices::toggle_study_board()
 {
     if (!m_game)
         return;
-    if (m_game->study_board_active) {
+    if (m_game->state().study_board_active) {
         exit_study_board();
         return;
     }
     // A loaded game becomes the study board's game: study moves go into its tree.
-    if (m_game->pgn_game_shown) {
+    if (m_game->state().pgn_game_shown) {
         if (m_game->begin_pgn_study_board())
             _update_study_button();
         return;
@@ -264,7 +264,7 @@ void BookServices::exit_study_board()
 
 bool BookServices::_play_study_move(ChessMove move)
 {
-    if (!m_study.active() || !m_game || !m_game->study_board_active)
+    if (!m_study.active() || !m_game || !m_game->state().study_board_active)
         return false;
     if (!m_study.play(move))
         return true;  // an illegal move is refused, not played as a game move
@@ -294,7 +294,7 @@ bool BookServices::study_select(const PgnNode *node)
 
 const PgnGame *BookServices::studyGame() const
 {
-    return m_study.active() && m_game && m_game->study_board_active ? &m_study.game() : nullptr;
+    return m_study.active() && m_game && m_game->state().study_board_active ? &m_study.game() : nullptr;
 }
 
 void BookServices::_show_study_position()
@@ -316,8 +316,8 @@ void BookServices::_show_study_position()
     } else {
         m_model->setLastMove(std::nullopt, std::nullopt);
     }
-    if (m_game && m_game->hooks.position_changed)
-        m_game->hooks.position_changed();
+    if (m_game && m_game->hooks().position_changed)
+        m_game->hooks().position_changed();
     _refresh_study();
     emit studyShown();
 }
@@ -339,11 +339,11 @@ bool BookServices::start_opening_book_study()
 {
     if (!m_game || !m_model)
         return false;
-    if (m_game->game_active && !m_game->game_finished)
+    if (m_game->state().game_active && !m_game->state().game_finished)
         return false;
     if (!load_gui_book(false))
         return false;
-    if (m_game->study_board_active)
+    if (m_game->state().study_board_active)
         exit_study_board();
     if (!m_game->activate_setup_position(ChessBoard().fen(), true))
         return false;

@@ -210,9 +210,9 @@ void CompetitionServices::_afterRatingChange(const RatingChanges &changes)
     if (m_ratings)
         s.player_elo = m_ratings->playerElo();
     GameController *c = m_ctx.controller;
-    if (c && changes.contains(c->current_personality.name)) {
-        c->current_personality.elo = QString::number(changes.value(c->current_personality.name).after);
-        s.current_personality_elo = c->current_personality.elo;
+    if (c && changes.contains(c->state().current_personality.name)) {
+        c->set_personality_elo(QString::number(changes.value(c->state().current_personality.name).after));
+        s.current_personality_elo = c->state().current_personality.elo;
     }
     for (auto it = changes.cbegin(); it != changes.cend(); ++it)
         if (it.key() != HUMAN_PARTICIPANT_ID)
@@ -229,13 +229,13 @@ void CompetitionServices::_afterRatingChange(const RatingChanges &changes)
 void CompetitionServices::_on_game_finished(const QString &result)
 {
     GameController *c = m_ctx.controller;
-    if (m_reopenAfterContinuation && !c->informal_time_continuation) {
+    if (m_reopenAfterContinuation && !c->state().informal_time_continuation) {
         m_reopenAfterContinuation = false;
         _restoreEngines();
         m_ctx.session->clock().single_shot(reopenDelayMs, [this] { open_tournament(); });
         return;
     }
-    if (!m_matchRunning || m_games->pending() || c->game_mode != QLatin1String("personality_match"))
+    if (!m_matchRunning || m_games->pending() || c->state().game_mode != QLatin1String("personality_match"))
         return;
     m_matchRunning = false;
     _restoreClock();
@@ -244,7 +244,7 @@ void CompetitionServices::_on_game_finished(const QString &result)
         return;
     m_matchApplied = true;
     const RatingChanges changes =
-        ratings()._apply_nonhuman_rating_pair(c->match_personalities[0], c->match_personalities[1], result, true, true);
+        ratings()._apply_nonhuman_rating_pair(c->state().match_personalities[0], c->state().match_personalities[1], result, true, true);
     if (!changes.isEmpty())
         _afterRatingChange(changes);
 }
@@ -252,7 +252,7 @@ void CompetitionServices::_on_game_finished(const QString &result)
 void CompetitionServices::_matchStopped()
 {
     GameController *c = m_ctx.controller;
-    if (!m_matchRunning || m_games->pending() || (c->game_active && !c->game_finished))
+    if (!m_matchRunning || m_games->pending() || (c->state().game_active && !c->state().game_finished))
         return;
     m_matchRunning = false;
     _restoreClock();
@@ -294,7 +294,7 @@ void CompetitionServices::_completeTournamentGame(const QString &result)
         m_ctx.refresh();
     emit tournamentChanged();
     // A game that goes on informally after a time forfeit reopens the window when it ends.
-    if (m_ctx.controller->informal_time_continuation) {
+    if (m_ctx.controller->state().informal_time_continuation) {
         m_reopenAfterContinuation = true;
         return;
     }
@@ -309,8 +309,8 @@ void CompetitionServices::_rememberClock()
         return;
     GameController *c = m_ctx.controller;
     GameClock &gc = c->clock();
-    m_savedClock = SavedClock{gc.time_control_mode, gc.base_white_time_ms, gc.base_increment_ms, c->chess960_enabled,
-                              c->rated_game, c->human_side, c->current_personality.name};
+    m_savedClock = SavedClock{gc.time_control_mode, gc.base_white_time_ms, gc.base_increment_ms, c->state().chess960_enabled,
+                              c->state().rated_game, c->state().human_side, c->state().current_personality.name};
 }
 
 void CompetitionServices::_endTournamentGame()
@@ -322,8 +322,7 @@ void CompetitionServices::_endTournamentGame()
             mgr->setDebugCallback({});
     }
     m_transcript.setEnabled(false);
-    c->tournament_game = false;
-    c->tournament_game_pending = false;
+    c->set_tournament_game(false, false);
     _lockTournamentControls(false);
     _restoreClock();
     _restoreEngines();
@@ -336,7 +335,7 @@ void CompetitionServices::_restoreEngines()
     if (m_ctx.external)
         m_ctx.session->clock().single_shot(0, [this] {
             GameController *c = m_ctx.controller;
-            if ((c->game_active && !c->game_finished) || m_games->pending())
+            if ((c->state().game_active && !c->state().game_finished) || m_games->pending())
                 return;  // a new game already runs on them
             m_ctx.external->restore_after_competition();
         });
@@ -387,10 +386,10 @@ void CompetitionServices::_restoreClock()
     } else if (auto phases = phasesFromJson(s.time_control_phases)) {
         gc.set_phased_time_control(*phases);
     }
-    c->chess960_enabled = m_savedClock->chess960;
-    c->rated_game = s.rated_game && c->game_mode == QLatin1String("human_vs_zel");
+    c->set_chess960(m_savedClock->chess960);
+    c->set_rated_game(s.rated_game && c->state().game_mode == QLatin1String("human_vs_zel"));
     // The event's clock rules were for its games only.
-    c->continue_after_time = s.continue_after_time;
+    c->set_continue_after_time(s.continue_after_time);
     gc.clock_turn_tolerance_ms = std::clamp(s.clock_turn_tolerance_ms, 0, 10000);
     m_savedClock.reset();
 }
@@ -398,7 +397,7 @@ void CompetitionServices::_restoreClock()
 void CompetitionServices::_lockTournamentControls(bool lock)
 {
     GameController *c = m_ctx.controller;
-    c->tournament_controls_locked = lock;
+    c->set_tournament_controls_locked(lock);
     if (m_ctx.refresh)
         m_ctx.refresh();
     // While a tournament game runs, neither another event nor the study board can start.
@@ -422,7 +421,7 @@ bool CompetitionServices::_confirmDynamicRating()
 void CompetitionServices::drop_tournament_game()
 {
     GameController *c = m_ctx.controller;
-    if (c->game_mode == QLatin1String("personality_match") && c->game_active && !c->game_finished)
+    if (c->state().game_mode == QLatin1String("personality_match") && c->state().game_active && !c->state().game_finished)
         c->stop_match(true);
     if (!m_games->pending())
         return;
@@ -518,7 +517,7 @@ void CompetitionServices::open_tournament()
 {
     // A game the event waited for that no longer runs (stopped by hand) is simply unplayed.
     GameController *c = m_ctx.controller;
-    if (m_games->pending() && !(c->game_active && !c->game_finished)) {
+    if (m_games->pending() && !(c->state().game_active && !c->state().game_finished)) {
         m_games->drop();
         _endTournamentGame();
     }
@@ -582,16 +581,16 @@ void CompetitionServices::open_personality_match()
         return;
     }
     GameController *c = m_ctx.controller;
-    if (c->game_mode == QLatin1String("personality_match") && c->game_active && !c->game_finished && !m_games->pending())
+    if (c->state().game_mode == QLatin1String("personality_match") && c->state().game_active && !c->state().game_finished && !m_games->pending())
         c->stop_match(true);
     load_personalities();
     const Settings &s = m_ctx.session->settings();
     PersonalityMatchDialog::Choice initial;
     auto known = [this, &s](const QString &id) { return m_catalogue.contains(id) ? id : s.current_personality; };
-    const bool previous = !c->match_personalities[0].isEmpty() && !c->match_personalities[1].isEmpty()
-                          && c->match_personalities[0] != HUMAN_PARTICIPANT_ID && c->match_personalities[1] != HUMAN_PARTICIPANT_ID;
-    initial.white = known(previous ? c->match_personalities[0] : s.last_match_settings.white);
-    initial.black = known(previous ? c->match_personalities[1] : s.last_match_settings.black);
+    const bool previous = !c->state().match_personalities[0].isEmpty() && !c->state().match_personalities[1].isEmpty()
+                          && c->state().match_personalities[0] != HUMAN_PARTICIPANT_ID && c->state().match_personalities[1] != HUMAN_PARTICIPANT_ID;
+    initial.white = known(previous ? c->state().match_personalities[0] : s.last_match_settings.white);
+    initial.black = known(previous ? c->state().match_personalities[1] : s.last_match_settings.black);
     initial.minutes = std::clamp(s.last_match_settings.minutes, 1, 180);
     initial.increment = std::clamp(s.last_match_settings.increment, 0, 3600);
     initial.rated = s.last_match_settings.dynamic_rating;
@@ -614,11 +613,11 @@ bool CompetitionServices::start_personality_match(const QString &white, const QS
                                                   bool rated, bool chess960)
 {
     GameController *c = m_ctx.controller;
-    if (m_games->pending() || c->study_board_active || white.isEmpty() || black.isEmpty())
+    if (m_games->pending() || c->state().study_board_active || white.isEmpty() || black.isEmpty())
         return false;
     if (minutes < 1 || minutes > 180 || increment < 0 || increment > 3600)
         return false;
-    if (c->game_mode == QLatin1String("personality_match") && c->game_active && !c->game_finished)
+    if (c->state().game_mode == QLatin1String("personality_match") && c->state().game_active && !c->state().game_finished)
         c->stop_match(true);
     Settings &s = m_ctx.session->settings();
     s.last_match_settings.white = white;
@@ -636,7 +635,7 @@ bool CompetitionServices::start_personality_match(const QString &white, const QS
     gc.base_white_time_ms = qint64(minutes) * 60000;
     gc.base_increment_ms = qint64(increment) * 1000;
     gc.increment_ms = gc.base_increment_ms;
-    c->chess960_enabled = chess960;
+    c->set_chess960(chess960);
     c->use_chess960_start(chess960, std::nullopt, QString());  // a new position for this match
     m_matchRunning = true;
     m_matchRated = rated;
@@ -664,7 +663,7 @@ bool CompetitionServices::observe_tournament_match()
 {
     GameController *c = m_ctx.controller;
     PresetTournament &t = tournament();
-    if (m_games->pending() || !t.hasState() || (c->game_active && !c->game_finished) || c->study_board_active)
+    if (m_games->pending() || !t.hasState() || (c->state().game_active && !c->state().game_finished) || c->state().study_board_active)
         return false;
     const auto ref = t.nextComputerPairing();
     if (!ref)
@@ -677,8 +676,7 @@ bool CompetitionServices::observe_tournament_match()
     _rememberClock();
     m_games->begin(*ref, false);
     m_games->applyEventSettings(*c);
-    c->tournament_game = true;
-    c->tournament_game_pending = true;
+    c->set_tournament_game(true, true);
     _lockTournamentControls(true);
     m_transcript._begin_tournament_debug(false);
     for (const QString &label : {QStringLiteral("White"), QStringLiteral("Black")}) {
@@ -699,7 +697,7 @@ bool CompetitionServices::start_tournament_player_game()
 {
     GameController *c = m_ctx.controller;
     PresetTournament &t = tournament();
-    if (m_games->pending() || !t.hasState() || (c->game_active && !c->game_finished) || c->study_board_active)
+    if (m_games->pending() || !t.hasState() || (c->state().game_active && !c->state().game_finished) || c->state().study_board_active)
         return false;
     const auto ref = t.nextPlayerPairing();
     if (!ref)
@@ -707,7 +705,7 @@ bool CompetitionServices::start_tournament_player_game()
     const TournamentPairing *p = t.pairing(*ref);
     const bool playerWhite = p->white == HUMAN_PARTICIPANT_ID;
     const QString opponent = playerWhite ? p->black.value_or(QString()) : p->white;
-    if (c->game_mode == QLatin1String("personality_match"))
+    if (c->state().game_mode == QLatin1String("personality_match"))
         c->stop_match(true);
     // A registered engine replaces the primary engine; a personality brings the own engine
     // back. A failure leaves the pairing unplayed and the window as it was.
@@ -724,13 +722,13 @@ bool CompetitionServices::start_tournament_player_game()
     }
     const TournamentState &s = t.state();
     _rememberClock();
-    c->tournament_game = false;
-    c->game_mode = QStringLiteral("human_vs_zel");
-    c->human_side = playerWhite ? QStringLiteral("white") : QStringLiteral("black");
+    c->set_tournament_game(false, c->state().tournament_game_pending);
+    c->set_game_mode(QStringLiteral("human_vs_zel"));
+    c->set_human_side(playerWhite ? QStringLiteral("white") : QStringLiteral("black"));
     m_games->begin(*ref, true);
     m_games->applyEventSettings(*c);
-    c->rated_game = s.rated;
-    c->tournament_game_pending = true;
+    c->set_rated_game(s.rated);
+    c->set_tournament_game(false, true);
     _lockTournamentControls(true);
     if (m_tournamentWindow)
         m_tournamentWindow->close();
@@ -826,9 +824,8 @@ bool CompetitionServices::restore_saved_tournament(const QJsonObject &state, con
     const Settings &s = m_ctx.session->settings();
     m_savedClock = SavedClock{s.time_control_mode, s.base_white_time_ms, s.base_increment_ms, s.chess960_enabled,
                               s.rated_game, s.human_side, s.current_personality};
-    c->tournament_game = !m_games->pending()->player;
-    c->tournament_game_pending = true;
-    c->continue_after_time = t.state().continue_after_time;
+    c->set_tournament_game(!m_games->pending()->player, true);
+    c->set_continue_after_time(t.state().continue_after_time);
     _lockTournamentControls(true);
     emit tournamentChanged();
     m_ctx.log(QStringLiteral(" [Tournament] saved game restored: %1, round %2")

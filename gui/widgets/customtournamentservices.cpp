@@ -302,7 +302,7 @@ void CustomTournamentServices::_transcribeBoardEngine(bool on)
         return;
     m_boardTranscript = true;
     // The engine's colour names its lines (the player has the other one).
-    const QString label = m_ctx.controller->human_side == QLatin1String("white") ? QStringLiteral("Black") : QStringLiteral("White");
+    const QString label = m_ctx.controller->state().human_side == QLatin1String("white") ? QStringLiteral("Black") : QStringLiteral("White");
     TournamentDebugLog *transcript = m_ctx.transcript;
     mgr->setDebugCallback([transcript, label](const QString &, const QString &direction, const QString &line) {
         transcript->_write_tournament_debug(label, direction, line);

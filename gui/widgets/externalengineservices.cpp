@@ -88,7 +88,7 @@ void ExternalEngineServices::connectPanels(std::function<void()> &opponentPlateC
             // The selector's own handler ran first. Every mode starts from the own engine
             // (matches take their engines from there); the opponent mode then asks who
             // the opponent is.
-            if (m_ctx.game->game_mode != modeBox->itemData(i).toString())
+            if (m_ctx.game->state().game_mode != modeBox->itemData(i).toString())
                 return;  // the change was refused (a game runs)
             m_opponents->use_own_engine();
             if (modeBox->itemData(i).toString() == QLatin1String("human_vs_zel"))
@@ -110,7 +110,7 @@ void ExternalEngineServices::open_opponent_picker()
     if (!m_opponents->picker_allowed() || m_picker)
         return;
     auto *picker = new OpponentPicker(opponentRows(m_ctx.paths.personalityDir(), m_registry),
-                                      m_opponents->current_opponent(), m_ctx.game->rated_game,
+                                      m_opponents->current_opponent(), m_ctx.game->state().rated_game,
                                       m_ctx.paths.flagsDir(), m_ctx.window);
     picker->setAttribute(Qt::WA_DeleteOnClose);
     m_picker = picker;

@@ -124,7 +124,7 @@ void GameColumn::bind(const ControlsPanel &controls, const InformationPanel &inf
 
 void GameColumn::choose_personality()
 {
-    if (!m_game.selectors_enabled() || m_game.game_mode != QLatin1String("human_vs_zel"))
+    if (!m_game.selectors_enabled() || m_game.state().game_mode != QLatin1String("human_vs_zel"))
         return;
     QStringList labels, names;
     for (const QFileInfo &f : QDir(m_paths.personalityDir).entryInfoList({QStringLiteral("*.epr")}, QDir::Files, QDir::Name)) {
@@ -135,7 +135,7 @@ void GameColumn::choose_personality()
     if (names.isEmpty())
         return;
     bool ok = false;
-    const int current = std::max(0, int(names.indexOf(m_game.current_personality.name)));
+    const int current = std::max(0, int(names.indexOf(m_game.state().current_personality.name)));
     const QString choice = QInputDialog::getItem(window(), T("choose_opponent"), T("choose_opponent"), labels, current,
                                                  false, &ok);
     if (!ok)
@@ -175,7 +175,7 @@ void GameColumn::apply_look(const Settings &s)
 {
     const BoardLook look = BoardLook::fromSettings(s, m_paths.assetsDir);
     m_board->setLook(look);
-    m_model.setShowThreats(s.show_threats && !m_game.rated_game);
+    m_model.setShowThreats(s.show_threats && !m_game.state().rated_game);
 }
 
 void GameColumn::refresh()
@@ -206,16 +206,16 @@ void GameColumn::refresh()
         m_i.fenLoadButton->setEnabled(m_game.setup_position_allowed());
         const bool selectors = m_game.selectors_enabled();
         m_c.modeBox->setEnabled(selectors);
-        const bool colours = selectors && m_game.game_mode != QLatin1String("human_vs_human");
+        const bool colours = selectors && m_game.state().game_mode != QLatin1String("human_vs_human");
         m_c.whiteButton->setEnabled(colours);
         m_c.blackButton->setEnabled(colours);
-        m_c.rated->setEnabled(selectors && m_game.game_mode == QLatin1String("human_vs_zel"));
+        m_c.rated->setEnabled(selectors && m_game.state().game_mode == QLatin1String("human_vs_zel"));
         m_c.chess960->setEnabled(selectors);
-        m_c.modeBox->setCurrentIndex(std::max(0, m_c.modeBox->findData(m_game.game_mode)));
-        m_c.whiteButton->setChecked(m_game.human_side == QLatin1String("white"));
-        m_c.blackButton->setChecked(m_game.human_side == QLatin1String("black"));
-        m_c.rated->setChecked(m_game.rated_game);
-        m_c.chess960->setChecked(m_game.chess960_enabled);
+        m_c.modeBox->setCurrentIndex(std::max(0, m_c.modeBox->findData(m_game.state().game_mode)));
+        m_c.whiteButton->setChecked(m_game.state().human_side == QLatin1String("white"));
+        m_c.blackButton->setChecked(m_game.state().human_side == QLatin1String("black"));
+        m_c.rated->setChecked(m_game.state().rated_game);
+        m_c.chess960->setChecked(m_game.state().chess960_enabled);
         m_updating = false;
     }
 
@@ -224,18 +224,18 @@ void GameColumn::refresh()
     _layout_plates();
     for (Side s : {Side::White, Side::Black}) {
         const GameController::Plate p = m_game.plate(s);
-        m_plates[int(s)]->update_name(p.name, {}, m_game.game_mode == QLatin1String("human_vs_human") ? QString() : p.rating,
+        m_plates[int(s)]->update_name(p.name, {}, m_game.state().game_mode == QLatin1String("human_vs_human") ? QString() : p.rating,
                                       p.country, _flag(p.country));
         m_plates[int(s)]->set_time(m_game.clock().time_ms(s));
         if (QLabel *summary = m_c.clockTimes[int(s)])
             summary->setText(m_plates[int(s)]->time_text());
-        const bool running = m_game.game_active || m_game.informal_time_continuation;
+        const bool running = m_game.state().game_active || m_game.state().informal_time_continuation;
         m_plates[int(s)]->set_active(running && m_game.side_to_move() == s);
     }
     const Side opponent = other(m_game.person_side());
     for (Side s : {Side::White, Side::Black})
         m_plates[int(s)]->set_selection_callback(
-            m_game.game_mode == QLatin1String("human_vs_zel") && s == opponent && onOpponentPlateClicked
+            m_game.state().game_mode == QLatin1String("human_vs_zel") && s == opponent && onOpponentPlateClicked
                 ? onOpponentPlateClicked
                 : std::function<void()>());
     if (onTitle)

@@ -74,15 +74,15 @@ GameFilesServices::GameFilesServices(GameFilesContext ctx, QObject *parent) : QO
     hooks.playback_allowed = [this] { return playback_allowed(); };
     hooks.playback_seconds = [this] { return m_ctx.game->session().settings().pgn_playback_seconds; };
     hooks.play_sound = [this](const QString &name) {
-        if (m_ctx.game->hooks.play_sound)
-            m_ctx.game->hooks.play_sound(name);
+        if (m_ctx.game->hooks().play_sound)
+            m_ctx.game->hooks().play_sound(name);
     };
     hooks.speak = [this](const QString &) {
         // The spoken form needs the position before the move: the shown node's parent.
         const PgnNode *node = m_browser->current();
-        if (!node || node->isRoot() || !m_ctx.game->hooks.speak_move)
+        if (!node || node->isRoot() || !m_ctx.game->hooks().speak_move)
             return;
-        m_ctx.game->hooks.speak_move(m_browser->game().board(node->parent()), node->move);
+        m_ctx.game->hooks().speak_move(m_browser->game().board(node->parent()), node->move);
     };
     hooks.playback_changed = [this](bool) { _update_playback_control(); };
     m_browser = std::make_unique<PgnBrowser>(*m_ctx.clock, hooks);
@@ -90,7 +90,7 @@ GameFilesServices::GameFilesServices(GameFilesContext ctx, QObject *parent) : QO
     if (m_ctx.game)
         connect(m_ctx.game, &GameController::stateChanged, this, [this] {
             // A new game, a set-up position or a restored game leaves the loaded game.
-            if (m_browser->hasGame() && !m_ctx.game->pgn_game_shown) {
+            if (m_browser->hasGame() && !m_ctx.game->state().pgn_game_shown) {
                 m_browser->clear();
                 m_lastShown = nullptr;
                 if (m_moveList)
@@ -248,8 +248,8 @@ PgnGame GameFilesServices::_live_game() const
     const GameController &g = *m_ctx.game;
     PgnGame out;
     ChessBoard board;
-    if (g.current_chess960_active) {
-        if (auto b = ChessBoard::fromFen(g.chess960_starting_fen, true)) {
+    if (g.state().current_chess960_active) {
+        if (auto b = ChessBoard::fromFen(g.state().chess960_starting_fen, true)) {
             board = *b;
             out.setHeader(QStringLiteral("Variant"), QStringLiteral("Chess960"));
             out.setHeader(QStringLiteral("SetUp"), QStringLiteral("1"));
@@ -257,23 +257,23 @@ PgnGame GameFilesServices::_live_game() const
         }
     }
     // A set-up position without moves: the game starts there.
-    if (g.setup_position_active && g.move_history.isEmpty() && g.board().fen() != ChessBoard::StartFen) {
+    if (g.state().setup_position_active && g.state().move_history.isEmpty() && g.board().fen() != ChessBoard::StartFen) {
         board = g.board();
         out.setHeader(QStringLiteral("SetUp"), QStringLiteral("1"));
         out.setHeader(QStringLiteral("FEN"), board.fen());
     }
     PgnNode *node = out.root();
-    for (const QString &uci : g.move_history) {
+    for (const QString &uci : g.state().move_history) {
         const auto m = board.parseUci(uci);
         if (!m || !board.isLegal(*m))
             break;
         board.push(*m);
         node = node->addVariation(*m);
     }
-    if (g.game_finished && pgn::isResultToken(g.last_game_result))
-        out.setHeader(QStringLiteral("Result"), g.last_game_result);
-    if (g.game_finished)
-        out.setHeader(QStringLiteral("Termination"), pgn::terminationHeader(g.last_game_termination));
+    if (g.state().game_finished && pgn::isResultToken(g.state().last_game_result))
+        out.setHeader(QStringLiteral("Result"), g.state().last_game_result);
+    if (g.state().game_finished)
+        out.setHeader(QStringLiteral("Termination"), pgn::terminationHeader(g.state().last_game_termination));
     return out;
 }
 
@@ -312,14 +312,14 @@ void GameFilesServices::update_moves_text()
     }
     if (const PgnGame *tree = _study_game()) {
         const PgnNode *shown = study.shown ? study.shown() : tree->root();
-        m_moveList->render(pgn::moveListSegments(*tree, shown, fixed, m_ctx.game->study_edit_mode, QString()),
+        m_moveList->render(pgn::moveListSegments(*tree, shown, fixed, m_ctx.game->state().study_edit_mode, QString()),
                            shown == tree->root());
         return;
     }
     if (m_browser->hasGame()) {
         const PgnGame &game = m_browser->game();
         const QString termination = pgn::terminationHeader(game.header(QStringLiteral("Termination")));
-        m_moveList->render(m_browser->moveList(fixed, m_ctx.game->study_edit_mode, termination),
+        m_moveList->render(m_browser->moveList(fixed, m_ctx.game->state().study_edit_mode, termination),
                            m_browser->current() == game.root());
         return;
     }
@@ -334,19 +334,18 @@ void GameFilesServices::update_moves_text()
 
 bool GameFilesServices::_browsable()
 {
-    if (m_browser->hasGame() && m_ctx.game->pgn_game_shown)
+    if (m_browser->hasGame() && m_ctx.game->state().pgn_game_shown)
         return true;
     // A finished game becomes the game to browse, from its end.
     GameController &g = *m_ctx.game;
-    if (g.game_active || !g.game_finished || g.move_history.isEmpty())
+    if (g.state().game_active || !g.state().game_finished || g.state().move_history.isEmpty())
         return false;
     PgnGame finished = _live_game();
     const GameController::Plate w = g.plate(Side::White), b = g.plate(Side::Black);
-    const QString result = g.last_game_result, termination = g.last_game_termination;
+    const QString result = g.state().last_game_result, termination = g.state().last_game_termination;
     g.enter_pgn_review_mode();
-    g.pgn_plates = std::array<GameController::Plate, 2>{w, b};
-    g.last_game_result = result;
-    g.last_game_termination = termination;
+    g.show_browsed_game_plates({w, b});
+    g.show_browsed_game_result(result, termination);
     m_browser->setGame(std::move(finished));
     m_browser->end();
     return true;
@@ -416,7 +415,7 @@ void GameFilesServices::select_pgn_node(const PgnNode *node)
         return;
     if (_study_step(node))
         return;
-    if (m_browser->hasGame() && m_ctx.game->pgn_game_shown) {
+    if (m_browser->hasGame() && m_ctx.game->state().pgn_game_shown) {
         m_browser->select(node);
         return;
     }
@@ -482,7 +481,7 @@ void GameFilesServices::_show_node(const PgnNode *node)
 void GameFilesServices::_restore_review_clocks(const PgnNode *node)
 {
     GameController &g = *m_ctx.game;
-    if (!m_browser->hasGame() || !g.pgn_game_shown || g.game_active)
+    if (!m_browser->hasGame() || !g.state().pgn_game_shown || g.state().game_active)
         return;
     const auto [white, black] = pgn::reviewClocks(m_browser->game(), node, g.clock().base_white_time_ms);
     g.clock().set_time_ms(Side::White, white);
@@ -492,11 +491,11 @@ void GameFilesServices::_restore_review_clocks(const PgnNode *node)
 bool GameFilesServices::playback_allowed() const
 {
     const GameController &g = *m_ctx.game;
-    if (g.game_active)
+    if (g.state().game_active)
         return false;
-    const bool loaded = m_browser->hasGame() && g.pgn_game_shown;
-    const int moves = loaded ? int(m_browser->game().mainLine().size()) : int(g.move_history.size());
-    return (loaded || g.game_finished) && moves > 0;
+    const bool loaded = m_browser->hasGame() && g.state().pgn_game_shown;
+    const int moves = loaded ? int(m_browser->game().mainLine().size()) : int(g.state().move_history.size());
+    return (loaded || g.state().game_finished) && moves > 0;
 }
 
 void GameFilesServices::toggle_pgn_playback()
@@ -551,7 +550,7 @@ void GameFilesServices::_update_lock_button()
     QPushButton *b = m_info.lockButton;
     if (!b)
         return;
-    const bool editing = m_ctx.game->study_edit_mode && m_ctx.game->pgn_game_shown;
+    const bool editing = m_ctx.game->state().study_edit_mode && m_ctx.game->state().pgn_game_shown;
     b->setText(editing ? QStringLiteral("🔓") : QStringLiteral("🔒"));
     if (editing)
         ThemePainter::button(b, QStringLiteral("#e94560"), QStringLiteral("#f0607a"));
@@ -565,7 +564,7 @@ void GameFilesServices::_update_lock_button()
 bool GameFilesServices::play_study_move(ChessMove move)
 {
     GameController &g = *m_ctx.game;
-    if (!g.study_edit_mode || !g.pgn_game_shown || !m_browser->hasGame())
+    if (!g.state().study_edit_mode || !g.state().pgn_game_shown || !m_browser->hasGame())
         return false;
     // Never the game in progress: only the loaded game's tree changes.
     stop_pgn_playback();
@@ -582,7 +581,7 @@ bool GameFilesServices::play_study_move(ChessMove move)
 void GameFilesServices::edit_pgn_comment()
 {
     const PgnNode *node = m_browser->current();
-    if (!m_browser->hasGame() || !m_ctx.game->pgn_game_shown || !node || node->isRoot()) {
+    if (!m_browser->hasGame() || !m_ctx.game->state().pgn_game_shown || !node || node->isRoot()) {
         _talk(T("comment_requires_pgn"));
         return;
     }
@@ -607,9 +606,9 @@ QPair<QString, QString> GameFilesServices::_current_pgn_end_state(const PgnGame 
         return r == QLatin1String("1-0") || r == QLatin1String("0-1") || r == QLatin1String("1/2-1/2");
     };
     // 1. A game over officially while it goes on informally.
-    if (g.official_game_over && final(g.official_result))
-        return {g.official_result, g.official_termination_reason.isEmpty() ? QStringLiteral("time forfeit")
-                                                                             : g.official_termination_reason};
+    if (g.state().official_game_over && final(g.state().official_result))
+        return {g.state().official_result, g.state().official_termination_reason.isEmpty() ? QStringLiteral("time forfeit")
+                                                                             : g.state().official_termination_reason};
     // 2. The result.
     const ChessBoard board = game.board(game.end());
     const auto [boardResult, boardTermination] = boardEnd(board);
@@ -617,15 +616,15 @@ QPair<QString, QString> GameFilesServices::_current_pgn_end_state(const PgnGame 
     const QString header = game.header(QStringLiteral("Result"));
     if (final(header))
         result = header;
-    else if (!game.hasHeader(QStringLiteral("Result")) && g.game_finished && final(g.last_game_result))
-        result = g.last_game_result;
+    else if (!game.hasHeader(QStringLiteral("Result")) && g.state().game_finished && final(g.state().last_game_result))
+        result = g.state().last_game_result;
     else if (final(boardResult))
         result = boardResult;
     // 3. The termination.
     QString termination = pgn::terminationHeader(game.header(QStringLiteral("Termination")));
     const auto open = [&] { return termination == QLatin1String("Normal") || termination == QLatin1String("Unterminated"); };
-    if (open() && game.headers().isEmpty() && g.game_finished)
-        termination = pgn::terminationHeader(g.last_game_termination);
+    if (open() && game.headers().isEmpty() && g.state().game_finished)
+        termination = pgn::terminationHeader(g.state().last_game_termination);
     if (open() && final(boardResult))
         termination = pgn::terminationHeader(boardTermination);
     if (final(result) && termination == QLatin1String("Unterminated"))
@@ -638,7 +637,7 @@ QString GameFilesServices::current_pgn_text()
     GameController &g = *m_ctx.game;
     // 1. The loaded game, or a game of the moves played.
     const PgnGame *studyGame = _study_game();
-    const bool loaded = studyGame || (m_browser->hasGame() && g.pgn_game_shown);
+    const bool loaded = studyGame || (m_browser->hasGame() && g.state().pgn_game_shown);
     PgnGame game = studyGame ? *studyGame : loaded ? m_browser->game() : _live_game();
     if (!loaded) {
         game.removeHeader(QStringLiteral("Result"));
@@ -679,8 +678,8 @@ QString GameFilesServices::current_pgn_text()
     // 3. The clock and engine comments of the moves played.
     if (!loaded) {
         pgn::MoveMetadata meta;
-        meta.clocks = g.move_clock_history;
-        meta.engineInfo = g.move_uci_info;
+        meta.clocks = g.state().move_clock_history;
+        meta.engineInfo = g.state().move_uci_info;
         if (liveAnalysisRecords)
             meta.liveAnalysis = liveAnalysisRecords();
         pgn::annotateMoves(game, meta, true, true);
@@ -742,7 +741,7 @@ bool GameFilesServices::load_pgn_path(const QString &path)
                                                               {"move", e.moveText},
                                                               {"number", e.moveNumber}});
     if (read.games.size() == 1) {
-        const QString elo = m_ctx.game->current_personality.elo;
+        const QString elo = m_ctx.game->state().current_personality.elo;
         _load_external_pgn_game(read.games.front(), filename, QStringLiteral("White"), QStringLiteral("Black"), elo, true);
         if (!damage.isEmpty())
             _talk(T("pgn_loaded", {{"filename", filename}}) + damage);
@@ -780,11 +779,7 @@ void GameFilesServices::_load_external_pgn_game(const PgnGame &game, const QStri
     // The analysis engine plays the same variant as the game.
     if (EngineClient *a = g.session().analysis(); a && a->isRunning())
         a->set_option(QStringLiteral("UCI_Chess960"), game.isChess960());
-    g.move_history.clear();
-    g.move_clock_history.clear();
-    g.move_uci_info.clear();
-    g.last_move_from.reset();
-    g.last_move_to.reset();
+    g.clear_game_moves();
     const auto plate = [&](const char *name, const char *elo, const QString &fallback, const QString &symbol) {
         GameController::Plate p;
         p.name = symbol + QLatin1Char(' ') + game.header(QLatin1String(name), fallback);
@@ -792,8 +787,8 @@ void GameFilesServices::_load_external_pgn_game(const PgnGame &game, const QStri
         p.country = QStringLiteral("pawn");
         return p;
     };
-    g.pgn_plates = std::array<GameController::Plate, 2>{plate("White", "WhiteElo", whiteDefault, QStringLiteral("♔")),
-                                                        plate("Black", "BlackElo", blackDefault, QStringLiteral("♚"))};
+    g.show_browsed_game_plates({plate("White", "WhiteElo", whiteDefault, QStringLiteral("♔")),
+                                plate("Black", "BlackElo", blackDefault, QStringLiteral("♚"))});
     if (m_moveList) {
         m_moveList->clearPlyBadges();
         if (restoreBadges) {
@@ -833,7 +828,7 @@ void GameFilesServices::save_current_game()
     // The clocks wait while the window is open; they resume with the next move.
     g.clock().cancel_clock_start();
     g.clock().pause();
-    g.clock_paused_by_saved_game_dialog = true;
+    g.mark_clock_paused_by_saved_game_dialog();
     const SavedTournament tournament = savedTournament ? savedTournament() : SavedTournament{};
     const QJsonObject doc = savedgame::makeDocument(m_ctx.activeProfile ? m_ctx.activeProfile() : QString(),
                                                     g.saved_game_state(), tournament.kind, tournament.state,
@@ -847,7 +842,7 @@ void GameFilesServices::save_current_game()
     o.text = QString::fromUtf8(toJsonText(doc, 2));
     o.showText = false;
     o.suggestedName = savedgame::suggestedFileName(clean(g.plate(Side::White).name), clean(g.plate(Side::Black).name),
-                                                   g.rated_game, m_ctx.now().date());
+                                                   g.state().rated_game, m_ctx.now().date());
     o.folder = _folder(true);
     o.extension = QStringLiteral(".gam");
     o.fileTypeLabel = QStringLiteral("ZEL saved game");
@@ -860,7 +855,7 @@ void GameFilesServices::save_current_game()
 void GameFilesServices::load_current_game()
 {
     const GameController &g = *m_ctx.game;
-    if (g.game_active && !g.game_finished) {
+    if (g.state().game_active && !g.state().game_finished) {
         _talk(T("load_game_running_warning"));
         return;
     }
@@ -874,7 +869,7 @@ void GameFilesServices::load_current_game()
 bool GameFilesServices::load_saved_game_path(const QString &path)
 {
     GameController &g = *m_ctx.game;
-    if (g.game_active && !g.game_finished) {
+    if (g.state().game_active && !g.state().game_finished) {
         _talk(T("load_game_running_warning"));
         return false;
     }

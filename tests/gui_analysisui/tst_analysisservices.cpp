@@ -47,7 +47,7 @@ struct Rig {
         ctx.settings = &f.session->settings();
         ctx.showTalk = [this](const QString &t) { talk << t; };
         services = std::make_unique<AnalysisServices>(ctx);
-        services->installInto(f.game->hooks);
+        services->installInto(f.game->hooks());
         services->connectPanels(controls, info);
         services->onMoveClassified = [this](int ply, const QString &s, const QString &c) { classified << std::make_tuple(ply, s, c); };
     }
@@ -93,7 +93,7 @@ struct Rig {
         f.game->on_mode_changed("human_vs_human");
         for (const char *m : {"f2f3", "e7e5", "g2g4", "d8h4"})
             QVERIFY(f.play(QString::fromLatin1(m)));
-        QVERIFY(f.game->game_finished);
+        QVERIFY(f.game->state().game_finished);
     }
 };
 
@@ -193,13 +193,13 @@ void TstAnalysisServices::liveAnalysisRefusals()
     } else if (situation == "finished") {
         QVERIFY(rig.f.game->on_rated_changed(true));
         rig.playFoolsMate();
-        rig.f.game->rated_game = true;  // two people never play rated: force the flag
+        rig.f.game->set_rated_game(true);  // two people never play rated: force the flag
     }
     rig.controls.liveButton->click();
     QCOMPARE(rig.services->live()->isAnalyzing(), on);
     QCOMPARE(rig.talk.isEmpty() ? QString() : rig.talk.last(), talk);
     if (situation == "finished")
-        QVERIFY(!rig.f.game->rated_game);
+        QVERIFY(!rig.f.game->state().rated_game);
 }
 
 void TstAnalysisServices::liveClassificationThroughMoveHook()
@@ -338,7 +338,7 @@ void TstAnalysisServices::newContextClearsEverything()
     rig.f.clock.advance(100);
     QVERIFY(rig.f.play("g2g4"));
     rig.f.clock.advance(100);
-    QVERIFY(rig.f.game->game_finished);
+    QVERIFY(rig.f.game->state().game_finished);
     QVERIFY(rig.services->review()->records().isEmpty());
     for (int i = 0; i < 30 && !rig.services->review()->isActive(); ++i)
         rig.f.clock.advance(10);  // the start waits 150 ms after the result

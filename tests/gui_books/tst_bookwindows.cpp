@@ -146,8 +146,8 @@ private slots:
     {
         StudyFixture s;
         QVERIFY(s.books->start_opening_book_study());
-        QVERIFY(s.f.game->study_board_active);
-        QVERIFY(s.f.game->study_edit_mode);
+        QVERIFY(s.f.game->state().study_board_active);
+        QVERIFY(s.f.game->state().study_edit_mode);
         QVERIFY(s.books->studyWindow());
         QCOMPARE(s.buttonTexts(), QStringList{"e4   (3)"});
         QCOMPARE(s.f.model.studyArrows().size(), 1);
@@ -166,8 +166,8 @@ private slots:
         // A move on the board goes to the study, not to a game.
         const ChessBoard b = s.f.model.board();
         s.f.game->commit_move(*b.parseUci("e7e5"), false);
-        QVERIFY(s.f.game->move_history.isEmpty());
-        QVERIFY(!s.f.game->game_active);
+        QVERIFY(s.f.game->state().move_history.isEmpty());
+        QVERIFY(!s.f.game->state().game_active);
         QCOMPARE(s.books->study().history(), (QStringList{"e2e4", "e7e5"}));
         QCOMPARE(s.buttonTexts(), QStringList{"Nf3   (1)"});
         QVERIFY(s.books->studyWindow()->openingLabel()->text().startsWith("ECO "));
@@ -186,13 +186,13 @@ private slots:
         s.books->studyWindow()->close();
         QVERIFY(!s.books->book_study_active());
         QVERIFY(s.f.model.studyArrows().isEmpty());
-        QVERIFY(s.f.game->study_board_active);
+        QVERIFY(s.f.game->state().study_board_active);
         QCOMPARE(s.books->study().game().root()->variations().size(), size_t(1));
 
         // The study button leaves the study board.
         s.studyButton.click();
-        QVERIFY(!s.f.game->study_board_active);
-        QVERIFY(!s.f.game->setup_position_active);
+        QVERIFY(!s.f.game->state().study_board_active);
+        QVERIFY(!s.f.game->state().setup_position_active);
         QCOMPARE(s.f.model.board().fen(), ChessBoard().fen());
         QCOMPARE(s.studyButton.text(), QStringLiteral("📖 ") + T("study_board"));
         QVERIFY(s.newGameButton.isEnabled());
@@ -207,7 +207,7 @@ private slots:
         StudyFixture s;
         QVERIFY(s.f.game->activate_setup_position("4k3/P7/8/8/8/8/8/4K3 w - - 0 1"));
         s.studyButton.click();
-        QVERIFY(s.f.game->study_board_active);
+        QVERIFY(s.f.game->state().study_board_active);
         QVERIFY(s.books->study().active());
         QCOMPARE(s.books->study().game().header("FEN"), QStringLiteral("4k3/P7/8/8/8/8/8/4K3 w - - 0 1"));
         // A promotion asks for the piece first, then the study takes the move.
@@ -220,10 +220,10 @@ private slots:
         input.left_release(56);
         QCOMPARE(s.f.view.promotionsAsked, 1);
         QCOMPARE(s.books->study().history(), QStringList{"a7a8r"});
-        QVERIFY(s.f.game->move_history.isEmpty());
+        QVERIFY(s.f.game->state().move_history.isEmpty());
         s.studyButton.click();
         s.f.game->setBoardInput(nullptr);
-        QVERIFY(!s.f.game->study_board_active);
+        QVERIFY(!s.f.game->state().study_board_active);
     }
 };
 

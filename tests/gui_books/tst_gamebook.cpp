@@ -30,7 +30,7 @@ struct BookGame {
         f.engine->setResponder(silent());
         gameBook = std::make_unique<GameBook>(*f.game, book, f.clock, [this](const QString &l) { log << l; });
         gameBook->randomBelow = [](int) { return 0; };
-        gameBook->installInto(f.game->hooks);
+        gameBook->installInto(f.game->hooks());
     }
     int moveRequests() const
     {
@@ -52,13 +52,13 @@ private slots:
         QVERIFY(g.f.play("e2e4"));
         // The book holds the turn: the engine is not asked, the clock stands.
         QCOMPARE(g.moveRequests(), 0);
-        QVERIFY(g.f.game->is_engine_thinking);
+        QVERIFY(g.f.game->state().is_engine_thinking);
         QVERIFY(!g.f.game->clock().running());
         g.f.clock.advance(159);
-        QCOMPARE(g.f.game->move_history.size(), 1);
+        QCOMPARE(g.f.game->state().move_history.size(), 1);
         g.f.clock.advance(1);
-        QCOMPARE(g.f.game->move_history, (QStringList{"e2e4", "e7e5"}));  // the main move (count 2)
-        QVERIFY(!g.f.game->is_engine_thinking);
+        QCOMPARE(g.f.game->state().move_history, (QStringList{"e2e4", "e7e5"}));  // the main move (count 2)
+        QVERIFY(!g.f.game->state().is_engine_thinking);
         QVERIFY(g.gameBook->player().handoffPending());
         // Out of book: the engine gets the turn with the whole history.
         QVERIFY(g.f.play("d2d4"));
@@ -76,7 +76,7 @@ private slots:
         g.f.game->start_new_game();
         QCOMPARE(g.moveRequests(), 0);
         g.f.clock.advance(160);
-        QCOMPARE(g.f.game->move_history, QStringList{"e2e4"});
+        QCOMPARE(g.f.game->state().move_history, QStringList{"e2e4"});
     }
 
     void depthVarietyAndSwitch_data()
@@ -110,10 +110,10 @@ private slots:
         g.f.clock.advance(200);
         if (reply.isEmpty()) {
             QCOMPARE(g.moveRequests(), 1);
-            QCOMPARE(g.f.game->move_history.size(), 1);
+            QCOMPARE(g.f.game->state().move_history.size(), 1);
         } else {
             QCOMPARE(g.moveRequests(), 0);
-            QCOMPARE(g.f.game->move_history.last(), reply);
+            QCOMPARE(g.f.game->state().move_history.last(), reply);
         }
     }
 
@@ -124,14 +124,14 @@ private slots:
         g.f.game->start_new_game();
         QVERIFY(g.f.play("e2e4"));
         g.f.clock.advance(500);
-        QCOMPARE(g.f.game->move_history.size(), 1);
+        QCOMPARE(g.f.game->state().move_history.size(), 1);
         QVERIFY(!g.gameBook->controlsTurn());
 
         BookGame c;
         QVERIFY(c.f.game->on_chess960_changed(true));
         c.f.game->on_color_changed("black");
         c.f.game->start_new_game();
-        QVERIFY(c.f.game->current_chess960_active);
+        QVERIFY(c.f.game->state().current_chess960_active);
         c.f.clock.run_due();
         QCOMPARE(c.moveRequests(), 1);  // the engine, not the book
     }
@@ -145,7 +145,7 @@ private slots:
         g.f.game->start_new_game();  // cancels the game's engine activity, the book included
         QVERIFY(!g.gameBook->player().movePending());
         g.f.clock.advance(2000);
-        QVERIFY(g.f.game->move_history.isEmpty());
+        QVERIFY(g.f.game->state().move_history.isEmpty());
     }
 
     void queuedMoveThatNoLongerFitsReturnsTheTurnToTheEngine()
@@ -158,8 +158,8 @@ private slots:
         g.f.clock.advance(160);
         QVERIFY(g.log.contains(" [Book] queued continuation unavailable; returning control to engine"));
         QCOMPARE(g.moveRequests(), 1);
-        QVERIFY(g.f.game->is_engine_thinking);
-        QCOMPARE(g.f.game->move_history.size(), 1);
+        QVERIFY(g.f.game->state().is_engine_thinking);
+        QCOMPARE(g.f.game->state().move_history.size(), 1);
     }
 
     void handoffFinishesAStuckAnimation()
@@ -170,12 +170,12 @@ private slots:
         QVERIFY(g.f.play("e2e4"));
         g.f.view.heldAnimations.clear();  // the person's own move: finished by hand below
         g.f.game->complete_move_transition();
-        QCOMPARE(g.f.game->move_history.size(), 1);
+        QCOMPARE(g.f.game->state().move_history.size(), 1);
         g.f.clock.advance(160);
-        QCOMPARE(g.f.game->move_history.size(), 2);
-        QVERIFY(g.f.game->move_transition_pending);  // the book move's animation never ends
+        QCOMPARE(g.f.game->state().move_history.size(), 2);
+        QVERIFY(g.f.game->state().move_transition_pending);  // the book move's animation never ends
         g.f.clock.advance(1200);
-        QVERIFY(!g.f.game->move_transition_pending);
+        QVERIFY(!g.f.game->state().move_transition_pending);
         QVERIFY(g.log.contains(" [Book] move transition watchdog completed hand-off"));
         QVERIFY(g.f.game->is_person_turn());
         QVERIFY(g.f.play("g1f3"));  // the person can go on
@@ -185,12 +185,12 @@ private slots:
     {
         BookGame g;
         g.f.session->settings().gui_book_enabled = false;
-        g.f.game->active_external_engine_id = QStringLiteral("ext_1");
+        g.f.game->set_external_opponent(QStringLiteral("ext_1"));
         g.gameBook->externalUsesMainBook = [](const QString &id) { return id == QLatin1String("ext_1"); };
         g.f.game->start_new_game();
         QVERIFY(g.f.play("e2e4"));
         g.f.clock.advance(160);
-        QCOMPARE(g.f.game->move_history.last(), QStringLiteral("e7e5"));
+        QCOMPARE(g.f.game->state().move_history.last(), QStringLiteral("e7e5"));
     }
 
     void studyTreeFollowsOrAddsVariations()

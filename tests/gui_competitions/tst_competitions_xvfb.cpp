@@ -133,9 +133,9 @@ void TstCompetitionsXvfb::ratedGameAndTournament()
         QVERIFY(game->on_rated_changed(true));
         game->start_new_game();
         QVERIFY(game->execute_uci("e2e4", false));
-        QVERIFY(waitFor([&] { return game->move_history.size() == 2; }, 30000));
+        QVERIFY(waitFor([&] { return game->state().move_history.size() == 2; }, 30000));
         game->resign_game();
-        QCOMPARE(game->last_game_result, QStringLiteral("0-1"));
+        QCOMPARE(game->state().last_game_result, QStringLiteral("0-1"));
         QCOMPARE(settings.player_elo, 1186);  // 1200 against 1250, lost: -14
         QCOMPARE(settings.player_history.size(), 1);
         QCOMPARE(get_player_stats(settings.player_history).losses, 1);
@@ -167,8 +167,8 @@ void TstCompetitionsXvfb::ratedGameAndTournament()
         QVERIFY(tw->playButton()->isVisible());
         shot(tw, "tournament_standings_round1");
         tw->playButton()->click();
-        QVERIFY(game->game_active);
-        QVERIFY(game->tournament_controls_locked);
+        QVERIFY(game->state().game_active);
+        QVERIFY(game->state().tournament_controls_locked);
         auto tournamentButton = [&] {
             for (QPushButton *b : window.findChildren<QPushButton *>())
                 if (b->text().endsWith(QStringLiteral(" Tournament")) && b->text().startsWith(QChar(0x265B)))
@@ -177,18 +177,18 @@ void TstCompetitionsXvfb::ratedGameAndTournament()
         };
         QVERIFY(tournamentButton());
         QVERIFY(!tournamentButton()->isEnabled());
-        if (game->human_side == QLatin1String("white")) {
+        if (game->state().human_side == QLatin1String("white")) {
             QVERIFY(game->execute_uci("d2d4", false));
-            QVERIFY(waitFor([&] { return game->move_history.size() == 2; }, 30000));
+            QVERIFY(waitFor([&] { return game->state().move_history.size() == 2; }, 30000));
         } else {
-            QVERIFY(waitFor([&] { return game->move_history.size() == 1; }, 30000));
+            QVERIFY(waitFor([&] { return game->state().move_history.size() == 1; }, 30000));
         }
         shot(&window, "tournament_player_game");
         game->resign_game();
         closeResultDialogs();
         QVERIFY(waitFor([&] { return competitions->tournamentWindow() && competitions->tournamentWindow()->isVisible(); }, 5000));
         QCOMPARE(t.state().current_round, 1);
-        QVERIFY(!game->tournament_controls_locked);
+        QVERIFY(!game->state().tournament_controls_locked);
         QVERIFY(tournamentButton()->isEnabled());
         QCOMPARE(settings.player_history.size(), 2);
         tw = qobject_cast<PresetTournamentWindow *>(competitions->tournamentWindow());
@@ -199,15 +199,15 @@ void TstCompetitionsXvfb::ratedGameAndTournament()
         // ---- a watched game of round 2 stopped through the stop window with a draw.
         const PairingRef watched = *t.nextComputerPairing();
         tw->observeButton()->click();
-        QVERIFY(waitFor([&] { return game->move_history.size() >= 2; }, 30000));
+        QVERIFY(waitFor([&] { return game->state().move_history.size() >= 2; }, 30000));
         game->handle_primary_action();
         QVERIFY(waitFor([&] { return competitions->stopWindow() && competitions->stopWindow()->isVisible(); }, 5000));
-        QVERIFY(game->game_active && !game->game_finished);  // the window asks first
+        QVERIFY(game->state().game_active && !game->state().game_finished);  // the window asks first
         shot(competitions->stopWindow(), "tournament_stop_window");
         qobject_cast<TournamentStopDialog *>(competitions->stopWindow())->choiceButton(TournamentStopChoice::Draw)->click();
         QVERIFY(waitFor([&] { return t.pairing(watched)->finished(); }, 5000));
         QCOMPARE(*t.pairing(watched)->result, QStringLiteral("1/2-1/2"));
-        QCOMPARE(game->last_game_termination, QStringLiteral("adjudication"));
+        QCOMPARE(game->state().last_game_termination, QStringLiteral("adjudication"));
         QVERIFY(waitFor([&] { return competitions->tournamentWindow() && competitions->tournamentWindow()->isVisible(); }, 5000));
         tw = qobject_cast<PresetTournamentWindow *>(competitions->tournamentWindow());
 

@@ -78,7 +78,7 @@ struct Setup {
         c.refresh = [this] { ++refreshes; };
         services = std::make_unique<CompetitionServices>(c);
         services->reopenDelayMs = 120;
-        services->installInto(fx.game->hooks);
+        services->installInto(fx.game->hooks());
     }
     void runClock(int steps = 40)
     {
@@ -157,7 +157,7 @@ void TstCompetitionServices::ratedGameAgainstPersonality()
     QVERIFY(s.fx.play("e2e4"));
     s.fx.engine->answer(s.fx.engine->lastMoveRequest()->job, QStringLiteral("e7e5"));
     g.resign_game();
-    QCOMPARE(g.last_game_result, QStringLiteral("0-1"));
+    QCOMPARE(g.state().last_game_result, QStringLiteral("0-1"));
 
     QCOMPARE(st.player_elo, playerAfter);
     QCOMPARE(st.player_history.size(), rated ? 1 : 0);
@@ -177,7 +177,7 @@ void TstCompetitionServices::ratedGameAgainstPersonality()
     QCOMPARE(stats.white, 1);
     QCOMPARE(s.fx.view.results.back().ratingLine, QStringLiteral("CSR 1200 → 1186 (-14)"));
     QCOMPARE(s.services->last_dynamic_rating_changes().value("Velmar").after, velmarAfter);
-    QCOMPARE(g.current_personality.elo, QString::number(velmarAfter));  // the plate follows
+    QCOMPARE(g.state().current_personality.elo, QString::number(velmarAfter));  // the plate follows
     // Saved: a new session reads the same rating and history back.
     GameSession again(s.fx.dir.path(), s.fx.dir.filePath("zel_settings.json"), s.fx.clock);
     again.load(SettingsContext{});
@@ -196,7 +196,7 @@ void TstCompetitionServices::ratedMatchChangesBothPersonalities()
     s.fx.second->setResponder(line());
     QVERIFY(s.services->start_personality_match("Aldo", "Bice", 1, 0, true, false));
     s.runClock();
-    QCOMPARE(s.fx.game->last_game_result, QStringLiteral("0-1"));
+    QCOMPARE(s.fx.game->state().last_game_result, QStringLiteral("0-1"));
     // Aldo 700 loses to Bice 650 as White: E = 0.5714, change −18.
     QCOMPARE(s.folder.read("Aldo"), withElo(s.folder.files["Aldo"], 682));
     QCOMPARE(s.folder.read("Bice"), withElo(s.folder.files["Bice"], 668));
@@ -247,16 +247,16 @@ void TstCompetitionServices::tournamentWindowPlaysAnEvent()
     const int opponentBefore = t.state().player(opponent)->rating;
     QTest::mouseClick(w->playButton(), Qt::LeftButton);
     GameController &g = *s.fx.game;
-    QVERIFY(g.game_active);
-    QCOMPARE(g.game_mode, QStringLiteral("human_vs_zel"));
-    QCOMPARE(g.current_personality.name, opponent);
-    QCOMPARE(g.human_side, p.white == HUMAN_PARTICIPANT_ID ? QStringLiteral("white") : QStringLiteral("black"));
-    QVERIFY(g.rated_game);
-    QVERIFY(g.tournament_controls_locked);
+    QVERIFY(g.state().game_active);
+    QCOMPARE(g.state().game_mode, QStringLiteral("human_vs_zel"));
+    QCOMPARE(g.state().current_personality.name, opponent);
+    QCOMPARE(g.state().human_side, p.white == HUMAN_PARTICIPANT_ID ? QStringLiteral("white") : QStringLiteral("black"));
+    QVERIFY(g.state().rated_game);
+    QVERIFY(g.state().tournament_controls_locked);
     QVERIFY(!g.selectors_enabled());
     QCOMPARE(g.clock().base_white_time_ms, qint64(10 * 60000));
     g.resign_game();
-    QVERIFY(!g.tournament_controls_locked);
+    QVERIFY(!g.state().tournament_controls_locked);
     const TournamentPairing &done = *t.pairing(mine);
     QCOMPARE(*done.result, p.white == HUMAN_PARTICIPANT_ID ? QStringLiteral("0-1") : QStringLiteral("1-0"));
     QCOMPARE(t.state().current_round, 1);
@@ -277,12 +277,12 @@ void TstCompetitionServices::tournamentWindowPlaysAnEvent()
     s.fx.engine->setResponder(line());
     s.fx.second->setResponder(line());
     QTest::mouseClick(w->observeButton(), Qt::LeftButton);
-    QVERIFY(g.tournament_game_pending);
-    QCOMPARE(g.game_mode, QStringLiteral("personality_match"));
+    QVERIFY(g.state().tournament_game_pending);
+    QCOMPARE(g.state().game_mode, QStringLiteral("personality_match"));
     s.runClock();
     QCOMPARE(*t.pairing(watched)->result, QStringLiteral("0-1"));
-    QVERIFY(!g.tournament_game_pending);
-    QVERIFY(!g.tournament_game);
+    QVERIFY(!g.state().tournament_game_pending);
+    QVERIFY(!g.state().tournament_game);
     const int whiteDelta = t.pairing(watched)->rating_delta.value(white);
     QVERIFY(whiteDelta < 0);
     QCOMPARE(t.pairing(watched)->rating_delta.value(black), -whiteDelta);
@@ -356,13 +356,13 @@ void TstCompetitionServices::matchWindowListsAndStarts()
     s.fx.engine->setResponder(line());
     s.fx.second->setResponder(line());
     QTest::mouseClick(w->startButton(), Qt::LeftButton);
-    QCOMPARE(s.fx.game->game_mode, QStringLiteral("personality_match"));
-    QCOMPARE(s.fx.game->match_personalities[0], QStringLiteral("Ezio"));
-    QCOMPARE(s.fx.game->match_personalities[1], QStringLiteral("Ciro"));
+    QCOMPARE(s.fx.game->state().game_mode, QStringLiteral("personality_match"));
+    QCOMPARE(s.fx.game->state().match_personalities[0], QStringLiteral("Ezio"));
+    QCOMPARE(s.fx.game->state().match_personalities[1], QStringLiteral("Ciro"));
     QCOMPARE(s.fx.game->clock().base_white_time_ms, qint64(3 * 60000));
     QCOMPARE(s.fx.game->clock().base_increment_ms, qint64(2000));
     s.runClock();
-    QCOMPARE(s.fx.game->last_game_result, QStringLiteral("0-1"));
+    QCOMPARE(s.fx.game->state().last_game_result, QStringLiteral("0-1"));
 }
 
 QTEST_MAIN(TstCompetitionServices)

@@ -113,7 +113,7 @@ void TstRealTournament::fourPersonalities()
     QCOMPARE(terminations.size(), 4);
     QVERIFY(!terminations.contains("engine failure"));
     QCOMPARE(started.size(), 8);
-    QVERIFY(!controller.move_history.isEmpty());
+    QVERIFY(!controller.state().move_history.isEmpty());
 
     const TournamentState &s = tournament.state();
     QVERIFY(!s.active);

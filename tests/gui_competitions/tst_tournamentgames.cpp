@@ -107,7 +107,7 @@ struct Rig {
         c.external = opponents.get();
         services = std::make_unique<CompetitionServices>(c);
         services->reopenDelayMs = 0;
-        services->installInto(fx.game->hooks);
+        services->installInto(fx.game->hooks());
     }
     ~Rig() { fx.session->stop_engines(); }
 
@@ -171,10 +171,10 @@ private slots:
         QVERIFY(qobject_cast<EngineManager *>(r.fx.session->second()));
         QCOMPARE(g.plate(Side::Black).name, QStringLiteral("Nero Finto"));
         QCOMPARE(g.plate(Side::Black).rating, QStringLiteral("1400"));
-        QVERIFY(r.runUntil([&] { return g.game_finished; }));
-        QCOMPARE(g.last_game_result, QStringLiteral("0-1"));
-        QCOMPARE(g.move_history, (QStringList{"f2f3", "e7e5", "g2g4", "d8h4"}));
-        QCOMPARE(g.move_uci_info.value(2).value("depth"), QStringLiteral("3"));  // its thinking came with its move
+        QVERIFY(r.runUntil([&] { return g.state().game_finished; }));
+        QCOMPARE(g.state().last_game_result, QStringLiteral("0-1"));
+        QCOMPARE(g.state().move_history, (QStringList{"f2f3", "e7e5", "g2g4", "d8h4"}));
+        QCOMPARE(g.state().move_uci_info.value(2).value("depth"), QStringLiteral("3"));  // its thinking came with its move
         QVERIFY(r.blackTelemetry >= 1);                                        // and reached Black's display
         QVERIFY(r.runUntil([&] { return r.fx.session->second() == r.fx.second; }));
         QCOMPARE(r.fx.session->playing(), static_cast<EngineClient *>(r.fx.engine));
@@ -185,7 +185,7 @@ private slots:
         QVERIFY(r.fx.session->second() != r.fx.second);
         g.handle_primary_action();
         QVERIFY(!r.services->stopWindow());
-        QVERIFY(!g.game_active);
+        QVERIFY(!g.state().game_active);
         QVERIFY(r.runUntil([&] { return r.fx.session->second() == r.fx.second; }));
         QCOMPARE(g.clock().base_white_time_ms, r.fx.session->settings().base_white_time_ms);
     }
@@ -201,23 +201,23 @@ private slots:
             PresetTournament &t = r.event({"ext:" + r.blackId});
             GameController &g = *r.fx.game;
             QVERIFY(r.services->start_tournament_player_game());
-            QCOMPARE(g.active_external_engine_id, r.blackId);
+            QCOMPARE(g.state().active_external_engine_id, r.blackId);
             QVERIFY(qobject_cast<EngineManager *>(r.fx.session->playing()));
             QCOMPARE(g.plate(Side::Black).name, QStringLiteral("Nero Finto"));
-            QVERIFY(g.rated_game);
+            QVERIFY(g.state().rated_game);
             QVERIFY(r.fx.play("f2f3"));
-            QVERIFY(r.runUntil([&] { return g.move_history.size() == 2; }));
+            QVERIFY(r.runUntil([&] { return g.state().move_history.size() == 2; }));
             QVERIFY(r.fx.play("g2g4"));
-            QVERIFY(r.runUntil([&] { return g.game_finished; }));
-            QCOMPARE(g.last_game_result, QStringLiteral("0-1"));
+            QVERIFY(r.runUntil([&] { return g.state().game_finished; }));
+            QCOMPARE(g.state().last_game_result, QStringLiteral("0-1"));
             QCOMPARE(*t.pairing({0, 0})->result, QStringLiteral("0-1"));
             QVERIFY(!t.state().active);
             const QJsonObject h = r.fx.session->settings().player_history.last().toObject();
             QCOMPARE(h.value("opponent").toString(), "ext:" + r.blackId);
             QVERIFY(r.runUntil([&] { return r.fx.session->playing() == r.fx.engine; }));
-            QVERIFY(g.active_external_engine_id.isEmpty());
+            QVERIFY(g.state().active_external_engine_id.isEmpty());
             QVERIFY(r.fx.session->settings().active_external_engine_id.isEmpty());
-            QVERIFY(!g.tournament_controls_locked);
+            QVERIFY(!g.state().tournament_controls_locked);
         }
         {
             Rig r;
@@ -226,8 +226,8 @@ private slots:
             QVERIFY(!r.services->start_tournament_player_game());
             QVERIFY(!t.pairing({0, 0})->finished());
             QVERIFY(!r.services->tournamentGamePending());
-            QVERIFY(!g.game_active);
-            QVERIFY(!g.tournament_controls_locked);
+            QVERIFY(!g.state().game_active);
+            QVERIFY(!g.state().tournament_controls_locked);
             QCOMPARE(r.fx.session->playing(), static_cast<EngineClient *>(r.fx.engine));
             QVERIFY(r.talk.last().contains("Ghost"));
         }
@@ -255,7 +255,7 @@ private slots:
         QCOMPARE(r.fx.archived.size(), 1);  // the fixture's own hook sees it; the archive's skips it
         QVERIFY(!r.services->tournamentGames().skipArchive());
         QVERIFY(r.runUntil([&] { return r.fx.session->second() == r.fx.second; }));
-        QVERIFY(!g.tournament_game_pending);
+        QVERIFY(!g.state().tournament_game_pending);
     }
 
     // The stop window of a watched game: a result ends it by adjudication and records it
@@ -286,11 +286,11 @@ private slots:
         auto *w = qobject_cast<TournamentStopDialog *>(r.services->stopWindow());
         QVERIFY(w);
         QCOMPARE(w->size(), QSize(430, 250));
-        QVERIFY(g.game_active && !g.game_finished);  // the window asks first
+        QVERIFY(g.state().game_active && !g.state().game_finished);  // the window asks first
         QTest::mouseClick(w->choiceButton(TournamentStopChoice(choice)), Qt::LeftButton);
         r.settle();
-        QVERIFY(!g.game_active);
-        QVERIFY(!g.tournament_controls_locked);
+        QVERIFY(!g.state().game_active);
+        QVERIFY(!g.state().tournament_controls_locked);
         QVERIFY(!r.services->tournamentGamePending());
         QCOMPARE(r.fx.session->second(), static_cast<EngineClient *>(r.fx.second));
         const TournamentPairing &p = *t.pairing(ref);
@@ -299,7 +299,7 @@ private slots:
             QCOMPARE(t.state().current_round, 0);
         } else {
             QCOMPARE(*p.result, result);
-            QCOMPARE(g.last_game_termination, QStringLiteral("adjudication"));
+            QCOMPARE(g.state().last_game_termination, QStringLiteral("adjudication"));
             QCOMPARE(r.fx.archived.last(), result + " adjudication");
             QCOMPARE(t.state().current_round, 1);
             // Aldo 700 - Bice 650: every result moves both ratings, once.
@@ -337,15 +337,15 @@ private slots:
         Settings &st = r.fx.session->settings();
         st.continue_after_time = false;
         st.clock_turn_tolerance_ms = 0;
-        g.continue_after_time = false;
+        g.set_continue_after_time(false);
         r.fx.engine->setResponder(silent());
         r.fx.second->setResponder(silent());
         QVERIFY(!r.services->tournamentGames()._event_chess960_config(g).enabled);  // free play: off
         QVERIFY(r.services->observe_tournament_match());  // Aldo - Bice
         QCOMPARE(r.services->tournamentGames()._event_chess960_config(g).fen, s.chess960_fen);
         const QString start = ChessBoard::fromFen(s.chess960_fen, true)->fen();
-        QVERIFY(g.current_chess960_active);
-        QCOMPARE(g.chess960_starting_fen, start);
+        QVERIFY(g.state().current_chess960_active);
+        QCOMPARE(g.state().chess960_starting_fen, start);
         QCOMPARE(g.board().fen(), start);
         QCOMPARE(g.clock().base_white_time_ms, qint64(3 * 60000));
         QCOMPARE(g.clock().base_increment_ms, qint64(2000));
@@ -353,13 +353,13 @@ private slots:
         r.settle();
         QVERIFY(t.nextPlayerPairing());
         QVERIFY(r.services->start_tournament_player_game());
-        QCOMPARE(g.chess960_starting_fen, start);  // the same start for every game
+        QCOMPARE(g.state().chess960_starting_fen, start);  // the same start for every game
         QCOMPARE(g.board().fen(), start);
-        QVERIFY(g.continue_after_time);
+        QVERIFY(g.state().continue_after_time);
         QCOMPARE(g.clock().clock_turn_tolerance_ms, 2500);
         g.resign_game();
         r.settle();
-        QVERIFY(!g.continue_after_time);
+        QVERIFY(!g.state().continue_after_time);
         QCOMPARE(g.clock().clock_turn_tolerance_ms, 0);
         QCOMPARE(g.clock().base_white_time_ms, st.base_white_time_ms);
     }
@@ -374,12 +374,12 @@ private slots:
         r.fx.engine->setResponder(line({"e2e4", "e7e5", "g1f3", "b8c6"}));
         QVERIFY(r.services->start_tournament_player_game());
         QVERIFY(r.fx.play("e2e4"));
-        QVERIFY(r.runUntil([&] { return g.move_history.size() == 2; }));
-        for (int i = 0; i < 200 && !g.informal_time_continuation; ++i) {
+        QVERIFY(r.runUntil([&] { return g.state().move_history.size() == 2; }));
+        for (int i = 0; i < 200 && !g.state().informal_time_continuation; ++i) {
             r.fx.clock.advance(1000);
             QCoreApplication::processEvents();
         }
-        QVERIFY(g.informal_time_continuation);
+        QVERIFY(g.state().informal_time_continuation);
         QCOMPARE(*t.pairing({0, 0})->result, QStringLiteral("0-1"));
         r.settle();
         QVERIFY(!r.services->tournamentWindow());  // not while the game goes on
@@ -417,12 +417,12 @@ private slots:
         QVERIFY(!games.skipArchive());
         // The record as the archive writes it.
         const QString archive = r.fx.dir.filePath("dbgames.zdb");
-        r.fx.game->hooks.archive_game = [&](const FinishedGame &fg) {
+        r.fx.game->hooks().archive_game = [&](const FinishedGame &fg) {
             const auto tour = games.archiveTournament();
             QString error;
             QVERIFY(GameArchive(archive).archiveFinishedGame(fg, QDateTime::currentDateTime(), &error, tour ? &*tour : nullptr));
         };
-        QCOMPARE(g.human_side, QStringLiteral("white"));
+        QCOMPARE(g.state().human_side, QStringLiteral("white"));
         QVERIFY(r.fx.play("e2e4"));
         g.resign_game();
         const GameArchive::ReadResult read = GameArchive(archive).readAll();
@@ -459,7 +459,7 @@ private slots:
         QStringList talk;
         ctx.showTalk = [&talk](const QString &t) { talk << t; };
         GameFilesServices files(ctx);
-        files.installInto(r.fx.game->hooks);
+        files.installInto(r.fx.game->hooks());
         files.connectPanels(info);
         QJsonObject career{{"id", "career-9"}, {"type", "official"}, {"division_name", "Novice League"}, {"season", 2}};
         int careerRestored = 0;
@@ -472,7 +472,7 @@ private slots:
         r.fx.engine->setResponder(line({"e2e4", "e7e5", "g1f3", "b8c6"}));
         QVERIFY(r.services->start_tournament_player_game());
         QVERIFY(r.fx.play("e2e4"));
-        QVERIFY(r.runUntil([&] { return g.move_history.size() == 2; }));
+        QVERIFY(r.runUntil([&] { return g.state().move_history.size() == 2; }));
         const QString pgn = files.current_pgn_text();
         QVERIFY2(pgn.contains("[Event \"" + t.state().name + "\"]") && pgn.contains("[Round \"1\"]"), qPrintable(pgn));
 
@@ -494,11 +494,11 @@ private slots:
         QVERIFY(!t.pairing({0, 0})->finished());
         QVERIFY(files.load_saved_game_path(gam));
         QVERIFY(r.services->tournamentGamePending());
-        QVERIFY(g.tournament_controls_locked);
+        QVERIFY(g.state().tournament_controls_locked);
         QCOMPARE(careerRestored, 2);
-        QCOMPARE(g.move_history, (QStringList{"e2e4", "e7e5"}));
+        QCOMPARE(g.state().move_history, (QStringList{"e2e4", "e7e5"}));
         QVERIFY(r.fx.play("g1f3"));
-        QVERIFY(r.runUntil([&] { return g.move_history.size() == 4; }));
+        QVERIFY(r.runUntil([&] { return g.state().move_history.size() == 4; }));
         g.resign_game();
         QCOMPARE(*t.pairing({0, 0})->result, QStringLiteral("0-1"));
         const GameArchive::ReadResult archived = GameArchive(files.archivePath()).readAll();
@@ -513,7 +513,7 @@ private slots:
         QVERIFY(files.load_saved_game_path(gam));
         QVERIFY(!r.services->tournamentGamePending());
         QVERIFY(talk.last().contains("Tournament game already played"));
-        QVERIFY(!g.tournament_controls_locked);
+        QVERIFY(!g.state().tournament_controls_locked);
     }
 
     // A career event's window has the career progress button; another event's has none.
@@ -564,18 +564,18 @@ private slots:
         QVERIFY2(r.services->restore_saved_tournament(restorable->tournamentState, restorable->tournamentPending, &error),
                  qPrintable(error));
         QVERIFY(r.services->tournamentGamePending());
-        QVERIFY(g.tournament_controls_locked);
+        QVERIFY(g.state().tournament_controls_locked);
         QCOMPARE(t.state().player("Aldo")->rating, 700);  // the current rating, not a copy's
         QCOMPARE(t.state().player(HUMAN_PARTICIPANT_ID)->rating, r.fx.session->settings().player_elo);
         // The restored game goes on and ends: the event records it.
         r.fx.engine->setResponder(line());
-        g.rated_game = true;
+        g.set_rated_game(true);
         g.start_new_game();
-        QVERIFY(r.runUntil([&] { return g.move_history.size() == 1; }));
+        QVERIFY(r.runUntil([&] { return g.state().move_history.size() == 1; }));
         QVERIFY(r.fx.play("e7e5"));
         g.resign_game();
         QVERIFY(t.pairing(mine)->finished());
-        QVERIFY(!g.tournament_controls_locked);
+        QVERIFY(!g.state().tournament_controls_locked);
 
         // The same copy again: that pairing has been played.
         QVERIFY(!r.services->restore_saved_tournament(restorable->tournamentState, restorable->tournamentPending, &error));

@@ -595,7 +595,7 @@ void TstCustomTournament::playerGameOnTheBoard()
     flow.setLauncher(&launcher);
     QList<std::tuple<int, int, int>> recorded;  // before, after of the player; calls
     int records = 0;
-    fx.game->hooks.record_finished_game = [&](const FinishedGame &g) -> std::optional<QJsonObject> {
+    fx.game->hooks().record_finished_game = [&](const FinishedGame &g) -> std::optional<QJsonObject> {
         ++records;
         const bool won = (g.whiteId == HUMAN_PARTICIPANT_ID) == (g.result == "1-0");
         const int after = 1500 + (won ? 16 : -16);
@@ -614,7 +614,7 @@ void TstCustomTournament::playerGameOnTheBoard()
         return true;
     };
     CustomBoardGame board(bc);
-    board.installInto(fx.game->hooks);
+    board.installInto(fx.game->hooks());
     int completed = 0;
     connect(&board, &CustomBoardGame::completed, this, [&] { ++completed; });
 
@@ -637,7 +637,7 @@ void TstCustomTournament::playerGameOnTheBoard()
             QCOMPARE(board.errorDetail(), QString("Far Engine"));
             QVERIFY(!flow.gameRunning());
             QCOMPARE(t.state().runtime_state, CustomPhase::Idle);
-            QVERIFY(!fx.game->tournament_game_pending);
+            QVERIFY(!fx.game->state().tournament_game_pending);
             // Recorded by hand (the assigned result of a stopped game) so that the event goes on.
             QVERIFY(flow.beginPlayerGame(t.currentMatch()));
             flow.playerGameFinished(t.currentMatch(), "1/2-1/2", "[Event \"x\"]\n\n1/2-1/2\n", "[Event \"x\"]\n\n1/2-1/2\n", {}, false);
@@ -649,24 +649,24 @@ void TstCustomTournament::playerGameOnTheBoard()
         QVERIFY(board.pending());
         QCOMPARE(board.eventAndRound()->first, QString("Board Cup"));
         QCOMPARE(board.eventAndRound()->second, key);
-        QCOMPARE(fx.game->human_side, white ? QString("white") : QString("black"));
-        QVERIFY(fx.game->rated_game);
+        QCOMPARE(fx.game->state().human_side, white ? QString("white") : QString("black"));
+        QVERIFY(fx.game->state().rated_game);
         QCOMPARE(fx.game->clock().base_white_time_ms, 180000);
         QCOMPARE(fx.game->clock().base_increment_ms, 2000);
-        QCOMPARE(fx.game->current_personality.name, opponent);
+        QCOMPARE(fx.game->state().current_personality.name, opponent);
         QCOMPARE(t.state().runtime_state, CustomPhase::Playing);
         QVERIFY(!board.start());  // one game at a time
-        for (int step = 0; step < 200 && !fx.game->game_finished; ++step) {
-            if (fx.game->game_active && fx.game->is_person_turn())
-                QVERIFY(fx.play(line[fx.game->move_history.size()]));
+        for (int step = 0; step < 200 && !fx.game->state().game_finished; ++step) {
+            if (fx.game->state().game_active && fx.game->is_person_turn())
+                QVERIFY(fx.play(line[fx.game->state().move_history.size()]));
             else
                 fx.clock.advance(100);
         }
-        QVERIFY(fx.game->game_finished);
-        QCOMPARE(fx.game->last_game_result, QString("0-1"));
+        QVERIFY(fx.game->state().game_finished);
+        QCOMPARE(fx.game->state().last_game_result, QString("0-1"));
         ++playerGames;
         QVERIFY(!board.pending());
-        QVERIFY(!fx.game->tournament_game_pending);
+        QVERIFY(!fx.game->state().tournament_game_pending);
         QVERIFY(t.state().recorded_matches.contains(key));
         const TournamentPairing *done = nullptr;
         for (const auto &r : t.state().base.rounds)
@@ -738,7 +738,7 @@ void TstCustomTournament::savedPlayerGameRestoresOnce()
         CustomTournamentFlow flow(t, fx.clock);
         CustomBoardGame::Context bc{fx.game.get(), &t, &flow, {}, {}, {}, {}};
         CustomBoardGame board(bc);
-        board.installInto(fx.game->hooks);
+        board.installInto(fx.game->hooks());
         QVERIFY(!board.savedCopies());  // nothing pending yet
         QVERIFY(board.start());
         key = t.pairing(t.currentMatch())->key;
@@ -769,27 +769,27 @@ void TstCustomTournament::savedPlayerGameRestoresOnce()
     CustomTournamentFlow flow(t, fx.clock);
     CustomBoardGame::Context bc{fx.game.get(), &t, &flow, {}, {}, {}, {}};
     CustomBoardGame board(bc);
-    board.installInto(fx.game->hooks);
+    board.installInto(fx.game->hooks());
     // The saved game comes back on the board (as the controller's restore does)...
     const bool white = t.pairing(t.currentMatch())->white == HUMAN_PARTICIPANT_ID;
-    fx.game->human_side = white ? QStringLiteral("white") : QStringLiteral("black");
+    fx.game->set_human_side(white ? QStringLiteral("white") : QStringLiteral("black"));
     fx.game->start_new_game();
     QString error;
     QVERIFY2(board.restoreSaved(stateCopy, pendingCopy, &store, &error), qPrintable(error));
     QVERIFY(board.pending());
-    QVERIFY(fx.game->tournament_game_pending);
+    QVERIFY(fx.game->state().tournament_game_pending);
     QCOMPARE(t.state().runtime_state, CustomPhase::Playing);
     QVERIFY(!t.state().stopped);
     QCOMPARE(board.eventAndRound()->second, key);
     QVERIFY(!board.restoreSaved(stateCopy, pendingCopy, &store, &error));  // one pending game at a time
     // ...and its end is recorded once.
-    for (int step = 0; step < 200 && !fx.game->game_finished; ++step) {
-        if (fx.game->game_active && fx.game->is_person_turn())
-            QVERIFY(fx.play(line[fx.game->move_history.size()]));
+    for (int step = 0; step < 200 && !fx.game->state().game_finished; ++step) {
+        if (fx.game->state().game_active && fx.game->is_person_turn())
+            QVERIFY(fx.play(line[fx.game->state().move_history.size()]));
         else
             fx.clock.advance(100);
     }
-    QVERIFY(fx.game->game_finished);
+    QVERIFY(fx.game->state().game_finished);
     QCOMPARE(t.state().recorded_matches, QStringList{key});
     QVERIFY(t.finished());
     QVERIFY(!board.pending());
@@ -856,7 +856,7 @@ void TstCustomTournament::playerGameContinuesAfterTimeForfeit()
     bc.event = &t;
     bc.flow = &flow;
     CustomBoardGame board(bc);
-    board.installInto(fx.game->hooks);
+    board.installInto(fx.game->hooks());
     int completed = 0;
     connect(&board, &CustomBoardGame::completed, this, [&] { ++completed; });
     // The other pairings first, until the player's game with Black is due (his clock runs
@@ -877,28 +877,28 @@ void TstCustomTournament::playerGameContinuesAfterTimeForfeit()
     QCOMPARE(*t.pairing(mine)->black, HUMAN_PARTICIPANT_ID);
     const QString key = t.pairing(mine)->key;
     QVERIFY(board.start());
-    QVERIFY(fx.game->continue_after_time);
+    QVERIFY(fx.game->state().continue_after_time);
     fx.clock.advance(500);    // the engine's first move starts the player's clock
-    QCOMPARE(fx.game->move_history.size(), 1);
+    QCOMPARE(fx.game->state().move_history.size(), 1);
     fx.clock.advance(61000);  // the player never answers: Black's flag falls
-    QVERIFY(fx.game->informal_time_continuation);
+    QVERIFY(fx.game->state().informal_time_continuation);
     QVERIFY(t.state().recorded_matches.contains(key));
     QCOMPARE(*t.pairing(mine)->result, QString("1-0"));
     QCOMPARE(t.state().runtime_state, CustomPhase::Continuation);
     QCOMPARE(completed, 0);
     // The informal game goes on to its end; then the event continues.
-    for (int step = 0; step < 200 && fx.game->informal_time_continuation; ++step) {
-        if (fx.game->game_active && fx.game->is_person_turn())
-            QVERIFY(fx.play(line[fx.game->move_history.size()]));
+    for (int step = 0; step < 200 && fx.game->state().informal_time_continuation; ++step) {
+        if (fx.game->state().game_active && fx.game->is_person_turn())
+            QVERIFY(fx.play(line[fx.game->state().move_history.size()]));
         else
             fx.clock.advance(100);
     }
-    QVERIFY(!fx.game->informal_time_continuation);
+    QVERIFY(!fx.game->state().informal_time_continuation);
     QCOMPARE(completed, 1);
     QVERIFY(t.state().runtime_state != CustomPhase::Continuation);
     QCOMPARE(*t.pairing(mine)->result, QString("1-0"));  // the official result stays
     QCOMPARE(t.state().recorded_matches.count(key), 1);
-    QVERIFY(!fx.game->continue_after_time);  // the program's own setting again
+    QVERIFY(!fx.game->state().continue_after_time);  // the program's own setting again
 }
 
 void TstCustomTournament::ratedEventChangesRatingsOnce()

@@ -48,7 +48,7 @@ void TstCustomTournamentServices::playMyGameOnTheBoard()
     c.debugFile = fx.dir.filePath("zel.debug");
     c.log = [](const QString &) {};
     CompetitionServices competitions(c);
-    competitions.installInto(fx.game->hooks);
+    competitions.installInto(fx.game->hooks());
 
     CustomTournamentContext ct;
     ct.window = &host;
@@ -63,7 +63,7 @@ void TstCustomTournamentServices::playMyGameOnTheBoard()
     ct.ratingsChanged = [&](const RatingChanges &ch) { competitions.ratings_changed(ch); };
     ct.transcript = &competitions.transcript();
     CustomTournamentServices custom(ct);
-    custom.installInto(fx.game->hooks);
+    custom.installInto(fx.game->hooks());
 
     CustomTournament::CreateOptions o;
     o.name = QStringLiteral("Evening Cup");
@@ -87,17 +87,17 @@ void TstCustomTournamentServices::playMyGameOnTheBoard()
     play->click();
     QVERIFY(custom.boardGame().pending());
     QVERIFY(!w->isVisible());
-    QVERIFY(fx.game->game_active && fx.game->rated_game);
-    QCOMPARE(fx.game->current_personality.name, QString("Aldo"));
+    QVERIFY(fx.game->state().game_active && fx.game->state().rated_game);
+    QCOMPARE(fx.game->state().current_personality.name, QString("Aldo"));
     QCOMPARE(custom.eventAndRound()->second, first.key);
     const QStringList line{"f2f3", "e7e5", "g2g4", "d8h4"};
-    for (int step = 0; step < 200 && !fx.game->game_finished; ++step) {
+    for (int step = 0; step < 200 && !fx.game->state().game_finished; ++step) {
         if (fx.game->is_person_turn())
-            QVERIFY(fx.play(line[fx.game->move_history.size()]));
+            QVERIFY(fx.play(line[fx.game->state().move_history.size()]));
         else
             fx.clock.advance(50);
     }
-    QVERIFY(fx.game->game_finished);
+    QVERIFY(fx.game->state().game_finished);
     // Fool's mate: Black wins. The player's CSR moved once, the pairing keeps the snapshot.
     const int delta = white ? -16 : 16;
     QCOMPARE(fx.session->settings().player_elo, 1200 + delta);
@@ -112,7 +112,7 @@ void TstCustomTournamentServices::playMyGameOnTheBoard()
     QVERIFY(pgn.contains("[Round \"" + first.key.toUtf8() + "\"]"));
     QVERIFY(pgn.contains("[%clk "));
     QVERIFY(!custom.boardGame().pending());
-    QVERIFY(!fx.game->tournament_game_pending);
+    QVERIFY(!fx.game->state().tournament_game_pending);
     QVERIFY(custom.window() && custom.window()->isVisible());  // the event's status again
 }
 
@@ -142,7 +142,7 @@ void TstCustomTournamentServices::savedGameOfThePlayersPairing()
     c.debugFile = fx.dir.filePath("zel.debug");
     c.log = [](const QString &) {};
     CompetitionServices competitions(c);
-    competitions.installInto(fx.game->hooks);
+    competitions.installInto(fx.game->hooks());
     GameFilesContext fc;
     fc.window = &host;
     fc.game = fx.game.get();
@@ -160,7 +160,7 @@ void TstCustomTournamentServices::savedGameOfThePlayersPairing()
     QStringList talk;
     fc.showTalk = [&talk](const QString &t) { talk << t; };
     GameFilesServices files(fc);
-    files.installInto(fx.game->hooks);
+    files.installInto(fx.game->hooks());
     competitions.connectGameFiles(files, {}, {});
 
     CustomTournamentContext ct;
@@ -175,7 +175,7 @@ void TstCustomTournamentServices::savedGameOfThePlayersPairing()
     ct.lastRatingChanges = [&] { return competitions.last_dynamic_rating_changes(); };
     ct.ratingsChanged = [&](const RatingChanges &ch) { competitions.ratings_changed(ch); };
     CustomTournamentServices custom(ct);
-    custom.installInto(fx.game->hooks);
+    custom.installInto(fx.game->hooks());
     custom.connectGameFiles(files);
 
     CustomTournament::CreateOptions o;
@@ -186,13 +186,13 @@ void TstCustomTournamentServices::savedGameOfThePlayersPairing()
     QVERIFY(custom.event().create(o));
     const TournamentPairing first = *custom.event().pairing(custom.event().currentMatch());
     QVERIFY(custom.playMyGame());
-    for (int step = 0; step < 100 && fx.game->move_history.size() < 2; ++step) {
+    for (int step = 0; step < 100 && fx.game->state().move_history.size() < 2; ++step) {
         if (fx.game->is_person_turn())
-            QVERIFY(fx.play(line[fx.game->move_history.size()]));
+            QVERIFY(fx.play(line[fx.game->state().move_history.size()]));
         else
             fx.clock.advance(50);
     }
-    QCOMPARE(fx.game->move_history.size(), 2);
+    QCOMPARE(fx.game->state().move_history.size(), 2);
 
     files.save_current_game();
     auto *preview = qobject_cast<PgnPreviewDialog *>(files.lastDialog());
@@ -214,14 +214,14 @@ void TstCustomTournamentServices::savedGameOfThePlayersPairing()
     QVERIFY(!custom.event().pairing(custom.event().currentMatch())->finished());
     QVERIFY(files.load_saved_game_path(gam));
     QVERIFY2(custom.boardGame().pending(), qPrintable(talk.join(" | ")));
-    QCOMPARE(fx.game->move_history.size(), 2);
-    for (int step = 0; step < 200 && !fx.game->game_finished; ++step) {
-        if (fx.game->game_active && fx.game->is_person_turn())
-            QVERIFY(fx.play(line[fx.game->move_history.size()]));
+    QCOMPARE(fx.game->state().move_history.size(), 2);
+    for (int step = 0; step < 200 && !fx.game->state().game_finished; ++step) {
+        if (fx.game->state().game_active && fx.game->is_person_turn())
+            QVERIFY(fx.play(line[fx.game->state().move_history.size()]));
         else
             fx.clock.advance(50);
     }
-    QVERIFY(fx.game->game_finished);
+    QVERIFY(fx.game->state().game_finished);
     QCOMPARE(custom.event().state().recorded_matches, QStringList{first.key});
     QVERIFY(custom.event().finished());
     QCOMPARE(int(readFile(custom.event().state().pgn_file).count("[Round \"" + first.key.toUtf8() + "\"]")), 1);

@@ -59,18 +59,18 @@ private slots:
         f.view.answerYes = answerYes;
         f.game->start_new_game();
         QVERIFY(f.play("e2e4"));
-        QVERIFY(f.game->is_engine_thinking);
+        QVERIFY(f.game->state().is_engine_thinking);
         emit f.engine->engineClaim(kind, detail);
         if (archived.isEmpty()) {
-            QVERIFY(f.game->game_active);
-            QVERIFY(!f.game->game_finished);
+            QVERIFY(f.game->state().game_active);
+            QVERIFY(!f.game->state().game_finished);
             QVERIFY(f.archived.isEmpty());
             const QString expected = LanguageCatalog::instance().tr("en", talkKey).section('{', 0, 0).left(12);
             QVERIFY2(!f.view.talk.isEmpty() && f.view.talk.last().startsWith(expected), qPrintable(f.view.talk.join('|')));
         } else {
-            QVERIFY(f.game->game_finished);
+            QVERIFY(f.game->state().game_finished);
             QCOMPARE(f.archived, QStringList{archived});
-            QCOMPARE(f.game->last_game_result, archived.section(' ', 0, 0));
+            QCOMPARE(f.game->state().last_game_result, archived.section(' ', 0, 0));
             QCOMPARE(f.view.results.size(), size_t(1));
         }
         QCOMPARE(f.view.questions.size(), kind == "offer_draw" ? 1 : 0);
@@ -86,7 +86,7 @@ private slots:
         emit f.engine->engineClaim("offer_draw", {});  // engines repeat their offer: asked once
         QCOMPARE(f.view.questions.size(), 1);
         emit f.analysis->engineClaim("resign", {});  // the analysis engine plays nobody
-        QVERIFY(!f.game->game_finished);
+        QVERIFY(!f.game->state().game_finished);
         emit f.engine->engineClaim("resign", {});
         QCOMPARE(f.archived, QStringList{"1-0 resignation"});
         emit f.engine->engineClaim("result", "0-1 {Black mates}");  // after the end: nothing
@@ -118,15 +118,15 @@ private slots:
         f.engine->setResponder(silent());
         f.second->setResponder(silent());
         f.game->start_match_game("ZEL_26.7_Tavrel", "ext:ext_1");
-        QVERIFY(f.game->game_active);
+        QVERIFY(f.game->state().game_active);
         emit (fromBlack ? f.second : f.engine)->engineClaim(kind, detail);
         if (archived.isEmpty()) {
-            QVERIFY(!f.game->game_finished);
+            QVERIFY(!f.game->state().game_finished);
             QCOMPARE(f.view.questions.size(), 0);
         } else {
-            QVERIFY(f.game->game_finished);
+            QVERIFY(f.game->state().game_finished);
             QCOMPARE(f.archived, QStringList{archived});
-            QVERIFY(!f.game->automatic_match_running);
+            QVERIFY(!f.game->state().automatic_match_running);
         }
     }
 
@@ -153,12 +153,12 @@ private slots:
         f.view.answerYes = false;
         f.game->start_new_game();
         QVERIFY(f.play("e2e4"));
-        QTRY_COMPARE_WITH_TIMEOUT(f.game->move_history, (QStringList{"e2e4", "e7e5"}), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.game->state().move_history, (QStringList{"e2e4", "e7e5"}), 5000);
         QVERIFY(f.play("g1f3"));
-        QTRY_VERIFY_WITH_TIMEOUT(f.game->game_finished, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.game->state().game_finished, 5000);
         QCOMPARE(f.view.questions.size(), 1);  // the offer came first and was declined
         QCOMPARE(f.archived, QStringList{"1-0 resignation"});
-        QCOMPARE(f.game->last_game_termination, QStringLiteral("resignation"));
+        QCOMPARE(f.game->state().last_game_termination, QStringLiteral("resignation"));
         f.session->stop_engines();
     }
 };

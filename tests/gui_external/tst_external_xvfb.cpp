@@ -123,17 +123,17 @@ private slots:
             EngineClient *playing = window.session()->playing();
             QVERIFY(playing && playing->isRunning());
             QVERIFY2(playing->engine_id_name().contains(peer.engineName), qPrintable(playing->engine_id_name()));
-            QCOMPARE(game->active_external_engine_id, peer.id.mid(4));
+            QCOMPARE(game->state().active_external_engine_id, peer.id.mid(4));
             QCOMPARE(game->plate(Side::Black).name, window.externalEngines()->registry().get(peer.id.mid(4))->id_name);
 
             game->start_new_game();
             QVERIFY(game->execute_uci("e2e4", false));
-            QVERIFY2(waitFor([&] { return game->move_history.size() >= 2; }, 30000),
+            QVERIFY2(waitFor([&] { return game->state().move_history.size() >= 2; }, 30000),
                      qPrintable(peer.engineName + " did not answer"));
             QTest::qWait(300);
             shot(&window, "game_against_" + peer.reply);
             game->resign_game();
-            QVERIFY(game->game_finished);
+            QVERIFY(game->state().game_finished);
             QTest::qWait(100);
             for (QWidget *w : QApplication::topLevelWidgets())  // the result dialog
                 if (w != &window && w->isVisible() && w->isModal())

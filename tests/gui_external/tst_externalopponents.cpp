@@ -100,7 +100,7 @@ private slots:
         QVERIFY(r.opponents->picker_allowed());
         r.f.game->start_new_game();
         QVERIFY(r.f.play("e2e4"));
-        QVERIFY2(r.f.game->game_active && !r.f.game->game_finished, qPrintable(r.f.game->last_game_termination));
+        QVERIFY2(r.f.game->state().game_active && !r.f.game->state().game_finished, qPrintable(r.f.game->state().last_game_termination));
         QVERIFY(!r.opponents->picker_allowed());  // a game runs
         QVERIFY(!r.opponents->choose_opponent("ext:" + r.wbId, false));
         r.f.game->resign_game();
@@ -134,9 +134,9 @@ private slots:
         auto *wb = qobject_cast<WinBoardEngineManager *>(r.f.session->playing());
         QVERIFY(wb && wb->isRunning());
         QCOMPARE(own->stopCount(), 1);  // kept aside, stopped
-        QCOMPARE(r.f.game->active_external_engine_id, r.wbId);
+        QCOMPARE(r.f.game->state().active_external_engine_id, r.wbId);
         QCOMPARE(r.f.session->settings().active_external_engine_id, r.wbId);
-        QVERIFY(r.f.game->rated_game);
+        QVERIFY(r.f.game->state().rated_game);
         QCOMPARE(r.opponents->current_opponent(), "ext:" + r.wbId);
         const GameController::Plate plate = r.f.game->plate(Side::Black);
         QCOMPARE(plate.name, QString("Fairy Fake"));
@@ -147,27 +147,27 @@ private slots:
         // A failed start leaves the registered engine in place.
         QVERIFY(!r.opponents->choose_opponent("ext:" + r.missingId, false));
         QCOMPARE(r.f.session->playing(), wb);
-        QCOMPARE(r.f.game->active_external_engine_id, r.wbId);
+        QCOMPARE(r.f.game->state().active_external_engine_id, r.wbId);
 
         // A game: the person opens, the WinBoard engine answers through the controller.
         r.f.game->start_new_game();
         QVERIFY(r.f.play("e2e4"));
-        QTRY_COMPARE_WITH_TIMEOUT(r.f.game->move_history, (QStringList{"e2e4", "g8f6"}), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(r.f.game->state().move_history, (QStringList{"e2e4", "g8f6"}), 5000);
         QVERIFY(r.telemetry >= 1);  // its thinking line reached the playing engine's telemetry
-        QCOMPARE(r.f.game->move_uci_info.size(), 1);  // its thinking came with its move
-        QCOMPARE(r.f.game->move_uci_info.first().value("depth"), QString("1"));
+        QCOMPARE(r.f.game->state().move_uci_info.size(), 1);  // its thinking came with its move
+        QCOMPARE(r.f.game->state().move_uci_info.first().value("depth"), QString("1"));
         r.f.game->resign_game();
         QCOMPARE(r.f.archived, QStringList{"0-1 resignation"});
 
         // A personality: the own engine's own client returns, started and in character.
-        const QString personality = r.f.game->current_personality.name;
+        const QString personality = r.f.game->state().current_personality.name;
         QVERIFY(r.opponents->choose_opponent(personality, false));
         QCOMPARE(static_cast<EngineClient *>(r.f.session->playing()), static_cast<EngineClient *>(own));
         QVERIFY(own->isRunning());
         QCOMPARE(own->optionValue("Personality"), personality);
-        QVERIFY(r.f.game->active_external_engine_id.isEmpty());
+        QVERIFY(r.f.game->state().active_external_engine_id.isEmpty());
         QVERIFY(r.f.session->settings().active_external_engine_id.isEmpty());
-        QCOMPARE(r.f.game->plate(Side::Black).name, r.f.game->current_personality.display);
+        QCOMPARE(r.f.game->plate(Side::Black).name, r.f.game->state().current_personality.display);
         // Its answers still reach the controller.
         own->setResponder([](const ScriptedEngineClient::Request &) {
             return std::optional<ScriptedEngineClient::Reply>(ScriptedEngineClient::Reply{QString("e7e5"), {}, 0, {}});
@@ -175,7 +175,7 @@ private slots:
         r.f.game->start_new_game();
         r.f.play("e2e4");
         r.f.clock.run_due();
-        QCOMPARE(r.f.game->move_history, (QStringList{"e2e4", "e7e5"}));
+        QCOMPARE(r.f.game->state().move_history, (QStringList{"e2e4", "e7e5"}));
     }
 
     void modeChangesBringTheOwnEngineBack()
@@ -190,8 +190,8 @@ private slots:
         r.f.game->on_mode_changed("personality_match");
         QVERIFY(r.opponents->use_own_engine());
         QCOMPARE(static_cast<EngineClient *>(r.f.session->playing()), static_cast<EngineClient *>(r.f.engine));
-        QCOMPARE(r.f.game->game_mode, QString("personality_match"));  // the mode stays
-        QVERIFY(r.f.game->active_external_engine_id.isEmpty());
+        QCOMPARE(r.f.game->state().game_mode, QString("personality_match"));  // the mode stays
+        QVERIFY(r.f.game->state().active_external_engine_id.isEmpty());
         QVERIFY(r.f.session->settings().active_external_engine_id.isEmpty());
     }
 
@@ -202,7 +202,7 @@ private slots:
         r.f.session->settings().analysis_external_engine_id = r.wbId;  // WinBoard: cannot analyse here
         r.opponents->apply_stored_choices();
         QVERIFY(qobject_cast<WinBoardEngineManager *>(r.f.session->playing()));
-        QCOMPARE(r.f.game->active_external_engine_id, r.wbId);
+        QCOMPARE(r.f.game->state().active_external_engine_id, r.wbId);
         QVERIFY(r.f.session->settings().analysis_external_engine_id.isEmpty());  // forgotten
 
         Rig gone;
@@ -210,7 +210,7 @@ private slots:
         gone.opponents->apply_stored_choices();
         QCOMPARE(static_cast<EngineClient *>(gone.f.session->playing()), static_cast<EngineClient *>(gone.f.engine));
         QVERIFY(gone.f.session->settings().active_external_engine_id.isEmpty());
-        QVERIFY(gone.f.game->active_external_engine_id.isEmpty());
+        QVERIFY(gone.f.game->state().active_external_engine_id.isEmpty());
         r.f.session->stop_engines();
     }
 
@@ -245,14 +245,14 @@ private slots:
     void savedGameBringsBackItsRegisteredOpponent()
     {
         Rig r;
-        r.opponents->installInto(r.f.game->hooks);
+        r.opponents->installInto(r.f.game->hooks());
         ScriptedEngineClient *own = r.f.engine;
-        const QString personality = r.f.game->current_personality.name;
+        const QString personality = r.f.game->state().current_personality.name;
         // A game against the registered engine, saved after its first answer.
         QVERIFY(r.opponents->choose_opponent("ext:" + r.wbId, false));
         r.f.game->start_new_game();
         QVERIFY(r.f.play("e2e4"));
-        QTRY_COMPARE_WITH_TIMEOUT(r.f.game->move_history, (QStringList{"e2e4", "g8f6"}), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(r.f.game->state().move_history, (QStringList{"e2e4", "g8f6"}), 5000);
         const QJsonObject saved = r.f.game->saved_game_state();
         QCOMPARE(saved.value("active_external_engine_id").toString(), r.wbId);
         r.f.game->resign_game();
@@ -264,11 +264,11 @@ private slots:
         QVERIFY2(r.f.game->restore_saved_game(restorable(saved), &error), qPrintable(error));
         auto *wb = qobject_cast<WinBoardEngineManager *>(r.f.session->playing());
         QVERIFY(wb && wb->isRunning());
-        QCOMPARE(r.f.game->active_external_engine_id, r.wbId);
+        QCOMPARE(r.f.game->state().active_external_engine_id, r.wbId);
         QCOMPARE(r.f.session->settings().active_external_engine_id, r.wbId);
         QCOMPARE(r.f.game->plate(Side::Black).name, QString("Fairy Fake"));
-        QVERIFY(r.f.game->game_active && !r.f.game->game_finished);
-        QCOMPARE(r.f.game->move_history, (QStringList{"e2e4", "g8f6"}));
+        QVERIFY(r.f.game->state().game_active && !r.f.game->state().game_finished);
+        QCOMPARE(r.f.game->state().move_history, (QStringList{"e2e4", "g8f6"}));
         r.f.game->resign_game();
 
         // An engine that is gone or cannot start: refused, and nothing has changed.
@@ -282,10 +282,10 @@ private slots:
             QVERIFY2(!r.f.game->restore_saved_game(restorable(other), &error), qPrintable(id));
             QCOMPARE(error, LanguageCatalog::instance().tr(r.f.session->settings().language, "saved_game_engine_unavailable"));
             QCOMPARE(static_cast<EngineClient *>(r.f.session->playing()), static_cast<EngineClient *>(wb));
-            QCOMPARE(r.f.game->active_external_engine_id, r.wbId);
-            QCOMPARE(r.f.game->move_history, (QStringList{"e2e4", "g8f6"}));
+            QCOMPARE(r.f.game->state().active_external_engine_id, r.wbId);
+            QCOMPARE(r.f.game->state().move_history, (QStringList{"e2e4", "g8f6"}));
             QCOMPARE(r.f.game->board().fen(), fenBefore);
-            QVERIFY(r.f.game->game_finished);
+            QVERIFY(r.f.game->state().game_finished);
         }
 
         // A game against a personality brings the own engine back in its place.
@@ -294,7 +294,7 @@ private slots:
         QVERIFY2(r.f.game->restore_saved_game(restorable(mine), &error), qPrintable(error));
         QCOMPARE(static_cast<EngineClient *>(r.f.session->playing()), static_cast<EngineClient *>(own));
         QVERIFY(own->isRunning());
-        QVERIFY(r.f.game->active_external_engine_id.isEmpty());
+        QVERIFY(r.f.game->state().active_external_engine_id.isEmpty());
         QCOMPARE(own->optionValue("Personality"), personality);
         r.f.session->stop_engines();
     }

@@ -63,24 +63,24 @@ private slots:
         RecordingView view;
         GameController game(session, model, view, personalities);
         QStringList archived;
-        game.hooks.archive_game = [&](const FinishedGame &g) { archived << g.result + ' ' + g.termination; };
+        game.hooks().archive_game = [&](const FinishedGame &g) { archived << g.result + ' ' + g.termination; };
         game.clock().base_white_time_ms = 20000;  // 20 s + 0.2 s a side
         game.clock().base_increment_ms = 200;
         game.clock().reset_for_new_game();
         game.start_match_game("ZEL_26.7_Tavrel", "ext:" + entry.id);
-        QVERIFY(game.game_active);
+        QVERIFY(game.state().game_active);
 
         QElapsedTimer wall;
         wall.start();
-        while (!game.game_finished && wall.elapsed() < 150000)
+        while (!game.state().game_finished && wall.elapsed() < 150000)
             QTest::qWait(20);
-        QVERIFY2(game.game_finished, "the game did not end in time");
+        QVERIFY2(game.state().game_finished, "the game did not end in time");
         QCOMPARE(archived.size(), 1);
         QVERIFY2(!archived.first().contains("engine failure"), qPrintable(archived.first()));
-        QVERIFY(game.move_history.size() >= 2);
+        QVERIFY(game.state().move_history.size() >= 2);
         // Both engines' thinking came with their moves (the peer's as WinBoard or UCI telemetry).
-        QVERIFY(game.move_uci_info.size() >= 2);
-        qInfo("%s: %lld plies, %s", qPrintable(black->engine_id_name()), qlonglong(game.move_history.size()),
+        QVERIFY(game.state().move_uci_info.size() >= 2);
+        qInfo("%s: %lld plies, %s", qPrintable(black->engine_id_name()), qlonglong(game.state().move_history.size()),
               qPrintable(archived.first()));
         session.stop_engines();
     }

@@ -100,7 +100,7 @@ struct Ui {
         ctx.chooseSaveFile = [this](QWidget *, const QString &, const QString &, const QString &) { return savePath; };
         ctx.now = [] { return QDateTime(QDate(2026, 12, 14), QTime(21, 30, 5)); };
         files = std::make_unique<GameFilesServices>(ctx);
-        files->installInto(fx.game->hooks);
+        files->installInto(fx.game->hooks());
         files->connectPanels(info);
         window.resize(400, 900);
     }
@@ -153,7 +153,7 @@ struct StudyRig : Ui {
         actx.analysisEngine = fx.analysis;
         actx.settings = &fx.session->settings();
         analysis = std::make_unique<AnalysisServices>(actx);
-        analysis->installInto(fx.game->hooks);
+        analysis->installInto(fx.game->hooks());
         analysis->connectPanels(controls, info);
         BookContext bctx;
         bctx.window = &window;
@@ -205,9 +205,9 @@ private slots:
         QVERIFY(picker);
         QCOMPARE(picker->list()->count(), 3);
         QVERIFY(picker->list()->item(1)->text().contains(QStringLiteral("Carla (2100) - Dario")));
-        QVERIFY(!ui.fx.game->pgn_game_shown);  // nothing loaded before the choice
+        QVERIFY(!ui.fx.game->state().pgn_game_shown);  // nothing loaded before the choice
         picker->choose(1);
-        QVERIFY(ui.fx.game->pgn_game_shown);
+        QVERIFY(ui.fx.game->state().pgn_game_shown);
         QCOMPARE(ui.files->browser().game().header(QStringLiteral("White")), QStringLiteral("Carla"));
         QCOMPARE(ui.fx.game->plate(Side::White).name, QStringLiteral("♔ Carla"));
         QCOMPARE(ui.fx.game->plate(Side::White).rating, QStringLiteral("2100"));
@@ -346,7 +346,7 @@ private slots:
 
         // A game played on the board: moves, clocks and the time control.
         Ui live;
-        live.fx.game->game_mode = QStringLiteral("human_vs_human");
+        live.fx.game->set_game_mode(QStringLiteral("human_vs_human"));
         live.fx.game->start_new_game();
         QVERIFY(live.play(QStringLiteral("e2e4")) && live.play(QStringLiteral("e7e5")));
         QVERIFY(live.moveListText().startsWith(QStringLiteral("1. e4\n   ... e5")));
@@ -368,7 +368,7 @@ private slots:
     {
         Ui ui;
         ui.profile = QStringLiteral("ada");
-        ui.fx.game->game_mode = QStringLiteral("human_vs_human");
+        ui.fx.game->set_game_mode(QStringLiteral("human_vs_human"));
         ui.fx.game->start_new_game();
         for (const char *m : {"e2e4", "c7c5", "g1f3"})
             QVERIFY(ui.play(QString::fromLatin1(m)));
@@ -385,7 +385,7 @@ private slots:
         QVERIFY(!ui.files->load_saved_game_path(gam));
         QCOMPARE(ui.talk.last(), T("load_game_running_warning"));
         ui.fx.game->resign_game();
-        QVERIFY(!ui.fx.game->game_active);
+        QVERIFY(!ui.fx.game->state().game_active);
         ui.fx.game->start_new_game();
         ui.fx.game->resign_game();
 
@@ -422,27 +422,27 @@ private slots:
             else
                 QVERIFY2(ui.talk.last().startsWith(T("saved_game_error", {{"error", QString()}})), qPrintable(ui.talk.last()));
             QCOMPARE(ui.fen(), before);
-            QVERIFY(!ui.fx.game->game_active);
+            QVERIFY(!ui.fx.game->state().game_active);
         }
 
         // The saved game comes back as it was, running, with the person to move... after the engine-free mode's turn.
         QVERIFY(ui.files->load_saved_game_path(gam));
         QCOMPARE(ui.talk.last(), T("saved_game_loaded", {{"filename", QStringLiteral("game.gam")}}));
         QCOMPARE(ui.fen(), fen);
-        QCOMPARE(ui.fx.game->move_history, (QStringList{"e2e4", "c7c5", "g1f3"}));
-        QVERIFY(ui.fx.game->game_active);
-        QCOMPARE(ui.fx.game->game_mode, QStringLiteral("human_vs_human"));
+        QCOMPARE(ui.fx.game->state().move_history, (QStringList{"e2e4", "c7c5", "g1f3"}));
+        QVERIFY(ui.fx.game->state().game_active);
+        QCOMPARE(ui.fx.game->state().game_mode, QStringLiteral("human_vs_human"));
         QVERIFY(ui.play(QStringLiteral("d7d6")));
     }
 
     void finishedGameIsArchivedAndLoadsFromTheArchiveWindow()
     {
         Ui ui;
-        ui.fx.game->game_mode = QStringLiteral("human_vs_human");
+        ui.fx.game->set_game_mode(QStringLiteral("human_vs_human"));
         ui.fx.game->start_new_game();
         for (const char *m : {"f2f3", "e7e5", "g2g4", "d8h4"})
             QVERIFY(ui.play(QString::fromLatin1(m)));
-        QVERIFY(ui.fx.game->game_finished);
+        QVERIFY(ui.fx.game->state().game_finished);
         QCOMPARE(ui.fx.archived, QStringList{QStringLiteral("0-1 checkmate")});  // the earlier hook still runs
         const GameArchive::ReadResult read = GameArchive(ui.files->archivePath()).readAll();
         QCOMPARE(read.records.size(), size_t(1));
@@ -460,7 +460,7 @@ private slots:
         QCOMPARE(archive->list()->count(), 1);
         QVERIFY(archive->list()->item(0)->text().endsWith(QStringLiteral("0-1")));
         archive->loadSelected();
-        QVERIFY(ui.fx.game->pgn_game_shown);
+        QVERIFY(ui.fx.game->state().pgn_game_shown);
         QCOMPARE(ui.files->browser().game().mainLineUci(), (QStringList{"f2f3", "e7e5", "g2g4", "d8h4"}));
     }
 
@@ -476,7 +476,7 @@ private slots:
         QVERIFY(box);  // no archive yet
         QCOMPARE(box->text(), T("archive_empty"));
 
-        ui.fx.game->game_mode = QStringLiteral("human_vs_human");
+        ui.fx.game->set_game_mode(QStringLiteral("human_vs_human"));
         ui.fx.game->start_new_game();
         QVERIFY(ui.play(QStringLiteral("e2e4")));
         ui.files->liveAnalysisRecords = [] {
@@ -570,7 +570,7 @@ private slots:
         QCOMPARE(ui.files->browser().current(), ui.files->browser().game().root());
 
         lock->click();
-        QVERIFY(ui.fx.game->study_edit_mode);
+        QVERIFY(ui.fx.game->state().study_edit_mode);
         QCOMPARE(lock->text(), QStringLiteral("🔓"));
         QCOMPARE(lock->property("zelButton").toString(), QStringLiteral("#e94560"));
         QCOMPARE(lock->accessibleName(), T("pgn_edit_unlocked"));
@@ -598,8 +598,8 @@ private slots:
         clickMove(input, 6, 21);  // g1f3
         QVERIFY(ui.moveListText().contains(QStringLiteral("(1... d5 2. Nf3)")));
         // No game was played: only the loaded game's tree changed; saving writes the variation.
-        QVERIFY(ui.fx.game->move_history.isEmpty());
-        QVERIFY(!ui.fx.game->game_active);
+        QVERIFY(ui.fx.game->state().move_history.isEmpty());
+        QVERIFY(!ui.fx.game->state().game_active);
         QVERIFY(ui.files->current_pgn_text().contains(QStringLiteral("( 1... d5 2. Nf3 )")));
         PgnReadResult back = pgn::readCollection(ui.files->current_pgn_text().toUtf8());
         QCOMPARE(back.games.size(), size_t(1));
@@ -614,7 +614,7 @@ private slots:
         // A promotion asks for the piece first.
         writeFile(path, "[SetUp \"1\"]\n[FEN \"4k3/P7/8/8/8/8/8/4K3 w - - 0 1\"]\n\n1. Kd2 *\n");
         QVERIFY(ui.files->load_pgn_path(path));
-        QVERIFY(!ui.fx.game->study_edit_mode);  // a new game starts locked
+        QVERIFY(!ui.fx.game->state().study_edit_mode);  // a new game starts locked
         lock->click();
         ui.fx.view.promotionPiece = 4;  // rook
         clickMove(input, 48, 56);
@@ -627,7 +627,7 @@ private slots:
         QVERIFY(!lock->isEnabled());
         QVERIFY(!ui.fx.game->toggle_study_edit());
         QVERIFY(ui.play(QStringLiteral("e2e4")));
-        QCOMPARE(ui.fx.game->move_history, QStringList{"e2e4"});
+        QCOMPARE(ui.fx.game->state().move_history, QStringList{"e2e4"});
         ui.fx.game->setBoardInput(nullptr);
     }
 
@@ -642,10 +642,10 @@ private slots:
         // The study button turns the board into a study board on the loaded game.
         QVERIFY(r.controls.studyButton->isEnabled());
         r.controls.studyButton->click();
-        QVERIFY(r.fx.game->study_board_active);
-        QVERIFY(r.fx.game->study_edit_mode);
-        QVERIFY(r.fx.game->pgn_game_shown);
-        QVERIFY(!r.fx.game->setup_position_active);
+        QVERIFY(r.fx.game->state().study_board_active);
+        QVERIFY(r.fx.game->state().study_edit_mode);
+        QVERIFY(r.fx.game->state().pgn_game_shown);
+        QVERIFY(!r.fx.game->state().setup_position_active);
         QVERIFY(r.files->browser().hasGame());
         QVERIFY(!r.analysis->live()->isAnalyzing());  // analysis and review stopped
         QVERIFY(!r.controls.primaryButton->isEnabled());
@@ -665,11 +665,11 @@ private slots:
         r.info.navBack->click();
         QCOMPARE(r.lastAnalysisFen(), fenAfter({"e2e4"}));
         QVERIFY(r.files->current_pgn_text().contains(QStringLiteral("1. e4 e5 ( 1... c5 ) 2. Nf3 Nc6")));
-        QVERIFY(r.fx.game->move_history.isEmpty());
+        QVERIFY(r.fx.game->state().move_history.isEmpty());
 
         // Leaving the study board leaves the game too.
         r.controls.studyButton->click();
-        QVERIFY(!r.fx.game->study_board_active);
+        QVERIFY(!r.fx.game->state().study_board_active);
         QVERIFY(!r.files->browser().hasGame());
         QVERIFY(r.controls.primaryButton->isEnabled());
     }
@@ -706,7 +706,7 @@ private slots:
         QVERIFY(r.files->current_pgn_text().contains(QStringLiteral("1. e4 e5 ( 1... c5 ) *")));
         // Leaving the study board: the list is empty again.
         r.controls.studyButton->click();
-        QVERIFY(!r.fx.game->study_board_active);
+        QVERIFY(!r.fx.game->state().study_board_active);
         QCOMPARE(r.moveListText(), QString());
     }
 };

@@ -46,7 +46,7 @@ int main(int argc, char **argv)
             return;
         }
         EngineClient *analysis = window.session()->analysis();
-        game->hooks.position_changed = [game, analysis] {
+        game->hooks().position_changed = [game, analysis] {
             if (analysis && analysis->isRunning())
                 analysis->update_analysis_position(game->board().fen());
         };
@@ -57,7 +57,7 @@ int main(int argc, char **argv)
             const qint64 worst = gaps.empty() ? 0 : gaps.back();
             const qint64 p99 = gaps.empty() ? 0 : gaps[gaps.size() * 99 / 100];
             std::printf("game: %s (%s), %lld plies\n", qPrintable(result), qPrintable(why),
-                        qlonglong(game->move_history.size()));
+                        qlonglong(game->state().move_history.size()));
             std::printf("event loop: %zu beats of 5 ms, longest stall %lld ms, 99th percentile %lld ms (goal: under 50 ms)\n",
                         gaps.size(), qlonglong(worst), qlonglong(p99));
             std::fflush(stdout);

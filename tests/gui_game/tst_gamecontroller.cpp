@@ -42,11 +42,11 @@ private slots:
         f.game->start_new_game();
         for (const char *m : {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1"})
             QVERIFY(f.play(m));
-        QVERIFY(!f.game->game_finished);
+        QVERIFY(!f.game->state().game_finished);
         QVERIFY(f.play("f6g8"));  // the start position for the third time
-        QVERIFY(f.game->game_finished);
-        QCOMPARE(f.game->last_game_result, QStringLiteral("1/2-1/2"));
-        QCOMPARE(f.game->last_game_termination, QStringLiteral("threefold repetition"));
+        QVERIFY(f.game->state().game_finished);
+        QCOMPARE(f.game->state().last_game_result, QStringLiteral("1/2-1/2"));
+        QCOMPARE(f.game->state().last_game_termination, QStringLiteral("threefold repetition"));
         QCOMPARE(f.archived, QStringList{"1/2-1/2 threefold repetition"});
         QCOMPARE(f.view.results.size(), size_t(1));
 
@@ -55,8 +55,8 @@ private slots:
         g.game->on_mode_changed("human_vs_human");
         QVERIFY(g.game->activate_setup_position("7k/8/8/8/8/8/8/K5R1 w - - 99 80"));
         QVERIFY(g.play("g1g2"));
-        QVERIFY(g.game->game_active);
-        QVERIFY(!g.game->game_finished);
+        QVERIFY(g.game->state().game_active);
+        QVERIFY(!g.game->state().game_finished);
         QVERIFY(g.game->board().canClaimFiftyMoves());
     }
 
@@ -66,18 +66,18 @@ private slots:
         f.engine->setResponder(sequence({"e7e5"}));
         f.game->start_new_game();
         QVERIFY(f.play("e2e4"));
-        QVERIFY(f.game->is_engine_thinking);
+        QVERIFY(f.game->state().is_engine_thinking);
         const auto req = f.engine->lastMoveRequest();
         QVERIFY(req);
         QCOMPARE(req->moves, QStringList{"e2e4"});
         QVERIFY(req->wtime >= 100 && req->btime >= 100);
         // A late answer with a stale number is ignored.
         f.game->on_engine_move_ready(req->job + 100, QStringLiteral("d7d5"), {});
-        QCOMPARE(f.game->move_history.size(), 1);
+        QCOMPARE(f.game->state().move_history.size(), 1);
         f.clock.run_due();
-        QCOMPARE(f.game->move_history, (QStringList{"e2e4", "e7e5"}));
-        QVERIFY(!f.game->is_engine_thinking);
-        QCOMPARE(f.engine->optionValue("Personality"), f.game->current_personality.name);
+        QCOMPARE(f.game->state().move_history, (QStringList{"e2e4", "e7e5"}));
+        QVERIFY(!f.game->state().is_engine_thinking);
+        QCOMPARE(f.engine->optionValue("Personality"), f.game->state().current_personality.name);
     }
 
     void engineOpensWhenThePersonHasBlack()
@@ -89,7 +89,7 @@ private slots:
         QVERIFY(f.model.flipped());
         QVERIFY(f.game->clock().running());  // no grace for the engine's first move
         f.clock.run_due();
-        QCOMPARE(f.game->move_history, QStringList{"d2d4"});
+        QCOMPARE(f.game->state().move_history, QStringList{"d2d4"});
     }
 
     void illegalOrMissingEngineMovesNeverBreakTheGame()
@@ -99,16 +99,16 @@ private slots:
         f.play("e2e4");
         const int job = f.engine->lastMoveRequest()->job;
         f.game->on_engine_move_ready(job, QStringLiteral("e2e4"), {});  // illegal: game waits
-        QCOMPARE(f.game->move_history.size(), 1);
-        QVERIFY(f.game->game_active);
-        QVERIFY(!f.game->game_finished);
+        QCOMPARE(f.game->state().move_history.size(), 1);
+        QVERIFY(f.game->state().game_active);
+        QVERIFY(!f.game->state().game_finished);
         f.game->start_new_game();
         f.play("d2d4");
         f.game->on_engine_move_ready(f.engine->lastMoveRequest()->job, QStringLiteral("(none)"), {});
         QVERIFY(f.view.talk.last().size() > 0);
-        QCOMPARE(f.game->move_history.size(), 1);
+        QCOMPARE(f.game->state().move_history.size(), 1);
         f.game->on_engine_move_ready(f.engine->lastMoveRequest()->job, QStringLiteral("zz99"), {});
-        QCOMPARE(f.game->move_history.size(), 1);
+        QCOMPARE(f.game->state().move_history.size(), 1);
     }
 
     void takebackRemovesTwoOnThePersonsTurnAndOneOnTheEngines()
@@ -118,13 +118,13 @@ private slots:
         f.game->start_new_game();
         f.play("e2e4");
         f.clock.run_due();
-        QCOMPARE(f.game->move_history.size(), 2);
+        QCOMPARE(f.game->state().move_history.size(), 2);
         f.game->takeback_move();
-        QCOMPARE(f.game->move_history.size(), 0);
+        QCOMPARE(f.game->state().move_history.size(), 0);
         QCOMPARE(f.game->board().fen(), ChessBoard().fen());
         f.game->redo_move();
-        QCOMPARE(f.game->move_history.size(), 2);
-        QVERIFY(!f.game->is_engine_thinking);  // redo starts no search
+        QCOMPARE(f.game->state().move_history.size(), 2);
+        QVERIFY(!f.game->state().is_engine_thinking);  // redo starts no search
 
         // On the engine's turn: one move, and its search is cancelled.
         GameFixture g;
@@ -132,11 +132,11 @@ private slots:
         g.play("d2d4");
         const auto searching = g.engine->lastMoveRequest();
         g.game->takeback_move();
-        QCOMPARE(g.game->move_history.size(), 0);
-        QVERIFY(!g.game->is_engine_thinking);
+        QCOMPARE(g.game->state().move_history.size(), 0);
+        QVERIFY(!g.game->state().is_engine_thinking);
         QVERIFY(g.engine->requests().back().cancelled);
         g.game->on_engine_move_ready(searching->job, QStringLiteral("d7d5"), {});  // late answer ignored
-        QCOMPARE(g.game->move_history.size(), 0);
+        QCOMPARE(g.game->state().move_history.size(), 0);
     }
 
     void ratedGamesHaveNoUndoAndTwoPlayerGamesAreNeverRated()
@@ -150,17 +150,17 @@ private slots:
         f.clock.run_due();
         QVERIFY(!f.game->undo_allowed());
         f.game->takeback_move();
-        QCOMPARE(f.game->move_history.size(), 2);
+        QCOMPARE(f.game->state().move_history.size(), 2);
         f.game->resign_game();
-        QVERIFY(f.game->game_finished);
-        QCOMPARE(f.game->last_game_result, QStringLiteral("0-1"));
+        QVERIFY(f.game->state().game_finished);
+        QCOMPARE(f.game->state().last_game_result, QStringLiteral("0-1"));
         // No ratings part is attached: nothing was recorded.
-        QVERIFY(!f.game->game_recorded);
+        QVERIFY(!f.game->state().game_recorded);
 
         GameFixture g;
         g.game->on_mode_changed("human_vs_human");
         g.game->on_rated_changed(true);
-        QVERIFY(!g.game->rated_game);
+        QVERIFY(!g.game->state().rated_game);
     }
 
     void personsDrawOfferFollowsTheEnginesScore_data()
@@ -192,7 +192,7 @@ private slots:
         f.clock.run_due();
         QVERIFY(f.game->draw_offer_enabled());
         f.game->offer_draw();
-        QCOMPARE(f.game->game_finished, accepted);
+        QCOMPARE(f.game->state().game_finished, accepted);
         if (accepted)
             QCOMPARE(f.archived, QStringList{"1/2-1/2 draw agreement"});
     }
@@ -209,10 +209,10 @@ private slots:
         for (const QString &m : walk)
             QVERIFY2(f.play(m), qPrintable(m));
         f.game->on_mode_changed("human_vs_zel");  // refused while the game runs
-        QCOMPARE(f.game->game_mode, QStringLiteral("human_vs_human"));
+        QCOMPARE(f.game->state().game_mode, QStringLiteral("human_vs_human"));
         // Continue as a game against the engine from here.
-        f.game->game_mode = QStringLiteral("human_vs_zel");
-        f.game->human_side = QStringLiteral("white");
+        f.game->set_game_mode(QStringLiteral("human_vs_zel"));
+        f.game->set_human_side(QStringLiteral("white"));
         f.engine->setResponder(sequence({"g8e7", "b8c6", "e7f5"}, cp(0)));
         QVERIFY(f.play("g1e2"));  // ply 25
         f.clock.run_due();        // engine's ply 26: level once
@@ -222,10 +222,10 @@ private slots:
         QVERIFY(f.view.questions.isEmpty());
         QVERIFY(f.play("e2f4"));
         f.clock.run_due();  // three times: the offer comes, declined
-        QCOMPARE(f.game->move_history.size(), 30);
+        QCOMPARE(f.game->state().move_history.size(), 30);
         QCOMPARE(f.view.questions.size(), 1);
-        QVERIFY(f.game->draw_offer_next_ply >= 40 && f.game->draw_offer_next_ply <= 55);
-        QVERIFY(!f.game->game_finished);
+        QVERIFY(f.game->state().draw_offer_next_ply >= 40 && f.game->state().draw_offer_next_ply <= 55);
+        QVERIFY(!f.game->state().game_finished);
     }
 
     void personalityResignsAfterItsStreakAndOnlyWithLuck()
@@ -239,12 +239,11 @@ private slots:
         f.game->on_personality_changed("Quitter");
         f.engine->setResponder(always("", cp(-520)));  // never plays; only the resign check matters
         f.game->start_new_game();
-        f.game->personality_resign_required_moves = {7, 7};
+        f.game->set_personality_resign_required_moves({7, 7});
         f.nextRandom = 0.2;  // below 0.65: the personality plays on once
         int answers = 0;
         auto answer = [&](int score) {
-            f.game->is_engine_thinking = true;
-            f.game->engine_request_id = 1000 + answers;
+            f.game->await_engine_move(1000 + answers);
             // Black (the engine) to move: make it so by a legal null-ish position change.
             f.game->on_engine_move_ready(1000 + answers, std::nullopt, cp(score));
             ++answers;
@@ -252,19 +251,19 @@ private slots:
         f.play("e2e4");
         for (int i = 0; i < 6; ++i)
             answer(-520);
-        QCOMPARE(f.game->resign_streaks[1], 6);
+        QCOMPARE(f.game->state().resign_streaks[1], 6);
         answer(-300);  // above the threshold: the streak starts again
-        QCOMPARE(f.game->resign_streaks[1], 0);
+        QCOMPARE(f.game->state().resign_streaks[1], 0);
         for (int i = 0; i < 7; ++i)
             answer(-500);
-        QVERIFY(!f.game->game_finished);  // unlucky draw: chooses to continue
-        QVERIFY(f.game->personality_resign_required_moves[1] >= 8);
+        QVERIFY(!f.game->state().game_finished);  // unlucky draw: chooses to continue
+        QVERIFY(f.game->state().personality_resign_required_moves[1] >= 8);
         f.nextRandom = 0.9;
-        while (!f.game->game_finished && answers < 40)
+        while (!f.game->state().game_finished && answers < 40)
             answer(-600);
-        QVERIFY(f.game->game_finished);
-        QCOMPARE(f.game->last_game_result, QStringLiteral("1-0"));
-        QCOMPARE(f.game->last_game_termination, QStringLiteral("resignation"));
+        QVERIFY(f.game->state().game_finished);
+        QCOMPARE(f.game->state().last_game_result, QStringLiteral("1-0"));
+        QCOMPARE(f.game->state().last_game_termination, QStringLiteral("resignation"));
         QCOMPARE(f.archived, QStringList{"1-0 resignation"});
 
         // A lone king resigns at once.
@@ -272,9 +271,9 @@ private slots:
         g.game->on_personality_changed("Quitter");
         QVERIFY(g.game->activate_setup_position("4k3/8/8/8/8/8/3QP3/4K3 w - - 0 1"));
         g.play("e2e3");
-        g.game->on_engine_move_ready(g.game->engine_request_id, QStringLiteral("e8d8"), cp(-900));
-        QVERIFY(g.game->game_finished);
-        QCOMPARE(g.game->last_game_result, QStringLiteral("1-0"));
+        g.game->on_engine_move_ready(g.game->state().engine_request_id, QStringLiteral("e8d8"), cp(-900));
+        QVERIFY(g.game->state().game_finished);
+        QCOMPARE(g.game->state().last_game_result, QStringLiteral("1-0"));
     }
 
     void lossOnTimeAndTheContinuation()
@@ -286,14 +285,14 @@ private slots:
         f.game->start_new_game();
         f.play("e2e4");  // Black's clock runs now
         f.clock.advance(61000);
-        QVERIFY(f.game->game_finished);
-        QCOMPARE(f.game->last_game_result, QStringLiteral("1-0"));
-        QCOMPARE(f.game->last_game_termination, QStringLiteral("time forfeit"));
+        QVERIFY(f.game->state().game_finished);
+        QCOMPARE(f.game->state().last_game_result, QStringLiteral("1-0"));
+        QCOMPARE(f.game->state().last_game_termination, QStringLiteral("time forfeit"));
         QCOMPARE(f.archived, QStringList{"1-0 time forfeit"});
 
         // Against the engine, with continuation: the person plays on, the result stays.
         GameFixture g;
-        g.game->continue_after_time = true;
+        g.game->set_continue_after_time(true);
         g.engine->setResponder(always("", {}));
         g.engine->setResponder([](const ScriptedEngineClient::Request &r) -> std::optional<ScriptedEngineClient::Reply> {
             ChessBoard b;
@@ -306,28 +305,28 @@ private slots:
         g.play("e2e4");
         g.clock.run_due();
         g.clock.advance(62000);  // the person (White) runs out
-        QVERIFY(g.game->informal_time_continuation);
-        QCOMPARE(g.game->official_result, QStringLiteral("0-1"));
-        QVERIFY(g.game->game_active);
+        QVERIFY(g.game->state().informal_time_continuation);
+        QCOMPARE(g.game->state().official_result, QStringLiteral("0-1"));
+        QVERIFY(g.game->state().game_active);
         QVERIFY(g.game->clock().time_ms(Side::White) <= 0);
         QVERIFY(g.play(g.game->board().uci(g.game->board().legalMoves().front())));
         g.clock.run_due();
         g.game->resign_game();  // ends the continuation with the official result
-        QVERIFY(g.game->game_finished);
-        QVERIFY(!g.game->informal_time_continuation);
-        QCOMPARE(g.game->last_game_result, QStringLiteral("0-1"));
-        QCOMPARE(g.game->last_game_termination, QStringLiteral("time forfeit"));
+        QVERIFY(g.game->state().game_finished);
+        QVERIFY(!g.game->state().informal_time_continuation);
+        QCOMPARE(g.game->state().last_game_result, QStringLiteral("0-1"));
+        QCOMPARE(g.game->state().last_game_termination, QStringLiteral("time forfeit"));
 
         // An engine that runs out always loses at once.
         GameFixture h;
-        h.game->continue_after_time = true;
+        h.game->set_continue_after_time(true);
         h.game->clock().set_simple_time_control(1, 0);
         h.game->start_new_game();
         h.play("e2e4");  // the engine never answers
         h.clock.advance(61000);
-        QVERIFY(h.game->game_finished);
-        QVERIFY(!h.game->informal_time_continuation);
-        QCOMPARE(h.game->last_game_result, QStringLiteral("1-0"));
+        QVERIFY(h.game->state().game_finished);
+        QVERIFY(!h.game->state().informal_time_continuation);
+        QCOMPARE(h.game->state().last_game_result, QStringLiteral("1-0"));
     }
 
     void illegalMatchMoveForfeitsTheGame()
@@ -339,12 +338,12 @@ private slots:
         QCOMPARE(f.engine->optionValue("Personality"), QStringLiteral("Velmar"));
         QCOMPARE(f.second->optionValue("Personality"), QStringLiteral("Pip"));
         f.clock.run_due();
-        QCOMPARE(f.game->move_history, (QStringList{"e2e4", "e7e6"}));
+        QCOMPARE(f.game->state().move_history, (QStringList{"e2e4", "e7e6"}));
         f.engine->setResponder(sequence({"d2d4"}));
         f.game->start_match_game("Velmar", "Pip");
         f.clock.run_due();
-        QVERIFY(f.game->game_finished);
-        QCOMPARE(f.game->last_game_result, QStringLiteral("1-0"));
+        QVERIFY(f.game->state().game_finished);
+        QCOMPARE(f.game->state().last_game_result, QStringLiteral("1-0"));
         QCOMPARE(f.archived.last(), QStringLiteral("1-0 engine failure"));
         QCOMPARE(f.view.results.back().termination, QStringLiteral("resignation"));
     }
@@ -354,15 +353,15 @@ private slots:
         GameFixture f;
         f.game->start_new_game();
         f.play("e2e4");
-        QVERIFY(f.game->is_engine_thinking);
+        QVERIFY(f.game->state().is_engine_thinking);
         f.engine->crash();
-        QVERIFY(!f.game->is_engine_thinking);
+        QVERIFY(!f.game->state().is_engine_thinking);
         QCOMPARE(f.view.failures.size(), 1);
-        QCOMPARE(f.game->move_history.size(), 1);  // the game is kept
+        QCOMPARE(f.game->state().move_history.size(), 1);  // the game is kept
         f.engine->setResponder(sequence({"c7c5"}));
         QVERIFY(f.game->restart_engine(f.engine));
         f.clock.run_due();
-        QCOMPARE(f.game->move_history, (QStringList{"e2e4", "c7c5"}));
+        QCOMPARE(f.game->state().move_history, (QStringList{"e2e4", "c7c5"}));
     }
 
     void promotionAsksForThePieceAndPausesTheClock()
@@ -373,7 +372,7 @@ private slots:
         f.view.promotionPiece = 2;  // knight
         f.game->request_promotion(zel::make_move(zel::Square(52), zel::Square(60)), false);
         QCOMPARE(f.view.promotionsAsked, 1);
-        QCOMPARE(f.game->move_history, QStringList{"e7e8n"});
+        QCOMPARE(f.game->state().move_history, QStringList{"e7e8n"});
     }
 
     void chess960StartsAreClampedAndConfigured()
@@ -382,12 +381,12 @@ private slots:
         f.engine->setOptions({UciOption{"OwnBook", "check", "true", {}, {}, {}}});
         QVERIFY(f.game->on_chess960_changed(true));
         f.game->start_new_game();
-        QVERIFY(f.game->current_chess960_active);
-        QVERIFY(f.game->current_chess960_index && *f.game->current_chess960_index <= 959);
+        QVERIFY(f.game->state().current_chess960_active);
+        QVERIFY(f.game->state().current_chess960_index && *f.game->state().current_chess960_index <= 959);
         QVERIFY(f.engine->chess960());
         QCOMPARE(f.engine->optionValue("Book"), QStringLiteral("false"));
         QCOMPARE(f.engine->optionValue("OwnBook"), QStringLiteral("false"));
-        QCOMPARE(f.game->board().fen(), f.game->chess960_starting_fen);
+        QCOMPARE(f.game->board().fen(), f.game->state().chess960_starting_fen);
     }
 
     void setupPositionRules()
@@ -397,7 +396,7 @@ private slots:
         QCOMPARE(f.view.talk.last(), QStringLiteral("Invalid FEN position."));
         QVERIFY(!f.game->load_fen_from_entry("8/8/8/8/8/8/8/8 w - - 0 1"));  // no kings
         QVERIFY(f.game->load_fen_from_entry("4k3/8/8/8/8/8/8/4K2R w K - 0 1"));
-        QVERIFY(f.game->setup_position_active);
+        QVERIFY(f.game->state().setup_position_active);
         f.game->start_new_game();
         QVERIFY(!f.game->load_fen_from_entry("4k3/8/8/8/8/8/8/4K2R w K - 0 1"));  // a game runs
     }

@@ -73,7 +73,7 @@ private slots:
         QTest::mouseClick(board, Qt::LeftButton, {}, centre(board, sq("e1")));
         QTest::mouseClick(board, Qt::LeftButton, {}, centre(board, sq("e3")));
         QTest::qWait(50);
-        QVERIFY(game->move_history.isEmpty());
+        QVERIFY(game->state().move_history.isEmpty());
         QTest::mouseClick(board, Qt::LeftButton, {}, centre(board, sq("e1")));  // deselect
 
         // A drag e2-e4.
@@ -82,19 +82,19 @@ private slots:
         for (int i = 1; i <= 10; ++i)
             QTest::mouseMove(board, from + (to - from) * i / 10, 5);
         QTest::mouseRelease(board, Qt::LeftButton, {}, to);
-        QVERIFY(waitFor([&] { return game->move_history.size() >= 1; }, 2000));
-        QCOMPARE(game->move_history.first(), QStringLiteral("e2e4"));
-        QVERIFY2(waitFor([&] { return game->move_history.size() >= 2 && !game->move_transition_pending; }, 30000),
+        QVERIFY(waitFor([&] { return game->state().move_history.size() >= 1; }, 2000));
+        QCOMPARE(game->state().move_history.first(), QStringLiteral("e2e4"));
+        QVERIFY2(waitFor([&] { return game->state().move_history.size() >= 2 && !game->state().move_transition_pending; }, 30000),
                  "the engine did not answer the drag");
 
         // A click-click d2-d4 (animated).
         QTest::mouseClick(board, Qt::LeftButton, {}, centre(board, sq("d2")));
         QTest::mouseClick(board, Qt::LeftButton, {}, centre(board, sq("d4")));
-        QVERIFY(waitFor([&] { return game->move_history.size() >= 3; }, 3000));
-        QCOMPARE(game->move_history.at(2), QStringLiteral("d2d4"));
-        QVERIFY2(waitFor([&] { return game->move_history.size() >= 4 && !game->move_transition_pending; }, 30000),
+        QVERIFY(waitFor([&] { return game->state().move_history.size() >= 3; }, 3000));
+        QCOMPARE(game->state().move_history.at(2), QStringLiteral("d2d4"));
+        QVERIFY2(waitFor([&] { return game->state().move_history.size() >= 4 && !game->state().move_transition_pending; }, 30000),
                  "the engine did not answer the click-click move");
-        QVERIFY(game->game_active);
+        QVERIFY(game->state().game_active);
         window.close();
     }
 };

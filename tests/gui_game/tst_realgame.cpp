@@ -31,7 +31,7 @@ private slots:
         RecordingView view;
         GameController game(session, model, view, stage + "/engines/ZEL_26.7/personality");
         QStringList archived;
-        game.hooks.archive_game = [&](const FinishedGame &g) { archived << g.result + ' ' + g.termination; };
+        game.hooks().archive_game = [&](const FinishedGame &g) { archived << g.result + ' ' + g.termination; };
         game.clock().base_white_time_ms = 20000;  // 20 s + 0.1 s a side
         game.clock().base_increment_ms = 100;
         game.clock().reset_for_new_game();
@@ -42,8 +42,8 @@ private slots:
         int personMoves = 0;
         QElapsedTimer wall;
         wall.start();
-        while (!game.game_finished && wall.elapsed() < 120000) {
-            if (game.game_active && game.is_person_turn() && !game.move_transition_pending) {
+        while (!game.state().game_finished && wall.elapsed() < 120000) {
+            if (game.state().game_active && game.is_person_turn() && !game.state().move_transition_pending) {
                 const auto moves = game.board().legalMoves();
                 QVERIFY(!moves.empty());
                 const ChessMove m = moves[std::size_t(personMoves * 7) % moves.size()];
@@ -56,22 +56,22 @@ private slots:
             }
             QTest::qWait(5);
         }
-        QVERIFY2(game.game_finished, "the game did not end in time");
-        QVERIFY(game.move_history.size() >= 4);
+        QVERIFY2(game.state().game_finished, "the game did not end in time");
+        QVERIFY(game.state().move_history.size() >= 4);
         // Both clocks ran and were stored per move.
-        QVERIFY(game.clock().time_ms(Side::Black) < 20000 + 100 * game.move_history.size());
-        QVERIFY(game.clock().time_ms(Side::White) < 20000 + 100 * game.move_history.size());
-        QCOMPARE(game.move_clock_history.size(), game.move_history.size());
-        QVERIFY(game.move_uci_info.size() >= 1);  // the engine's snapshots came with its moves
+        QVERIFY(game.clock().time_ms(Side::Black) < 20000 + 100 * game.state().move_history.size());
+        QVERIFY(game.clock().time_ms(Side::White) < 20000 + 100 * game.state().move_history.size());
+        QCOMPARE(game.state().move_clock_history.size(), game.state().move_history.size());
+        QVERIFY(game.state().move_uci_info.size() >= 1);  // the engine's snapshots came with its moves
         // The dialog shows the result the game ended with.
         QCOMPARE(view.results.size(), size_t(1));
-        QCOMPARE(view.results.back().result, game.last_game_result);
+        QCOMPARE(view.results.back().result, game.state().last_game_result);
         QCOMPARE(archived.size(), 1);
-        QVERIFY(archived.first().startsWith(game.last_game_result));
-        if (game.last_game_termination == "checkmate")
+        QVERIFY(archived.first().startsWith(game.state().last_game_result));
+        if (game.state().last_game_termination == "checkmate")
             QVERIFY(view.results.back().title.size() > 0);
-        qInfo("game over after %lld plies: %s %s", qlonglong(game.move_history.size()), qPrintable(game.last_game_result),
-              qPrintable(game.last_game_termination));
+        qInfo("game over after %lld plies: %s %s", qlonglong(game.state().move_history.size()), qPrintable(game.state().last_game_result),
+              qPrintable(game.state().last_game_termination));
         e->stop();
     }
 };
