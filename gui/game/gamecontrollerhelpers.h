@@ -1,0 +1,72 @@
+#pragma once
+// Small helpers the game controller's source files share (scores of engine snapshots,
+// results, terminations, material).
+
+#include "base/engineinfo.h"
+#include "gameclock.h"
+#include "rules/chessboard.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace controller_detail {
+
+inline const QString kHuman = QStringLiteral("__human__");
+
+inline QString resultFor(Side loser)
+{
+    return loser == Side::White ? QStringLiteral("0-1") : QStringLiteral("1-0");
+}
+
+inline std::optional<int> centipawns(const AnalysisInfo &info)
+{
+    if (info.value(QStringLiteral("score_type")) != QLatin1String("cp"))
+        return std::nullopt;
+    bool ok = false;
+    const int v = info.value(QStringLiteral("score_val")).toInt(&ok);
+    return ok ? std::optional<int>(v) : std::nullopt;
+}
+
+inline std::optional<int> mateDistance(const AnalysisInfo &info)
+{
+    if (info.value(QStringLiteral("score_type")) != QLatin1String("mate"))
+        return std::nullopt;
+    bool ok = false;
+    const int v = info.value(QStringLiteral("score_val")).toInt(&ok);
+    return ok ? std::optional<int>(v) : std::nullopt;
+}
+
+inline QString terminationOf(const ChessBoard &b)
+{
+    switch (b.outcome().termination) {
+    case Termination::Checkmate: return QStringLiteral("checkmate");
+    case Termination::Stalemate: return QStringLiteral("stalemate");
+    case Termination::InsufficientMaterial: return QStringLiteral("insufficient material");
+    case Termination::SeventyFiveMoves: return QStringLiteral("seventyfive moves");
+    case Termination::FivefoldRepetition: return QStringLiteral("fivefold repetition");
+    case Termination::None: break;
+    }
+    if (b.repetitionCount() >= 3)
+        return QStringLiteral("threefold repetition");
+    return QStringLiteral("normal");
+}
+
+inline int materialOf(const zel::Position &pos, zel::Color c, int *pieces)
+{
+    static const int value[] = {0, 1, 3, 3, 5, 9, 0};
+    int sum = 0;
+    for (int sq = 0; sq < 64; ++sq) {
+        const zel::Piece p = pos.piece_on(zel::Square(sq));
+        if (p == zel::NO_PIECE || zel::color_of(p) != c)
+            continue;
+        const int t = int(zel::type_of(p));
+        if (t >= 1 && t <= 5) {
+            sum += value[t];
+            ++*pieces;
+        }
+    }
+    return sum;
+}
+
+}  // namespace controller_detail
