@@ -453,7 +453,7 @@ void ZELChessGUI::create_widgets()
     if (m_services)
         m_services->installInto(m_game->hooks());
     else
-        m_game->hooks().play_sound = [this](const QString &name) { playSound(name); };
+        m_game->hooks().play_sound.listen([this](const QString &name) { playSound(name); });
     GameColumnPaths columnPaths{m_paths.assetsDir(), m_paths.flagsDir(), m_paths.personalityDir()};
     m_gameColumn = new GameColumn(*m_game, m_boardModel, *m_boardInput, m_clockSource, columnPaths, m_central);
     m_gameColumn->onTitle = [this](const QString &title) { setWindowTitle(title); };

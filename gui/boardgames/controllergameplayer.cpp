@@ -18,7 +18,7 @@ ControllerGamePlayer::~ControllerGamePlayer()
 void ControllerGamePlayer::_restoreHook()
 {
     if (m_hooked)
-        m_controller.hooks().tournament_result = m_previousHook;
+        m_controller.hooks().tournament_result.remove(m_listener);
     m_hooked = false;
 }
 
@@ -53,19 +53,16 @@ void ControllerGamePlayer::play(const TournamentState &state, PairingRef ref, Do
     gc.increment_ms = gc.base_increment_ms;
 
     _restoreHook();
-    m_previousHook = m_controller.hooks().tournament_result;
     m_hooked = true;
-    m_controller.hooks().tournament_result = [this, done](const FinishedGame &g) {
-        if (m_previousHook)
-            m_previousHook(g);
-        // Out of the controller's own result handling (and out of this very hook, which
-        // the restore replaces) before the tournament moves on.
+    m_listener = m_controller.hooks().tournament_result.listen([this, done](const FinishedGame &g) {
+        // Out of the controller's own result handling (and out of this very listener, which
+        // the restore removes) before the tournament moves on.
         m_timer = m_session.clock().single_shot(0, [this, done, result = g.result, termination = g.termination] {
             m_timer = 0;
             _restoreHook();
             done(result, termination);
         });
-    };
+    });
     m_controller.set_tournament_game(true, m_controller.state().tournament_game_pending);
     m_controller.start_match_game(white, black);
 }

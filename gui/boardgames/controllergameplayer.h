@@ -33,7 +33,7 @@ private:
     GameSession &m_session;
     EngineFactory m_factory;
     qint64 m_baseMs, m_incMs;
-    std::function<void(const struct FinishedGame &)> m_previousHook;
+    int m_listener = 0;  // of the controller's tournament results, while a game runs
     bool m_hooked = false;
     quint64 m_timer = 0;
 };

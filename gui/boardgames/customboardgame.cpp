@@ -47,20 +47,14 @@ void CustomBoardGame::installInto(GameHooks &hooks)
 {
     // The hooks outlive this object when the window's features go first: they check it.
     QPointer<CustomBoardGame> self(this);
-    auto prevRecord = hooks.record_finished_game;
-    hooks.record_finished_game = [self, prevRecord](const FinishedGame &g) -> std::optional<QJsonObject> {
-        auto r = prevRecord ? prevRecord(g) : std::nullopt;
+    hooks.game_recorded.listen([self](const FinishedGame &, const std::optional<QJsonObject> &record) {
         if (self)
-            self->_onRecord(r);
-        return r;
-    };
-    auto prevResult = hooks.tournament_result;
-    hooks.tournament_result = [self, prevResult](const FinishedGame &g) {
-        if (prevResult)
-            prevResult(g);
+            self->_onRecord(record);
+    });
+    hooks.tournament_result.listen([self](const FinishedGame &g) {
         if (self)
             self->_onResult(g);
-    };
+    });
 }
 
 void CustomBoardGame::_onRecord(const std::optional<QJsonObject> &r)

@@ -177,7 +177,7 @@ bool ExternalOpponents::start_saved_game_opponent(const QString &id)
 void ExternalOpponents::installInto(GameHooks &hooks)
 {
     // Only one part can start the opponent: this one owns the hook.
-    hooks.start_saved_game_opponent = [this](const QString &id) { return start_saved_game_opponent(id); };
+    hooks.start_saved_game_opponent.own([this](const QString &id) { return start_saved_game_opponent(id); });
 }
 
 bool ExternalOpponents::use_own_engine()

@@ -64,16 +64,6 @@ bool GameBook::controlsTurn() const
 
 void GameBook::installInto(GameHooks &hooks)
 {
-    auto prevPlays = hooks.book_plays_next;
-    hooks.book_plays_next = [prevPlays, this] {
-        if (prevPlays && prevPlays())
-            return true;
-        return m_player->tryPlay();
-    };
-    auto prevCancel = hooks.cancel_book_move;
-    hooks.cancel_book_move = [prevCancel, this] {
-        if (prevCancel)
-            prevCancel();
-        m_player->cancel();
-    };
+    hooks.book_plays_next.own([this] { return m_player->tryPlay(); });
+    hooks.cancel_book_move.listen([this] { m_player->cancel(); });
 }

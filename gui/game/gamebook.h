@@ -23,7 +23,7 @@ public:
     // A random integer in [0, n) for the variety choice (tests fix it).
     std::function<int(int)> randomBelow;
 
-    // Fills hooks.book_plays_next and hooks.cancel_book_move (earlier fillings run first).
+    // Owns hooks.book_plays_next and listens to hooks.cancel_book_move.
     void installInto(GameHooks &hooks);
     // The book decides the turn of the side to move now.
     bool controlsTurn() const;

@@ -714,6 +714,7 @@ void GameController::_finish_game(const QString &result, const QString &archiveT
         r.termination = recordTermination;
         record = m_hooks.record_finished_game(r);
         game_recorded = true;
+        m_hooks.game_recorded(r, record);
     }
     show_game_result(result, shownTermination, record, showDialog);
     if (game_mode == QLatin1String("personality_match") && !tournament_game)

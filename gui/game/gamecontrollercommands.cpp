@@ -113,6 +113,7 @@ void GameController::_begin_informal_time_continuation(Side loser, const QString
     if (!game_recorded && m_hooks.record_finished_game && rated_game && game_mode == QLatin1String("human_vs_zel")) {
         record = m_hooks.record_finished_game(g);
         game_recorded = true;
+        m_hooks.game_recorded(g, record);
     }
     show_game_result(result, QStringLiteral("time forfeit"), record, false);
     if (official_time_forfeit_free_pgn)

@@ -128,11 +128,8 @@ void AnalysisServices::_applySettings()
 
 void AnalysisServices::installInto(GameHooks &hooks)
 {
-    auto prevStop = hooks.stop_analysis_for_new_context;
     const std::shared_ptr<bool> alive = m_alive;
-    hooks.stop_analysis_for_new_context = [prevStop, this, alive] {
-        if (prevStop)
-            prevStop();
+    hooks.stop_analysis_for_new_context.listen([this, alive] {
         if (!*alive)
             return;
         m_autoReview->cancel();
@@ -147,27 +144,18 @@ void AnalysisServices::installInto(GameHooks &hooks)
             m_summary->close();
         _updateButtons();
         _syncVisibility();
-    };
-    auto prevMove = hooks.move_played;
-    hooks.move_played = [prevMove, this, alive](zel::Color mover, int ply, const QString &uci, const QString &fenBefore) {
-        if (prevMove)
-            prevMove(mover, ply, uci, fenBefore);
+    });
+    hooks.move_played.listen([this, alive](zel::Color mover, int ply, const QString &uci, const QString &fenBefore) {
         if (!*alive)
             return;
         m_live->move_played(mover, ply, uci, fenBefore);
-    };
-    auto prevPosition = hooks.position_changed;
-    hooks.position_changed = [prevPosition, this, alive] {
-        if (prevPosition)
-            prevPosition();
+    });
+    hooks.position_changed.listen([this, alive] {
         if (!*alive)
             return;
         _onPositionChanged();
-    };
-    auto prevAuto = hooks.schedule_auto_review;
-    hooks.schedule_auto_review = [prevAuto, this, alive](const FinishedGame &g) {
-        if (prevAuto)
-            prevAuto(g);
+    });
+    hooks.schedule_auto_review.listen([this, alive](const FinishedGame &g) {
         if (!*alive)
             return;
         m_lastFinished = g;
@@ -180,7 +168,7 @@ void AnalysisServices::installInto(GameHooks &hooks)
                     resultWindow = d;
         }
         m_autoReview->schedule(resultWindow);
-    };
+    });
 }
 
 void AnalysisServices::_onPositionChanged()

@@ -90,12 +90,7 @@ void BookServices::attachGame(GameController &game, BoardModel &model, ClockSour
     m_gameBook = std::make_unique<GameBook>(game, m_book, clock, m_ctx.log);
     m_gameBook->externalUsesMainBook = m_ctx.externalUsesMainBook;
     m_gameBook->installInto(game.hooks());
-    auto prevStudy = game.hooks().study_move;
-    game.hooks().study_move = [prevStudy, this](ChessMove m) {
-        if (prevStudy && prevStudy(m))
-            return true;
-        return _play_study_move(m);
-    };
+    game.hooks().study_move.listen([this](ChessMove m) { return _play_study_move(m); });
     m_studyButton = controls.studyButton;
     m_newGameButton = controls.primaryButton;
     m_tournamentButton = controls.tournamentButton;

@@ -137,24 +137,10 @@ PresetTournament &CompetitionServices::tournament()
 
 void CompetitionServices::installInto(GameHooks &hooks)
 {
-    auto prevRecord = hooks.record_finished_game;
-    hooks.record_finished_game = [this, prevRecord](const FinishedGame &g) -> std::optional<QJsonObject> {
-        if (prevRecord)
-            if (auto r = prevRecord(g))
-                return r;
-        return _record_finished_game(g);
-    };
-    auto prevResult = hooks.tournament_result;
-    hooks.tournament_result = [this, prevResult](const FinishedGame &g) {
-        if (prevResult)
-            prevResult(g);
-        _tournament_result(g);
-    };
+    hooks.record_finished_game.own([this](const FinishedGame &g) { return _record_finished_game(g); });
+    hooks.tournament_result.listen([this](const FinishedGame &g) { _tournament_result(g); });
     // Stopping a watched tournament game asks for its result first.
-    auto prevStop = hooks.stop_match_requested;
-    hooks.stop_match_requested = [this, prevStop] {
-        if (prevStop && prevStop())
-            return true;
+    hooks.stop_match_requested.own([this] {
         if (!m_games->stopNeedsChoice(*m_ctx.controller)) {
             // A match of the match window stops at once; its clock and engines come back after.
             if (m_matchRunning)
@@ -163,12 +149,9 @@ void CompetitionServices::installInto(GameHooks &hooks)
         }
         open_tournament_stop_window();
         return true;
-    };
+    });
     // A registered participant's plate shows its registry name, rating and country.
-    auto prevFace = hooks.registered_participant;
-    hooks.registered_participant = [this, prevFace](const QString &id, QString &name, QString &rating, QString &country) {
-        if (prevFace && prevFace(id, name, rating, country))
-            return true;
+    hooks.registered_participant.own([this](const QString &id, QString &name, QString &rating, QString &country) {
         if (!m_ctx.external)
             return false;
         const auto face = m_ctx.external->registered_face(id);
@@ -178,7 +161,7 @@ void CompetitionServices::installInto(GameHooks &hooks)
         rating = face->rating;
         country = face->country;
         return true;
-    };
+    });
 }
 
 std::optional<QJsonObject> CompetitionServices::_record_finished_game(const FinishedGame &g)

@@ -143,16 +143,8 @@ QString GameFilesServices::archivePath() const
 
 void GameFilesServices::installInto(GameHooks &hooks)
 {
-    auto previousStudy = hooks.study_move;
-    hooks.study_move = [this, previousStudy](ChessMove move) {
-        if (previousStudy && previousStudy(move))
-            return true;
-        return play_study_move(move);
-    };
-    auto previous = hooks.archive_game;
-    hooks.archive_game = [this, previous](const FinishedGame &game) {
-        if (previous)
-            previous(game);
+    hooks.study_move.listen([this](ChessMove move) { return play_study_move(move); });
+    hooks.archive_game.listen([this](const FinishedGame &game) {
         if (skipArchive && skipArchive())
             return;
         const QString path = archivePath();
@@ -162,7 +154,7 @@ void GameFilesServices::installInto(GameHooks &hooks)
         if (!GameArchive(path).archiveFinishedGame(game, m_ctx.now(), &error, tournament ? &*tournament : nullptr)
             && !error.isEmpty() && m_ctx.log)
             m_ctx.log(QStringLiteral(" Archive write error: ") + error);
-    };
+    });
 }
 
 void GameFilesServices::connectPanels(const InformationPanel &info)

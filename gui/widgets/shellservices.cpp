@@ -113,24 +113,24 @@ void ShellServices::announce_result(const QString &result, const QString &termin
 
 void ShellServices::installInto(GameHooks &hooks)
 {
-    hooks.play_sound = [this](const QString &name) {
+    hooks.play_sound.listen([this](const QString &name) {
         // The controller asks for "scatter" then "game-start": the start sequence plays both.
         if (name == QLatin1String("scatter"))
             play_start_sequence();
         else if (name != QLatin1String("game-start"))
             play(name);
-    };
-    hooks.speak_move = [this](const ChessBoard &before, ChessMove move) {
+    });
+    hooks.speak_move.listen([this](const ChessBoard &before, ChessMove move) {
         ChessBoard after = before;
         if (!m_ctx.settings->move_announcements || !after.push(move))
             return;
         const auto words = MoveAnnouncer::_tts_move_vocabulary(m_ctx.settings->tts_language);
         m_speech->say(MoveAnnouncer::spokenMove(before, move, words, m_ctx.settings->speech_pause_ms));
-    };
-    hooks.speak = [this](const QString &text) {
+    });
+    hooks.speak.listen([this](const QString &text) {
         if (m_ctx.settings->move_announcements)
             speak(text);
-    };
+    });
 }
 
 // ---------------------------------------------------------------- settings window

@@ -863,7 +863,7 @@ void TstCompetitions::gamesOnTheController()
     QCOMPARE(terminations, QStringList(3, "0-1 checkmate"));
     QCOMPARE(made.size(), 6);
     QCOMPARE(ev.tournament->state().gamesPlayed(), 3);
-    QVERIFY(fx.game->hooks().tournament_result == nullptr);  // the hook is handed back
+    QVERIFY(fx.game->hooks().tournament_result.empty());  // the listener is gone
 }
 
 QTEST_GUILESS_MAIN(TstCompetitions)

@@ -417,11 +417,11 @@ private slots:
         QVERIFY(!games.skipArchive());
         // The record as the archive writes it.
         const QString archive = r.fx.dir.filePath("dbgames.zdb");
-        r.fx.game->hooks().archive_game = [&](const FinishedGame &fg) {
+        r.fx.game->hooks().archive_game.listen([&](const FinishedGame &fg) {
             const auto tour = games.archiveTournament();
             QString error;
             QVERIFY(GameArchive(archive).archiveFinishedGame(fg, QDateTime::currentDateTime(), &error, tour ? &*tour : nullptr));
-        };
+        });
         QCOMPARE(g.state().human_side, QStringLiteral("white"));
         QVERIFY(r.fx.play("e2e4"));
         g.resign_game();

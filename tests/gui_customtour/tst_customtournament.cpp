@@ -595,12 +595,12 @@ void TstCustomTournament::playerGameOnTheBoard()
     flow.setLauncher(&launcher);
     QList<std::tuple<int, int, int>> recorded;  // before, after of the player; calls
     int records = 0;
-    fx.game->hooks().record_finished_game = [&](const FinishedGame &g) -> std::optional<QJsonObject> {
+    fx.game->hooks().record_finished_game.own([&](const FinishedGame &g) -> std::optional<QJsonObject> {
         ++records;
         const bool won = (g.whiteId == HUMAN_PARTICIPANT_ID) == (g.result == "1-0");
         const int after = 1500 + (won ? 16 : -16);
         return QJsonObject{{"before", 1500}, {"after", after}, {"delta", after - 1500}};
-    };
+    });
     QStringList opponents;
     CustomBoardGame::Context bc;
     bc.controller = fx.game.get();

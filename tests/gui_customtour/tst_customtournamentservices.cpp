@@ -1,11 +1,14 @@
 // The main window's custom tournament over the game controller (fake clock, scripted
 // engine) with the competitions' rating store: "Play my game" in the event's window puts
 // the player's pairing on the board, the rated result changes the player's CSR once, the
-// pairing keeps the snapshot, the game goes into the event's PGN with its key, and the
-// window comes back with the event's status.
+// pairing keeps the snapshot, the game goes into the event's PGN with its key and into
+// the archive once, and the window comes back with the event's status, whatever the
+// order the features were installed in.
 
 #include "../gui_competitions/competitions_fixture.h"
 #include "../gui_game/gametestsupport.h"
+
+#include "persistence/gamearchive.h"
 
 #include "widgets/competitionservices.h"
 #include "widgets/customtournamentservices.h"
@@ -18,15 +21,29 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
+
 class TstCustomTournamentServices : public QObject {
     Q_OBJECT
 private slots:
+    void playMyGameOnTheBoard_data();
     void playMyGameOnTheBoard();
     void savedGameOfThePlayersPairing();
 };
 
+void TstCustomTournamentServices::playMyGameOnTheBoard_data()
+{
+    // Every order of the three features that take part in the game's end.
+    QTest::addColumn<QStringList>("order");
+    QStringList order{"competitions", "custom", "files"};
+    do
+        QTest::newRow(qPrintable(order.join(' '))) << order;
+    while (std::next_permutation(order.begin(), order.end()));
+}
+
 void TstCustomTournamentServices::playMyGameOnTheBoard()
 {
+    QFETCH(QStringList, order);
     LanguageCatalog::instance().load_external_language_catalogues(QStringLiteral(ZEL_SOURCE_DIR "/data/assets/languages"));
     QTemporaryDir folder;
     const QString personalities = folder.filePath("personality");
@@ -48,7 +65,6 @@ void TstCustomTournamentServices::playMyGameOnTheBoard()
     c.debugFile = fx.dir.filePath("zel.debug");
     c.log = [](const QString &) {};
     CompetitionServices competitions(c);
-    competitions.installInto(fx.game->hooks());
 
     CustomTournamentContext ct;
     ct.window = &host;
@@ -63,7 +79,31 @@ void TstCustomTournamentServices::playMyGameOnTheBoard()
     ct.ratingsChanged = [&](const RatingChanges &ch) { competitions.ratings_changed(ch); };
     ct.transcript = &competitions.transcript();
     CustomTournamentServices custom(ct);
-    custom.installInto(fx.game->hooks());
+
+    GameFilesContext fc;
+    fc.window = &host;
+    fc.game = fx.game.get();
+    fc.model = &fx.model;
+    fc.clock = &fx.clock;
+    fc.assetsDir = QString::fromUtf8(ZEL_SOURCE_DIR) + QStringLiteral("/data/assets");
+    fc.dataPaths = [&fx] {
+        UserDataPaths p;
+        p.database = fx.dir.filePath("zeldb");
+        p.pgn = fx.dir.filePath("pgn");
+        p.savedGames = fx.dir.filePath("pgn/savedgames");
+        return p;
+    };
+    fc.showTalk = [](const QString &) {};
+    GameFilesServices files(fc);
+
+    for (const QString &feature : order) {
+        if (feature == "competitions")
+            competitions.installInto(fx.game->hooks());
+        else if (feature == "custom")
+            custom.installInto(fx.game->hooks());
+        else
+            files.installInto(fx.game->hooks());
+    }
 
     CustomTournament::CreateOptions o;
     o.name = QStringLiteral("Evening Cup");
@@ -111,6 +151,8 @@ void TstCustomTournamentServices::playMyGameOnTheBoard()
     QVERIFY(pgn.contains("[Event \"Evening Cup\"]"));
     QVERIFY(pgn.contains("[Round \"" + first.key.toUtf8() + "\"]"));
     QVERIFY(pgn.contains("[%clk "));
+    const GameArchive::ReadResult archived = GameArchive(files.archivePath()).readAll();
+    QCOMPARE(int(archived.records.size()), 1);
     QVERIFY(!custom.boardGame().pending());
     QVERIFY(!fx.game->state().tournament_game_pending);
     QVERIFY(custom.window() && custom.window()->isVisible());  // the event's status again

@@ -82,8 +82,8 @@ struct GameFixture {
         session->settings().clock_turn_tolerance_ms = 0;
         game = std::make_unique<GameController>(*session, model, view, personalityDir);
         game->set_random_source([this] { return nextRandom; });
-        game->hooks().archive_game = [this](const FinishedGame &g) { archived << g.result + QLatin1Char(' ') + g.termination; };
-        game->hooks().play_sound = [this](const QString &name) { sounds << name; };
+        game->hooks().archive_game.listen([this](const FinishedGame &g) { archived << g.result + QLatin1Char(' ') + g.termination; });
+        game->hooks().play_sound.listen([this](const QString &name) { sounds << name; });
     }
 
     bool play(const QString &uci) { return game->execute_uci(uci, false); }

@@ -46,10 +46,10 @@ int main(int argc, char **argv)
             return;
         }
         EngineClient *analysis = window.session()->analysis();
-        game->hooks().position_changed = [game, analysis] {
+        game->hooks().position_changed.listen([game, analysis] {
             if (analysis && analysis->isRunning())
                 analysis->update_analysis_position(game->board().fen());
-        };
+        });
         game->clock().set_simple_time_control(1, 0);
         QObject::connect(game, &GameController::gameFinished, &app, [&, game](const QString &result, const QString &why) {
             probe.stop();

@@ -31,7 +31,7 @@ private slots:
         RecordingView view;
         GameController game(session, model, view, stage + "/engines/ZEL_26.7/personality");
         QStringList archived;
-        game.hooks().archive_game = [&](const FinishedGame &g) { archived << g.result + ' ' + g.termination; };
+        game.hooks().archive_game.listen([&](const FinishedGame &g) { archived << g.result + ' ' + g.termination; });
         game.clock().base_white_time_ms = 20000;  // 20 s + 0.1 s a side
         game.clock().base_increment_ms = 100;
         game.clock().reset_for_new_game();
