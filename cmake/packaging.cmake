@@ -81,18 +81,20 @@ set(CPACK_PACKAGE_VENDOR "the ZEL Tavrel team")
 set(CPACK_PACKAGE_CONTACT "${ZEL_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "chess program with a UCI engine and its personalities")
 set(CPACK_PACKAGE_DESCRIPTION
-  "ZEL Tavrel Chess plays chess against the personalities of its own UCI engine,
-ZEL 26.7, and against other UCI and WinBoard engines. It keeps clocks, analyses
-live, reviews finished games move by move, runs personality matches, tournaments
-and a career mode with ratings, reads and writes PGN files, plays and studies
-opening books and speaks moves aloud.
+  "ZEL Tavrel Chess plays chess against the personalities of its own UCI
+engine, ZEL 26.7, and against other UCI and WinBoard engines. It keeps
+clocks, analyses live, reviews finished games move by move, runs personality
+matches, tournaments and a career mode with ratings, reads and writes PGN
+files, plays and studies opening books and speaks moves aloud.
 
 The engine is also installed for other chess programs as zel-engine, and
 zel-tournament plays engine matches and tournaments from the command line.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
+# Not "games": that section keeps its programs in /usr/games, and these launchers are
+# in /usr/bin, where other chess programs look for an engine.
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Libraries are found by dpkg-shlibdeps; these are programs and fonts the GUI uses
 # at run time (speech, opening web pages and folders, the board and symbol glyphs).

@@ -23,5 +23,5 @@ rm -rf "$out/_CPack_Packages"
 deb=$(ls -t "$out"/zel-tavrel-chess_*.deb | head -n 1)
 echo "$deb"
 if command -v lintian >/dev/null; then
-  lintian --info "$deb" || true
+  lintian --display-info --pedantic "$deb" || true
 fi
