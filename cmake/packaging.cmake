@@ -103,3 +103,11 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "espeak-ng, xdg-utils, fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-color-emoji")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)
+
+# The package's sources and install tree (validators from Debian's desktop-file-utils,
+# appstream and man-db; scripts/setup.sh installs them).
+if(BUILD_TESTS)
+  add_test(NAME packaging_install_tree
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/packaging/check_packaging.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
+  set_tests_properties(packaging_install_tree PROPERTIES LABELS fast TIMEOUT 120)
+endif()
