@@ -30,7 +30,10 @@ bool exists(const std::string& path) {
 
 DataFolders find_data_folders(const std::string& programFolder, const std::string& userDataHome) {
     std::string base;  // "" is the working directory
-    if (!is_folder("personality") && !programFolder.empty() && is_folder(programFolder + "/personality"))
+    // An installed engine (its folder holds the marker) is started by other programs in
+    // folders of their own: it then reads the data beside itself.
+    if (!is_folder("personality") && !programFolder.empty() &&
+        exists(programFolder + "/" + SystemInstallMarker) && is_folder(programFolder + "/personality"))
         base = programFolder + "/";
     DataFolders f;
     f.personality = base + "personality/";

@@ -1,11 +1,12 @@
 // Where the engine finds its data and where it writes its own files.
 //
 // The personality folder is looked for in the working directory first (the layout
-// every GUI that starts the engine in its own folder gives), then beside the program
-// (a GUI that starts an installed engine from another folder). The files the engine
+// every GUI that starts the engine in its own folder gives); an installed engine (its
+// folder holds the marker file "system-install") started elsewhere, as other GUIs start
+// /usr/bin/zel-engine, reads the folder beside the program. The files the engine
 // writes (the talk memory "zelconf.zel" and the explorer page) go beside that data,
-// unless that folder belongs to a system installation (it holds the marker file
-// "system-install") or cannot be written: then they go to the user's data folder
+// unless that folder belongs to a system installation (holds the marker) or cannot be
+// written: then they go to the user's data folder
 // ($XDG_DATA_HOME/ZEL_26.7, by default ~/.local/share/ZEL_26.7).
 #pragma once
 

@@ -1,5 +1,5 @@
 // Where the engine finds its personalities and writes its talk memory and explorer
-// page: the working directory, the program's folder, the user's folder.
+// page: the working directory, an installed program's folder, the user's folder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,7 +22,7 @@ void inside(const fs::path& dir, F body) {
     fs::current_path(before);
 }
 
-TEST(DataFolders, WorkingDirectoryFirstThenProgramFolderThenUserFolderForInstalledData) {
+TEST(DataFolders, WorkingDirectoryFirstThenTheInstalledProgramsFolderAndTheUserFolder) {
     ScratchDir dir;
     dir.write("work_with/personality/A.epr", "");
     dir.write("prog/personality/A.epr", "");
@@ -38,7 +38,8 @@ TEST(DataFolders, WorkingDirectoryFirstThenProgramFolderThenUserFolderForInstall
     } cases[] = {
         {"work_with", prog, home, "personality/", "", false},
         {"work_with", "", home, "personality/", "", false},
-        {"work_without", prog, home, prog + "/personality/", prog + "/", false},
+        // Data beside an uninstalled program is not looked for: its users start it in its folder.
+        {"work_without", prog, home, "personality/", "", false},
         {"work_without", installed, home, installed + "/personality/", home + "/ZEL_26.7/", true},
         {"work_without", installed, "", installed + "/personality/", installed + "/", false},
         {"work_without", "", home, "personality/", "", false},
