@@ -8,7 +8,8 @@ packages=(build-essential cmake ninja-build git libgtest-dev libgmock-dev
           xvfb xauth fonts-dejavu-core fonts-noto-color-emoji
           python3 python3-pil python3-fonttools
           famfamfam-flag-png
-          espeak-ng sox pgn-extract pulseaudio xdg-utils chromium)
+          espeak-ng sox pgn-extract pulseaudio xdg-utils chromium
+          desktop-file-utils appstream man-db)   # validators of the package's desktop entry, metainfo and manual pages
 # The opponents and test peers. Their packages recommend chess GUIs and adapters, which
 # nothing here uses: those are left out.
 peers=(stockfish fairymax phalanx hoichess gnuchess glaurung toga2 ethereal-chess)

@@ -6,15 +6,13 @@
 #include <iterator>
 
 #include "core/output.h"
+#include "datafolders.h"
 #include "personality.h"
 #include "platform/desktop.h"
 
 namespace zel {
 
 namespace {
-
-const std::string ExplorerPath = std::string(PersonalityFolder) + "ZEL_Personality_Explorer.html";
-const std::string CreatorPath = std::string(PersonalityFolder) + "ZEL_Personality_Creator.html";
 
 // The text after `pattern` (which ends with a double quote) up to the line's last
 // double quote, or to its end when the value is not closed.
@@ -112,16 +110,17 @@ std::string html_escape(std::string_view text) {
 
 void explore_personalities() {
     write_line("info string Scanning personality directory and generating explorer...");
-    const std::string folder(PersonalityFolder.substr(0, PersonalityFolder.size() - 1));
-    const std::string page = explorer_page(build_catalog(folder));
+    const std::string& personality = data_folders().personality;
+    const std::string page = explorer_page(build_catalog(personality.substr(0, personality.size() - 1)));
     // A page that cannot be written is not reported: the browser shows the old one, if any.
-    if (std::ofstream out(ExplorerPath, std::ios::binary | std::ios::trunc); out) out << page;
-    open_page(ExplorerPath);
+    const std::string path = explorer_page_path();
+    if (std::ofstream out(path, std::ios::binary | std::ios::trunc); out) out << page;
+    open_page(path);
 }
 
 void create_personality() {
     write_line("info string Opening Personality Creator...");
-    open_page(CreatorPath);
+    open_page(personality_file_path("ZEL_Personality_Creator.html"));
 }
 
 }  // namespace zel

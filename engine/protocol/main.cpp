@@ -1,6 +1,7 @@
 // ZEL_26.7: start-up in its fixed order, then the UCI command loop.
 #include "board/board.h"
 #include "book.h"
+#include "datafolders.h"
 #include "eval/evaluate.h"
 #include "explorer.h"
 #include "core/options.h"
@@ -46,6 +47,11 @@ int main(int argc, char* argv[]) {
     platform::raise_process_priority();
     write_line(std::string(StartupAuthorLine) + ZEL_AUTHOR);
 
+    // Data beside the program when the working directory has none; written files in the
+    // user's folder when the data belongs to a system installation.
+    set_data_folders(find_data_folders(platform::program_folder(), platform::user_data_home()));
+    talk_set_memory_file(talk_memory_path());
+
     UciState state;
     OptionHooks optionHooks;
     optionHooks.threads = on_threads;
@@ -72,7 +78,7 @@ int main(int argc, char* argv[]) {
     if (!g_personalityApplied) {
         Personality p;
         reset_personality(p);
-        if (read_personality_file(std::string(DefaultPersonalityPath), p)) apply_personality(p);
+        if (read_personality_file(personality_file_path(DefaultPersonalityFile), p)) apply_personality(p);
     }
     state.hooks.loadPersonality = load_personality;
     g_thinkHooks.bookMove = [](const std::string& history, int ply, int depthLimit, int variety) {

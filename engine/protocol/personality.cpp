@@ -13,6 +13,7 @@
 #include "book.h"
 #include "core/options.h"
 #include "core/output.h"
+#include "datafolders.h"
 
 namespace zel {
 
@@ -159,7 +160,7 @@ bool has_path_characters(const std::string& name) { return name.find_first_of("\
 
 std::string with_epr(const std::string& name) {
     const bool hasExtension = name.size() >= 4 && name.compare(name.size() - 4, 4, ".epr") == 0;
-    return std::string(PersonalityFolder) + name + (hasExtension ? "" : ".epr");
+    return personality_file_path(name + (hasExtension ? "" : ".epr"));
 }
 
 void set_option(const char* name, const std::string& value) {

@@ -11,10 +11,10 @@ namespace zel {
 
 class EngineOption;
 
-// The folder of personality files, relative to the working directory, with its
-// trailing separator. Windows builds of the format write it "personality\".
-inline constexpr std::string_view PersonalityFolder = "personality/";
-inline constexpr std::string_view DefaultPersonalityPath = "personality/ZEL_26.7_Tavrel.epr";
+// The default personality's file name in the personality folder (datafolders.h: the
+// folder "personality/" of the working directory, or the one beside the program).
+// Windows builds of the format write the folder "personality\".
+inline constexpr const char* DefaultPersonalityFile = "ZEL_26.7_Tavrel.epr";
 
 // Fills a record with the defaults.
 void reset_personality(Personality& p);
@@ -33,7 +33,7 @@ bool read_personality_file(const std::string& path, Personality& p);
 // Protocol thread only, between searches.
 void apply_personality(const Personality& p);
 
-// "personality/<name>.epr" for a bare name; a name holding a path separator or a
+// "<personality folder><name>.epr" for a bare name; a name holding a path separator or a
 // drive colon is returned unchanged.
 std::string resolve_personality_name(const std::string& name);
 

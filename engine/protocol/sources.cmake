@@ -5,6 +5,7 @@ list(APPEND ZEL_ENGINE_CORE_SOURCES
   platform/process_posix.cpp
   protocol/bench.cpp
   protocol/book.cpp
+  protocol/datafolders.cpp
   protocol/explorer.cpp
   protocol/explorer_page.cpp
   protocol/personality.cpp

@@ -1,6 +1,7 @@
 #include "ratings.h"
 
 #include "base/jsonfile.h"
+#include "platform/userdirs.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -146,6 +147,11 @@ QByteArray rewritePersonalityEloBytes(const QByteArray &bytes, int rating)
 
 bool rewritePersonalityElo(const QString &path, int rating, QString *error)
 {
+    if (UserDirs::belongsToSystemInstall(path)) {
+        if (error)
+            *error = QStringLiteral("%1 belongs to the system installation and is not written").arg(path);
+        return false;
+    }
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         if (error)

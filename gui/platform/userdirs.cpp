@@ -22,4 +22,16 @@ bool isWritableFolder(const QString &folder)
     return probe.open();
 }
 
+bool belongsToSystemInstall(const QString &path)
+{
+    QDir dir(QFileInfo(path).absoluteFilePath());
+    for (int depth = 0; depth < 64; ++depth) {
+        if (QFileInfo::exists(dir.filePath(QLatin1String(SystemInstallMarker))))
+            return true;
+        if (!dir.cdUp())
+            return false;
+    }
+    return false;
+}
+
 }  // namespace UserDirs

@@ -8,4 +8,9 @@ namespace UserDirs {
 QString localAppData();
 // True when a file can be created in folder (which must exist).
 bool isWritableFolder(const QString &folder);
+// The file that marks a folder as part of a system installation (a package's files, never
+// written by the programs, whoever runs them).
+inline constexpr const char *SystemInstallMarker = "system-install";
+// True when path, or a folder above it, holds the marker.
+bool belongsToSystemInstall(const QString &path);
 }  // namespace UserDirs

@@ -170,7 +170,8 @@ void BookServices::_applyVariety(const QString &text)
 
 BookConverterWindow *BookServices::open_converter()
 {
-    auto *c = new BookConverterWindow(m_ctx.paths.personalityDir() + QStringLiteral("/books"), m_ctx.window);
+    QDir().mkpath(m_ctx.paths.bookOutputDir());
+    auto *c = new BookConverterWindow(m_ctx.paths.bookOutputDir(), m_ctx.window);
     c->setAttribute(Qt::WA_DeleteOnClose);
     if (m_ctx.themeDialog)
         m_ctx.themeDialog(c);

@@ -4,6 +4,7 @@ add_executable(personality_tests
   book_test.cpp
   talk_test.cpp
   explorer_test.cpp
+  datafolders_test.cpp
   personality_program_test.cpp)
 target_link_libraries(personality_tests PRIVATE engine_core GTest::gtest GTest::gtest_main)
 target_compile_definitions(personality_tests PRIVATE ZEL_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data"

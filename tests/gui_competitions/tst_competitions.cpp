@@ -337,6 +337,17 @@ void TstCompetitions::eloLineRewriteIsAtomic()
         QCOMPARE(readFile(path), expected);
     }
     QVERIFY(!rewritePersonalityElo(dir.filePath("missing.epr"), 1400, &error));
+    // A personality of a system installation (marker two folders up) is never rewritten,
+    // not even by root.
+    QTemporaryDir installed;
+    writeFile(installed.filePath("system-install"), "");
+    QVERIFY(QDir().mkpath(installed.filePath("engines/personality")));
+    const QString shipped = installed.filePath("engines/personality/Velmar.epr");
+    writeFile(shipped, original);
+    error.clear();
+    QVERIFY(!rewritePersonalityElo(shipped, 1400, &error));
+    QVERIFY(error.contains("system installation"));
+    QCOMPARE(readFile(shipped), original);
 }
 
 void TstCompetitions::playerGameAndStatistics()

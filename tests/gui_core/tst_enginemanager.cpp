@@ -392,9 +392,9 @@ void TstEngineManager::realEngine()
     }
     QVERIFY(moves.first().has_value() && moves.first()->size() >= 4);
     // A second search replaces the first: one "stop", one callback for the newer job.
-    // Without its book the engine cannot answer the first search before the second arrives.
-    mgr.set_option("Book", "false");
-    mgr.make_move({"e2e4"}, 60000, 60000);
+    // The first position is in no book, so the engine cannot answer it at once, before
+    // the second search arrives.
+    mgr.make_move({"a2a4", "h7h5", "h2h4"}, 60000, 60000);
     const int second = mgr.make_move({"d2d4"}, 300, 300);
     QTRY_COMPARE_WITH_TIMEOUT(moves.size(), 2, 8000);
     QVERIFY(second > 0);

@@ -112,6 +112,21 @@ void TstShellLogic::basePathFallsBackWhenReadOnly()
     }
     QCOMPARE(AppPaths::resolve(exe.path(), data.filePath("x")).baseDir, data.filePath("x"));
     QCOMPARE(AppPaths::resolve(exe.path()).ownEnginePath(), exe.path() + "/engines/ZEL_26.7/ZEL_26.7");
+    QVERIFY(!AppPaths::resolve(exe.path()).systemInstall);
+    QCOMPARE(AppPaths::resolve(exe.path()).bookOutputDir(), exe.path() + "/engines/ZEL_26.7/personality/books");
+
+    // A system installation is never written, even where it could be (root): settings,
+    // profiles, logs and converted books go to the user's folder.
+    QFile marker(exe.filePath("system-install"));
+    QVERIFY(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    const AppPaths installed = AppPaths::resolve(exe.path());
+    QVERIFY(installed.systemInstall);
+    QCOMPARE(installed.baseDir, data.path() + "/ZEL_Tavrel_Chess");
+    QCOMPARE(installed.resourceDir, exe.path());
+    QCOMPARE(installed.bookOutputDir(), data.path() + "/ZEL_Tavrel_Chess/books");
+    QCOMPARE(installed.personalityDir(), exe.path() + "/engines/ZEL_26.7/personality");
+    QCOMPARE(AppPaths::resolve(exe.path(), data.filePath("x")).baseDir, data.filePath("x"));
 }
 
 QTEST_GUILESS_MAIN(TstShellLogic)
