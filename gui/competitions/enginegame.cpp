@@ -1,8 +1,10 @@
 #include "enginegame.h"
 
 #include "engines/enginehost.h"
+#include "base/clocksource.h"
 #include "engines/enginemanager.h"
 #include "engines/winboardenginemanager.h"
+#include "play/gameend.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -190,13 +192,43 @@ EngineGame::EngineGame(EngineSpec white, EngineSpec black, GameOpening opening, 
         m_host = m_ownHost.get();
     }
     m_watchdog.setSingleShot(true);
-    connect(&m_watchdog, &QTimer::timeout, this, [this] {
-        if (!m_running)
-            return;
-        const int side = m_board.turn() == zel::WHITE ? 0 : 1;
-        _finish(side == 0 ? QStringLiteral("0-1") : QStringLiteral("1-0"), QStringLiteral("time forfeit"),
-                QStringLiteral("no answer"), side);
+    connect(&m_watchdog, &QTimer::timeout, this, [this] { _onHang(); });
+}
+
+void EngineGame::_onHang()
+{
+    if (!m_running)
+        return;
+    const int side = m_board.turn() == zel::WHITE ? 0 : 1;
+    _finish(side == 0 ? QStringLiteral("0-1") : QStringLiteral("1-0"), QStringLiteral("time forfeit"),
+            QStringLiteral("no answer"), side);
+}
+
+qint64 EngineGame::_nowUs() const
+{
+    return m_options.clock ? m_options.clock->now_ms() * 1000 : nowUs();
+}
+
+void EngineGame::_armWatchdog(qint64 ms)
+{
+    const int delay = int(std::min<qint64>(std::max<qint64>(ms, 0), 1 << 30));
+    if (!m_options.clock) {
+        m_watchdog.start(delay);
+        return;
+    }
+    _stopWatchdog();
+    m_watchdogId = m_options.clock->single_shot(delay, [this] {
+        m_watchdogId = 0;
+        _onHang();
     });
+}
+
+void EngineGame::_stopWatchdog()
+{
+    m_watchdog.stop();
+    if (m_options.clock && m_watchdogId)
+        m_options.clock->cancel(m_watchdogId);
+    m_watchdogId = 0;
 }
 
 EngineGame::~EngineGame()
@@ -207,11 +239,11 @@ EngineGame::~EngineGame()
 std::unique_ptr<EngineClient> EngineGame::_makeEngine(const EngineSpec &spec, int side, QString *error)
 {
     const QString label = side == 0 ? QStringLiteral("White") : QStringLiteral("Black");
-    QString path = spec.resolvedCommand();
+    QString path = m_options.makeEngine ? QString() : spec.resolvedCommand();
     const bool own = path.isEmpty() && !spec.personality.isEmpty();
-    if (own)
+    if (own && !m_options.makeEngine)
         path = m_options.ownEnginePath;
-    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+    if (!m_options.makeEngine && (path.isEmpty() || !QFileInfo(path).isFile())) {
         *error = QStringLiteral("program not found: ") + (spec.command.isEmpty() ? path : spec.command);
         return nullptr;
     }
@@ -239,7 +271,14 @@ std::unique_ptr<EngineClient> EngineGame::_makeEngine(const EngineSpec &spec, in
     const bool xboard = spec.protocol.startsWith(QLatin1String("x"), Qt::CaseInsensitive)
                         || spec.protocol.startsWith(QLatin1String("wb"), Qt::CaseInsensitive)
                         || spec.protocol.startsWith(QLatin1String("cecp"), Qt::CaseInsensitive);
-    if (xboard) {
+    if (m_options.makeEngine) {
+        engine = m_options.makeEngine(spec, side, error);
+        if (!engine)
+            return nullptr;
+        engine->setGuiCallback(onMove);
+        engine->setAnalysisCallback(onInfo);
+        path = engine->engine_id_name();
+    } else if (xboard) {
         engine = std::make_unique<WinBoardEngineManager>(path, m_host, onMove, m_log, onInfo, debug, label,
                                                          joinArguments(spec.arguments));
     } else {
@@ -339,10 +378,10 @@ void EngineGame::_requestMove()
         m_stamps[side]->goUs = -1;
         m_stamps[side]->bestUs = -1;
     }
-    m_moveStartUs = nowUs();
+    m_moveStartUs = _nowUs();
     m_job = m_engine[side]->make_move(m_moves, std::max<qint64>(1, m_remaining[0]), std::max<qint64>(1, m_remaining[1]),
                                       wtc.incrementMs, btc.incrementMs, movestogo);
-    m_watchdog.start(int(std::min<qint64>(m_remaining[side] + m_options.marginMs + m_options.hangMs, 1 << 30)));
+    _armWatchdog(m_remaining[side] + m_options.marginMs + m_options.hangMs);
 }
 
 static std::optional<int> whiteViewCp(const AnalysisInfo &info, bool whiteMoved, std::optional<int> *mate)
@@ -365,10 +404,10 @@ static std::optional<int> whiteViewCp(const AnalysisInfo &info, bool whiteMoved,
 
 void EngineGame::_onAnswer(int side, int job, std::optional<QString> move, const AnalysisInfo &snapshot)
 {
-    const qint64 arrived = nowUs();
+    const qint64 arrived = _nowUs();
     if (!m_running || job != m_job || side != (m_board.turn() == zel::WHITE ? 0 : 1))
         return;
-    m_watchdog.stop();
+    _stopWatchdog();
     const QString loss = side == 0 ? QStringLiteral("0-1") : QStringLiteral("1-0");
     // The engine is charged from the write of "go" to the read of "bestmove" (taken on the
     // engine's own threads), so a busy event loop never costs it time; without those
@@ -413,21 +452,8 @@ void EngineGame::_onAnswer(int side, int job, std::optional<QString> move, const
     m_board.push(*mv);
     m_moves << r.uci;
     m_result.plies << r;
-    const Outcome outcome = m_board.outcome();
-    if (outcome.termination != Termination::None) {
-        static const QMap<Termination, QString> words{
-            {Termination::Checkmate, QStringLiteral("checkmate")},
-            {Termination::Stalemate, QStringLiteral("stalemate")},
-            {Termination::InsufficientMaterial, QStringLiteral("insufficient material")},
-            {Termination::SeventyFiveMoves, QStringLiteral("fifty moves")},
-            {Termination::FivefoldRepetition, QStringLiteral("threefold repetition")},
-        };
-        return _finish(outcome.result(), words.value(outcome.termination, QStringLiteral("normal")));
-    }
-    if (m_board.canClaimThreefoldRepetition())
-        return _finish(QStringLiteral("1/2-1/2"), QStringLiteral("threefold repetition"));
-    if (m_board.canClaimFiftyMoves())
-        return _finish(QStringLiteral("1/2-1/2"), QStringLiteral("fifty moves"));
+    if (const auto end = boardEnd(m_board, EndRules::EngineGame))
+        return _finish(end->result, end->termination);
     if (m_options.adjudicate)
         if (const auto a = m_options.adjudicate(m_board))
             return _finish(a->result, QStringLiteral("adjudication"), a->detail);
@@ -441,7 +467,7 @@ void EngineGame::_finish(const QString &result, const QString &termination, cons
     if (!m_running)
         return;
     m_running = false;
-    m_watchdog.stop();
+    _stopWatchdog();
     m_result.result = result;
     m_result.termination = termination;
     m_result.detail = detail;
@@ -468,7 +494,7 @@ void EngineGame::abort()
 
 void EngineGame::_teardown()
 {
-    m_watchdog.stop();
+    _stopWatchdog();
     for (auto &e : m_engine)
         if (e) {
             e->disconnect(this);

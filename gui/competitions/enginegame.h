@@ -26,6 +26,7 @@
 #include <optional>
 
 class BoundedLogQueue;
+class ClockSource;
 class EngineClient;
 class EngineHost;
 
@@ -108,6 +109,11 @@ public:
         // Asked after every move the rules let go on (on the game's thread); a result ends
         // the game by adjudication.
         std::function<std::optional<Adjudication>(const ChessBoard &board)> adjudicate;
+        // Players made by the caller instead of engine processes (in-process players); the
+        // client returned is started by the game. Empty: every participant is a process.
+        std::function<std::unique_ptr<EngineClient>(const EngineSpec &spec, int side, QString *error)> makeEngine;
+        // Time and the hang watchdog; null: the monotonic clock and a timer of this thread.
+        ClockSource *clock = nullptr;
     };
     EngineGame(EngineSpec white, EngineSpec black, GameOpening opening, Options options, EngineHost *host,
                BoundedLogQueue *log = nullptr, QObject *parent = nullptr);
@@ -132,6 +138,10 @@ private:
     void _onAnswer(int side, int job, std::optional<QString> move, const AnalysisInfo &snapshot);
     void _finish(const QString &result, const QString &termination, const QString &detail = {}, int loser = -1);
     void _teardown();
+    qint64 _nowUs() const;
+    void _onHang();
+    void _armWatchdog(qint64 ms);
+    void _stopWatchdog();
 
     EngineSpec m_spec[2];
     GameOpening m_opening;
@@ -150,6 +160,7 @@ private:
     int m_job = 0;
     bool m_running = false;
     QTimer m_watchdog;
+    quint64 m_watchdogId = 0;  // on the given clock source
     // Written by the engines' writer/reader threads: when "go" left and "bestmove" arrived.
     struct Stamps {
         std::atomic<qint64> goUs{-1}, bestUs{-1};

@@ -1,6 +1,8 @@
 #include "headlessenginegame.h"
 
 #include "engines/enginemanager.h"
+#include "base/clocksource.h"
+#include "play/gameend.h"
 
 #include <QFileInfo>
 
@@ -11,12 +13,42 @@ HeadlessEngineGamePlayer::HeadlessEngineGamePlayer(Options options, const Partic
       m_transcript(transcript)
 {
     m_watchdog.setSingleShot(true);
-    connect(&m_watchdog, &QTimer::timeout, this, [this] {
-        if (!m_active)
-            return;
-        const bool white = m_board.turn() == zel::WHITE;
-        _finish(white ? QStringLiteral("0-1") : QStringLiteral("1-0"), QStringLiteral("time forfeit"));
+    connect(&m_watchdog, &QTimer::timeout, this, [this] { _onHang(); });
+}
+
+void HeadlessEngineGamePlayer::_onHang()
+{
+    if (!m_active)
+        return;
+    const bool white = m_board.turn() == zel::WHITE;
+    _finish(white ? QStringLiteral("0-1") : QStringLiteral("1-0"), QStringLiteral("time forfeit"));
+}
+
+qint64 HeadlessEngineGamePlayer::_nowMs() const
+{
+    return m_options.clock ? m_options.clock->now_ms() : m_elapsed.elapsed();
+}
+
+void HeadlessEngineGamePlayer::_armWatchdog(qint64 ms)
+{
+    const int delay = int(std::min<qint64>(std::max<qint64>(ms, 0), 1 << 30));
+    if (!m_options.clock) {
+        m_watchdog.start(delay);
+        return;
+    }
+    _stopWatchdog();
+    m_watchdogId = m_options.clock->single_shot(delay, [this] {
+        m_watchdogId = 0;
+        _onHang();
     });
+}
+
+void HeadlessEngineGamePlayer::_stopWatchdog()
+{
+    m_watchdog.stop();
+    if (m_options.clock && m_watchdogId)
+        m_options.clock->cancel(m_watchdogId);
+    m_watchdogId = 0;
 }
 
 HeadlessEngineGamePlayer::~HeadlessEngineGamePlayer()
@@ -24,8 +56,19 @@ HeadlessEngineGamePlayer::~HeadlessEngineGamePlayer()
     _teardown();
 }
 
-std::unique_ptr<EngineManager> HeadlessEngineGamePlayer::_makeEngine(const QString &id, const QString &label)
+std::unique_ptr<EngineClient> HeadlessEngineGamePlayer::_makeEngine(const QString &id, const QString &label)
 {
+    const bool white = label == QLatin1String("White");
+    if (m_options.makeEngine) {
+        std::unique_ptr<EngineClient> client = m_options.makeEngine(id, label);
+        if (!client)
+            return nullptr;
+        client->setGuiCallback([this, white](int job, std::optional<QString> move, AnalysisInfo) { _onMove(white, job, move); });
+        if (!client->start())
+            return nullptr;
+        client->send_command(QStringLiteral("ucinewgame"));
+        return client;
+    }
     QString path = m_options.enginePath, params;
     bool external = false;
     if (id.startsWith(EXTERNAL_PARTICIPANT_PREFIX)) {
@@ -39,7 +82,6 @@ std::unique_ptr<EngineManager> HeadlessEngineGamePlayer::_makeEngine(const QStri
     }
     if (!QFileInfo(path).isFile())
         return nullptr;
-    const bool white = label == QLatin1String("White");
     auto mgr = std::make_unique<EngineManager>(
         path, m_catalogue.personalityFolder(), m_host,
         [this, white](int job, std::optional<QString> move, AnalysisInfo) { _onMove(white, job, move); }, m_logQueue,
@@ -69,6 +111,7 @@ void HeadlessEngineGamePlayer::play(const TournamentState &state, PairingRef ref
     m_done = std::move(done);
     m_active = true;
     m_moves.clear();
+    m_clocks.clear();
     m_board = state.chess960 && !state.chess960_fen.isEmpty()
                   ? ChessBoard::fromFen(state.chess960_fen, true).value_or(ChessBoard())
                   : ChessBoard();
@@ -80,7 +123,7 @@ void HeadlessEngineGamePlayer::play(const TournamentState &state, PairingRef ref
     m_black = _makeEngine(p.black.value_or(QString()), QStringLiteral("Black"));
     if (!m_black)
         return _finish(QStringLiteral("1-0"), QStringLiteral("engine failure"));
-    for (EngineManager *m : {m_white.get(), m_black.get()}) {
+    for (EngineClient *m : {m_white.get(), m_black.get()}) {
         const bool white = m == m_white.get();
         if (state.chess960)
             m->set_chess960_position(true, state.chess960_fen);
@@ -97,41 +140,29 @@ void HeadlessEngineGamePlayer::play(const TournamentState &state, PairingRef ref
 void HeadlessEngineGamePlayer::_requestMove()
 {
     const bool white = m_board.turn() == zel::WHITE;
-    EngineManager *m = white ? m_white.get() : m_black.get();
-    m_moveStart = m_elapsed.elapsed();
+    EngineClient *m = white ? m_white.get() : m_black.get();
+    m_moveStart = _nowMs();
     m_job = m->make_move(m_moves, m_remaining[0], m_remaining[1], m_options.incrementMs, m_options.incrementMs);
-    m_watchdog.start(int(std::min<qint64>(m_remaining[white ? 0 : 1] + m_options.graceMs, 1 << 30)));
+    _armWatchdog(m_remaining[white ? 0 : 1] + m_options.graceMs);
 }
 
 void HeadlessEngineGamePlayer::_onMove(bool white, int job, std::optional<QString> move)
 {
     if (!m_active || job != m_job || white != (m_board.turn() == zel::WHITE))
         return;
-    m_watchdog.stop();
+    _stopWatchdog();
     const int side = white ? 0 : 1;
     const QString loss = white ? QStringLiteral("0-1") : QStringLiteral("1-0");
-    m_remaining[side] -= m_elapsed.elapsed() - m_moveStart;
+    m_remaining[side] -= _nowMs() - m_moveStart;
     if (m_remaining[side] < -m_options.graceMs)
         return _finish(loss, QStringLiteral("time forfeit"));
     m_remaining[side] = std::max<qint64>(m_remaining[side], 0) + m_options.incrementMs;
     if (!move || !m_board.pushUci(*move))
         return _finish(loss, QStringLiteral("engine failure"));
     m_moves << *move;
-    const Outcome outcome = m_board.outcome();
-    if (outcome.termination != Termination::None) {
-        static const QMap<Termination, QString> words{
-            {Termination::Checkmate, QStringLiteral("checkmate")},
-            {Termination::Stalemate, QStringLiteral("stalemate")},
-            {Termination::InsufficientMaterial, QStringLiteral("insufficient material")},
-            {Termination::SeventyFiveMoves, QStringLiteral("seventyfive moves")},
-            {Termination::FivefoldRepetition, QStringLiteral("fivefold repetition")},
-        };
-        return _finish(outcome.result(), words.value(outcome.termination));
-    }
-    if (m_board.canClaimThreefoldRepetition())
-        return _finish(QStringLiteral("1/2-1/2"), QStringLiteral("threefold repetition"));
-    if (m_board.canClaimFiftyMoves())
-        return _finish(QStringLiteral("1/2-1/2"), QStringLiteral("fifty moves"));
+    m_clocks << m_remaining[side];
+    if (const auto end = boardEnd(m_board, EndRules::EngineGame))
+        return _finish(end->result, end->termination);
     if (m_moves.size() >= m_options.maxPlies)
         return _finish(QStringLiteral("1/2-1/2"), QStringLiteral("adjudication"));
     _requestMove();
@@ -142,7 +173,7 @@ void HeadlessEngineGamePlayer::_finish(const QString &result, const QString &ter
     if (!m_active)
         return;
     m_active = false;
-    m_watchdog.stop();
+    _stopWatchdog();
     Done done = std::move(m_done);
     m_done = nullptr;
     // Engines end after the result is known; the callback runs on the next turn so that
@@ -163,7 +194,7 @@ void HeadlessEngineGamePlayer::abort()
 
 void HeadlessEngineGamePlayer::_teardown()
 {
-    m_watchdog.stop();
+    _stopWatchdog();
     for (auto *m : {&m_white, &m_black})
         if (*m) {
             (*m)->disconnect(this);

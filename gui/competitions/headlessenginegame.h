@@ -16,12 +16,13 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 class BoundedLogQueue;
+class ClockSource;
 class EngineClient;
 class EngineHost;
-class EngineManager;
 
 class HeadlessEngineGamePlayer : public QObject, public TournamentGamePlayer {
     Q_OBJECT
@@ -32,6 +33,11 @@ public:
         int hashMb = 16;
         int maxPlies = 300;  // then the game is adjudicated a draw
         qint64 graceMs = 1000;  // late answers within this margin do not lose on time
+        // Players made by the caller instead of engine processes (in-process players); the
+        // client returned is started by the game. Empty: the catalogue's engines.
+        std::function<std::unique_ptr<EngineClient>(const QString &participantId, const QString &label)> makeEngine;
+        // Time and the watchdog; null: the wall clock and a timer of this thread.
+        ClockSource *clock = nullptr;
     };
     HeadlessEngineGamePlayer(Options options, const ParticipantCatalogue &catalogue, EngineHost *host,
                              BoundedLogQueue *logQueue = nullptr, TournamentDebugLog *transcript = nullptr,
@@ -43,9 +49,15 @@ public:
 
     // The moves of the last game (UCI text), for tests.
     QStringList lastMoves() const { return m_moves; }
+    // The mover's clock after each of those moves (increment added), in ms.
+    QList<qint64> lastClocks() const { return m_clocks; }
 
 private:
-    std::unique_ptr<EngineManager> _makeEngine(const QString &participantId, const QString &label);
+    std::unique_ptr<EngineClient> _makeEngine(const QString &participantId, const QString &label);
+    qint64 _nowMs() const;
+    void _armWatchdog(qint64 ms);
+    void _stopWatchdog();
+    void _onHang();
     void _requestMove();
     void _onMove(bool white, int job, std::optional<QString> move);
     void _finish(const QString &result, const QString &termination);
@@ -56,9 +68,10 @@ private:
     EngineHost *m_host;
     BoundedLogQueue *m_logQueue;
     TournamentDebugLog *m_transcript;
-    std::unique_ptr<EngineManager> m_white, m_black;
+    std::unique_ptr<EngineClient> m_white, m_black;
     ChessBoard m_board;
     QStringList m_moves;
+    QList<qint64> m_clocks;
     Done m_done;
     qint64 m_remaining[2] = {0, 0};
     QElapsedTimer m_elapsed;
@@ -66,4 +79,5 @@ private:
     int m_job = 0;
     bool m_active = false;
     QTimer m_watchdog;
+    quint64 m_watchdogId = 0;  // on the given clock source
 };

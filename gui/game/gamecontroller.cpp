@@ -211,7 +211,7 @@ bool GameController::board_flipped() const
 
 bool GameController::_is_over() const
 {
-    return m_board.outcome().termination != Termination::None || m_board.repetitionCount() >= 3;
+    return boardEnd(m_board, EndRules::MainBoard).has_value();
 }
 
 // ---------------------------------------------------------------- engine activity
@@ -519,7 +519,14 @@ bool GameController::execute_move(ChessMove move, bool animate)
         return false;
     if (!m_board.isLegal(move))
         return false;
-    // 2. Leave pending starts and half-made gestures.
+    // 2. The mover's clock is charged up to the move (not only to its last tick); a flag
+    // that fell meanwhile ends the game before the move.
+    if (m_clock.running()) {
+        m_clock.tick();
+        if (game_finished && !informal_time_continuation)
+            return false;
+    }
+    // Leave pending starts and half-made gestures.
     m_clock.cancel_clock_start();
     m_model.clearManualAnnotations();
     m_model.setSelection(std::nullopt);
@@ -666,9 +673,9 @@ void GameController::_finish_move_animation_transition(Side mover)
 
 void GameController::_finish_game_by_board()
 {
-    const QString termination = terminationOf(m_board);
-    const QString result =
-        termination == QLatin1String("threefold repetition") ? QStringLiteral("1/2-1/2") : m_board.outcome().result();
+    const auto end = boardEnd(m_board, EndRules::MainBoard);
+    const QString termination = end ? end->termination : QStringLiteral("normal");
+    const QString result = end ? end->result : m_board.outcome().result();
     m_view.set_talk_text(msg("game_finished", {{QStringLiteral("result"), result}}));
     _finish_game(result, termination, termination, termination);
 }

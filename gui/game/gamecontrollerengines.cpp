@@ -183,9 +183,10 @@ void GameController::on_engine_claim(EngineClient *client, const QString &kind, 
             _engine_resigns(*side);
             return;
         }
-        if (claimed == QLatin1String("1/2-1/2") && m_board.canClaimDraw()) {
-            const QString termination = m_board.canClaimThreefoldRepetition() ? QStringLiteral("threefold repetition")
-                                                                             : QStringLiteral("fifty moves");
+        const auto claimable = boardEnd(m_board, EndRules::Claims);
+        if (claimed == QLatin1String("1/2-1/2") && claimable
+            && (claimable->reason == EndReason::ThreefoldRepetition || claimable->reason == EndReason::FiftyMoves)) {
+            const QString termination = claimable->termination;
             _finish_game(claimed, termination, termination, termination);
             return;
         }

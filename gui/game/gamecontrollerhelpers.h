@@ -4,6 +4,7 @@
 
 #include "base/engineinfo.h"
 #include "gameclock.h"
+#include "play/gameend.h"
 #include "rules/chessboard.h"
 
 #include <QString>
@@ -35,21 +36,6 @@ inline std::optional<int> mateDistance(const AnalysisInfo &info)
     bool ok = false;
     const int v = info.value(QStringLiteral("score_val")).toInt(&ok);
     return ok ? std::optional<int>(v) : std::nullopt;
-}
-
-inline QString terminationOf(const ChessBoard &b)
-{
-    switch (b.outcome().termination) {
-    case Termination::Checkmate: return QStringLiteral("checkmate");
-    case Termination::Stalemate: return QStringLiteral("stalemate");
-    case Termination::InsufficientMaterial: return QStringLiteral("insufficient material");
-    case Termination::SeventyFiveMoves: return QStringLiteral("seventyfive moves");
-    case Termination::FivefoldRepetition: return QStringLiteral("fivefold repetition");
-    case Termination::None: break;
-    }
-    if (b.repetitionCount() >= 3)
-        return QStringLiteral("threefold repetition");
-    return QStringLiteral("normal");
 }
 
 inline int materialOf(const zel::Position &pos, zel::Color c, int *pieces)

@@ -9,6 +9,7 @@
 #include "persistence/ecocodes.h"
 #include "persistence/gamearchive.h"
 #include "persistence/pgnexport.h"
+#include "play/gameend.h"
 #include "persistence/pgnreader.h"
 #include "persistence/pgnwriter.h"
 #include "persistence/savedgame.h"
@@ -44,19 +45,8 @@ QString defaultOpenChooser(QWidget *parent, const QString &title, const QString 
 // The board's result and termination words, draw claims included ("*" and "" when open).
 QPair<QString, QString> boardEnd(const ChessBoard &b)
 {
-    const Outcome o = b.outcome();
-    switch (o.termination) {
-    case Termination::Checkmate: return {o.result(), QStringLiteral("checkmate")};
-    case Termination::Stalemate: return {o.result(), QStringLiteral("stalemate")};
-    case Termination::InsufficientMaterial: return {o.result(), QStringLiteral("insufficient material")};
-    case Termination::SeventyFiveMoves: return {o.result(), QStringLiteral("seventyfive moves")};
-    case Termination::FivefoldRepetition: return {o.result(), QStringLiteral("fivefold repetition")};
-    case Termination::None: break;
-    }
-    if (b.canClaimThreefoldRepetition())
-        return {QStringLiteral("1/2-1/2"), QStringLiteral("threefold repetition")};
-    if (b.canClaimFiftyMoves())
-        return {QStringLiteral("1/2-1/2"), QStringLiteral("fifty moves")};
+    if (const auto end = ::boardEnd(b, EndRules::Claims))
+        return {end->result, end->termination};
     return {QStringLiteral("*"), QString()};
 }
 }  // namespace
