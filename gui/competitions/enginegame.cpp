@@ -20,7 +20,8 @@
 
 std::optional<TimeControlSpec> TimeControlSpec::parse(const QString &text)
 {
-    static const QRegularExpression re(QStringLiteral(R"(^\s*(?:(\d+)/)?(\d+(?:\.\d+)?)(?:\+(\d+(?:\.\d+)?))?\s*$)"));
+    static const QRegularExpression re(QStringLiteral(
+        R"(^\s*(?:(\d+)/)?(\d+(?:\.\d+)?)(?:\+(\d+(?:\.\d+)?))?(?:\s+(delay|bronstein)=(\S+))?\s*$)"));
     const auto m = re.match(text);
     if (!m.hasMatch())
         return std::nullopt;
@@ -30,7 +31,27 @@ std::optional<TimeControlSpec> TimeControlSpec::parse(const QString &text)
     tc.incrementMs = m.captured(3).isEmpty() ? 0 : qRound64(m.captured(3).toDouble() * 1000.0);
     if (tc.baseMs <= 0 || tc.baseMs > 86400000LL * 7 || tc.incrementMs > 3600000)
         return std::nullopt;
+    if (!m.captured(4).isEmpty() && !tc.setDelay(m.captured(4), m.captured(5)))
+        return std::nullopt;
     return tc;
+}
+
+bool TimeControlSpec::setDelay(const QString &key, const QString &seconds)
+{
+    static const QRegularExpression number(QStringLiteral(R"(^\d+(?:\.\d+)?$)"));
+    if (!number.match(seconds).hasMatch() || moves > 0)
+        return false;  // delays go with a control for the whole game
+    const qint64 ms = qRound64(seconds.toDouble() * 1000.0);
+    if (ms > 3600000)
+        return false;
+    if (key == QLatin1String("delay"))
+        delay = Delay::Simple;
+    else if (key == QLatin1String("bronstein"))
+        delay = Delay::Bronstein;
+    else
+        return false;
+    delayMs = ms;
+    return true;
 }
 
 static QString secondsText(qint64 ms)
@@ -44,12 +65,35 @@ QString TimeControlSpec::text() const
     t += secondsText(baseMs);
     if (incrementMs > 0)
         t += QLatin1Char('+') + secondsText(incrementMs);
+    if (delay != Delay::None)
+        t += (delay == Delay::Simple ? QStringLiteral(" delay=") : QStringLiteral(" bronstein=")) + secondsText(delayMs);
     return t;
 }
 
 QString TimeControlSpec::pgnHeader() const
 {
-    return text();
+    if (delay != Delay::None && moves == 0 && incrementMs == 0)
+        return control().pgnTag();
+    QString t = moves > 0 ? QString::number(moves) + QLatin1Char('/') : QString();
+    t += secondsText(baseMs);
+    if (incrementMs > 0)
+        t += QLatin1Char('+') + secondsText(incrementMs);
+    return t;
+}
+
+TimeControl TimeControlSpec::control() const
+{
+    TimeControl tc;
+    if (delay == Delay::Simple)
+        tc = TimeControl::delay(baseMs, delayMs);
+    else if (delay == Delay::Bronstein)
+        tc = TimeControl::bronstein(baseMs, delayMs);
+    else if (moves > 0)
+        tc = TimeControl::phases({TimePeriod{moves, baseMs}});
+    else
+        tc = TimeControl::fischer(baseMs, incrementMs);
+    tc.incrementMs = incrementMs;
+    return tc;
 }
 
 // ---------------------------------------------------------------- records
@@ -347,9 +391,8 @@ void EngineGame::start()
         m_result.plies << r;
     }
     for (int side = 0; side < 2; ++side) {
-        const TimeControlSpec tc = m_spec[side].timeControl.value_or(m_options.timeControl);
-        m_remaining[side] = tc.baseMs;
-        m_movesInPeriod[side] = 0;
+        m_sideClock[side].setControl(m_spec[side].timeControl.value_or(m_options.timeControl).control());
+        m_sideClock[side].reset();
     }
     for (int side = 0; side < 2; ++side) {
         QString error;
@@ -368,20 +411,25 @@ void EngineGame::start()
 void EngineGame::_requestMove()
 {
     const int side = m_board.turn() == zel::WHITE ? 0 : 1;
-    const TimeControlSpec wtc = m_spec[0].timeControl.value_or(m_options.timeControl);
-    const TimeControlSpec btc = m_spec[1].timeControl.value_or(m_options.timeControl);
-    const TimeControlSpec &tc = side == 0 ? wtc : btc;
-    std::optional<int> movestogo;
-    if (tc.moves > 0)
-        movestogo = tc.moves - m_movesInPeriod[side];
+    const qint64 wtime = m_sideClock[0].remaining(Side::White), btime = m_sideClock[1].remaining(Side::Black);
+    const std::optional<int> movestogo = m_sideClock[side].movesToGo(Side(side));
     if (m_stamps[side]) {
         m_stamps[side]->goUs = -1;
         m_stamps[side]->bestUs = -1;
     }
     m_moveStartUs = _nowUs();
-    m_job = m_engine[side]->make_move(m_moves, std::max<qint64>(1, m_remaining[0]), std::max<qint64>(1, m_remaining[1]),
-                                      wtc.incrementMs, btc.incrementMs, movestogo);
-    _armWatchdog(m_remaining[side] + m_options.marginMs + m_options.hangMs);
+    // The protocols know no delay: a simple delay is sent as the time left plus the delay
+    // (what the engine may think before its own time runs), a Bronstein delay as an
+    // increment of the delay (what it gets back at most).
+    auto sent = [this](int s, qint64 ms) {
+        const TimeControl &c = m_sideClock[s].control();
+        return std::max<qint64>(1, ms + (c.kind == TimeControlKind::Delay ? c.delayMs : 0));
+    };
+    m_job = m_engine[side]->make_move(m_moves, sent(0, wtime), sent(1, btime), m_sideClock[0].control().engineIncrementMs(),
+                                      m_sideClock[1].control().engineIncrementMs(), movestogo);
+    const TimeControl &own = m_sideClock[side].control();
+    const qint64 allowed = m_sideClock[side].remaining(Side(side)) + (own.kind == TimeControlKind::Delay ? own.delayMs : 0);
+    _armWatchdog(allowed + m_options.marginMs + m_options.hangMs);
 }
 
 static std::optional<int> whiteViewCp(const AnalysisInfo &info, bool whiteMoved, std::optional<int> *mate)
@@ -423,10 +471,11 @@ void EngineGame::_onAnswer(int side, int job, std::optional<QString> move, const
         }
     }
     const qint64 spent = (chargedUs + 500) / 1000;
-    const TimeControlSpec tc = m_spec[side].timeControl.value_or(m_options.timeControl);
-    m_remaining[side] -= spent;
-    if (m_remaining[side] < -m_options.marginMs)
-        return _finish(loss, QStringLiteral("time forfeit"), QStringLiteral("%1 ms over").arg(-m_remaining[side]), side);
+    PlayClock &clock = m_sideClock[side];
+    const Side mover = Side(side);
+    clock.think(mover, 0, spent);
+    if (clock.remaining(mover) < -m_options.marginMs)
+        return _finish(loss, QStringLiteral("time forfeit"), QStringLiteral("%1 ms over").arg(-clock.remaining(mover)), side);
     if (!move) {
         if (m_resigned[side])
             return _finish(loss, QStringLiteral("resignation"), {}, -1);
@@ -435,17 +484,14 @@ void EngineGame::_onAnswer(int side, int job, std::optional<QString> move, const
     const auto mv = m_board.parseUci(move->trimmed());
     if (!mv || !m_board.isLegal(*mv))
         return _finish(loss, QStringLiteral("illegal move"), *move, side);
-    m_remaining[side] = std::max<qint64>(m_remaining[side], 0) + tc.incrementMs;
-    if (tc.moves > 0 && ++m_movesInPeriod[side] >= tc.moves) {
-        m_movesInPeriod[side] = 0;
-        m_remaining[side] += tc.baseMs;
-    }
+    clock.setRemaining(mover, std::max<qint64>(clock.remaining(mover), 0));
+    clock.completeMove(mover, spent);
     AnalysisInfo info = snapshot.contains(QStringLiteral("score_val")) ? snapshot : m_lastInfo[side];
     m_lastInfo[side].clear();
     PlyRecord r;
     r.uci = m_board.uci(*mv);
     r.san = m_board.san(*mv);
-    r.clockMs = m_remaining[side];
+    r.clockMs = clock.remaining(mover);
     r.thinkMs = spent;
     r.whiteCp = whiteViewCp(info, side == 0, &r.mateIn);
     r.depth = info.value(QStringLiteral("depth")).toInt();

@@ -9,6 +9,7 @@
 // GUI thread only; engine answers arrive through the EngineHost given.
 
 #include "engines/uciparse.h"
+#include "play/timecontrol.h"
 #include "rules/chessboard.h"
 
 #include <QElapsedTimer>
@@ -30,13 +31,20 @@ class ClockSource;
 class EngineClient;
 class EngineHost;
 
-// "moves/seconds+increment", "seconds+increment" or "seconds" (seconds may have decimals).
+// "moves/seconds+increment", "seconds+increment" or "seconds" (seconds may have decimals),
+// optionally followed by " delay=seconds" (a simple delay) or " bronstein=seconds".
 struct TimeControlSpec {
+    enum class Delay { None, Simple, Bronstein };
     int moves = 0;  // 0: the whole game
     qint64 baseMs = 60000, incrementMs = 0;
+    Delay delay = Delay::None;
+    qint64 delayMs = 0;
     static std::optional<TimeControlSpec> parse(const QString &text);
+    // Reads "delay" or "bronstein" with its seconds; false for a bad value.
+    bool setDelay(const QString &key, const QString &seconds);
     QString text() const;        // back to the command-line form
-    QString pgnHeader() const;   // "40/60+0.5" form of the PGN TimeControl tag ("60+0.5", "40/60")
+    QString pgnHeader() const;   // the PGN TimeControl tag ("60+0.5", "40/60", "60d2", "60b2")
+    TimeControl control() const;
 };
 
 struct EngineSpec {
@@ -153,8 +161,8 @@ private:
     ChessBoard m_board;
     QStringList m_moves;
     EngineGameResult m_result;
-    qint64 m_remaining[2] = {0, 0};
-    int m_movesInPeriod[2] = {0, 0};
+    // Each side's clock under its own control (engines may have controls of their own).
+    PlayClock m_sideClock[2];
     QElapsedTimer m_clock, m_wall;
     qint64 m_moveStartUs = 0;
     int m_job = 0;

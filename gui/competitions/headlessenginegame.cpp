@@ -132,7 +132,8 @@ void HeadlessEngineGamePlayer::play(const TournamentState &state, PairingRef ref
                 _finish(white ? QStringLiteral("0-1") : QStringLiteral("1-0"), QStringLiteral("engine failure"));
         });
     }
-    m_remaining[0] = m_remaining[1] = m_options.baseMs;
+    m_playClock.setControl(TimeControl::fischer(m_options.baseMs, m_options.incrementMs));
+    m_playClock.reset();
     m_elapsed.start();
     _requestMove();
 }
@@ -142,8 +143,9 @@ void HeadlessEngineGamePlayer::_requestMove()
     const bool white = m_board.turn() == zel::WHITE;
     EngineClient *m = white ? m_white.get() : m_black.get();
     m_moveStart = _nowMs();
-    m_job = m->make_move(m_moves, m_remaining[0], m_remaining[1], m_options.incrementMs, m_options.incrementMs);
-    _armWatchdog(m_remaining[white ? 0 : 1] + m_options.graceMs);
+    const qint64 inc = m_playClock.control().engineIncrementMs();
+    m_job = m->make_move(m_moves, m_playClock.remaining(Side::White), m_playClock.remaining(Side::Black), inc, inc);
+    _armWatchdog(m_playClock.remaining(white ? Side::White : Side::Black) + m_options.graceMs);
 }
 
 void HeadlessEngineGamePlayer::_onMove(bool white, int job, std::optional<QString> move)
@@ -151,16 +153,18 @@ void HeadlessEngineGamePlayer::_onMove(bool white, int job, std::optional<QStrin
     if (!m_active || job != m_job || white != (m_board.turn() == zel::WHITE))
         return;
     _stopWatchdog();
-    const int side = white ? 0 : 1;
     const QString loss = white ? QStringLiteral("0-1") : QStringLiteral("1-0");
-    m_remaining[side] -= _nowMs() - m_moveStart;
-    if (m_remaining[side] < -m_options.graceMs)
+    const Side mover = white ? Side::White : Side::Black;
+    const qint64 spent = _nowMs() - m_moveStart;
+    m_playClock.think(mover, 0, spent);
+    if (m_playClock.remaining(mover) < -m_options.graceMs)
         return _finish(loss, QStringLiteral("time forfeit"));
-    m_remaining[side] = std::max<qint64>(m_remaining[side], 0) + m_options.incrementMs;
+    m_playClock.setRemaining(mover, std::max<qint64>(m_playClock.remaining(mover), 0));
+    m_playClock.completeMove(mover, spent);
     if (!move || !m_board.pushUci(*move))
         return _finish(loss, QStringLiteral("engine failure"));
     m_moves << *move;
-    m_clocks << m_remaining[side];
+    m_clocks << m_playClock.remaining(mover);
     if (const auto end = boardEnd(m_board, EndRules::EngineGame))
         return _finish(end->result, end->termination);
     if (m_moves.size() >= m_options.maxPlies)

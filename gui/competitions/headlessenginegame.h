@@ -9,6 +9,7 @@
 #include "tournamentdebug.h"
 #include "tournamentflow.h"
 
+#include "play/timecontrol.h"
 #include "rules/chessboard.h"
 
 #include <QElapsedTimer>
@@ -73,7 +74,7 @@ private:
     QStringList m_moves;
     QList<qint64> m_clocks;
     Done m_done;
-    qint64 m_remaining[2] = {0, 0};
+    PlayClock m_playClock;
     QElapsedTimer m_elapsed;
     qint64 m_moveStart = 0;
     int m_job = 0;

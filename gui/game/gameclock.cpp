@@ -36,9 +36,54 @@ void GameClock::set_phased_time_control(const std::array<TimePhase, 3> &phases)
     reset_time_control_state();
 }
 
+void GameClock::set_delay_time_control(const QString &mode, int minutes, int delaySeconds)
+{
+    time_control_mode = mode;
+    base_white_time_ms = qint64(minutes) * 60000;
+    base_increment_ms = 0;
+    increment_ms = 0;
+    delay_ms = mode == QLatin1String("hourglass") ? 0 : qint64(delaySeconds) * 1000;
+    for (Side s : {Side::White, Side::Black})
+        set_time_ms(s, base_white_time_ms);
+    reset_time_control_state();
+}
+
+bool GameClock::is_mode(const QString &mode)
+{
+    static const QStringList modes{QStringLiteral("simple"), QStringLiteral("phases"), QStringLiteral("delay"),
+                                   QStringLiteral("bronstein"), QStringLiteral("hourglass")};
+    return modes.contains(mode);
+}
+
+TimeControl GameClock::time_control() const
+{
+    if (time_control_mode == QLatin1String("phases")) {
+        std::vector<TimePeriod> periods;
+        for (const TimePhase &p : time_control_phases)
+            periods.push_back({p.moves, qint64(p.minutes) * 60000});
+        TimeControl tc = TimeControl::phases(std::move(periods));
+        tc.baseMs = base_white_time_ms;
+        return tc;
+    }
+    if (time_control_mode == QLatin1String("delay"))
+        return TimeControl::delay(base_white_time_ms, delay_ms);
+    if (time_control_mode == QLatin1String("bronstein"))
+        return TimeControl::bronstein(base_white_time_ms, delay_ms);
+    if (time_control_mode == QLatin1String("hourglass"))
+        return TimeControl::hourglass(base_white_time_ms);
+    return TimeControl::fischer(base_white_time_ms, increment_ms);
+}
+
+PlayClock &GameClock::_play()
+{
+    m_play.setControl(time_control());
+    return m_play;
+}
+
 void GameClock::reset_time_control_state()
 {
-    m_phases = {};
+    m_play.setPhaseState({});
+    m_turnMs = 0;
     m_alerts[0].clear();
     m_alerts[1].clear();
 }
@@ -47,7 +92,7 @@ void GameClock::reset_for_new_game()
 {
     for (Side s : {Side::White, Side::Black})
         set_time_ms(s, base_white_time_ms);
-    increment_ms = time_control_mode == QLatin1String("phases") ? 0 : base_increment_ms;
+    increment_ms = time_control_mode == QLatin1String("simple") ? base_increment_ms : 0;
     reset_time_control_state();
     informal_continuation = false;
     informal_forfeit_side.reset();
@@ -61,45 +106,38 @@ QString GameClock::describe_time_control_value() const
             parts << QStringLiteral("%1/%2").arg(p.moves).arg(p.minutes);
         return parts.join(QStringLiteral(" - "));
     }
+    const QString minutes = QString::number(base_white_time_ms / 60000);
+    if (time_control_mode == QLatin1String("delay"))
+        return minutes + QStringLiteral("+0 delay %1").arg(delay_ms / 1000);
+    if (time_control_mode == QLatin1String("bronstein"))
+        return minutes + QStringLiteral("+0 Bronstein %1").arg(delay_ms / 1000);
+    if (time_control_mode == QLatin1String("hourglass"))
+        return minutes + QStringLiteral(" hourglass");
     return QStringLiteral("%1+%2").arg(base_white_time_ms / 60000).arg(base_increment_ms / 1000);
 }
 
 std::optional<int> GameClock::moves_to_go_for_color(Side side) const
 {
-    if (time_control_mode != QLatin1String("phases"))
-        return std::nullopt;
-    const PhaseState &st = m_phases[int(side)];
-    const int idx = std::clamp(st.phase, 0, 2);
-    const int count = time_control_phases[idx].moves;
-    if (count <= 0)
-        return std::nullopt;
-    return std::max(1, count - st.moves);
+    PlayClock probe(time_control());
+    probe.setPhaseState(m_play.phaseState());
+    return probe.movesToGo(side);
 }
 
 void GameClock::set_time_ms(Side s, qint64 ms)
 {
-    m_time[int(s)] = ms;
+    m_play.setRemaining(s, ms);
     emit timeChanged(s, ms);
 }
 
 void GameClock::complete_clock_move(Side mover)
 {
-    const int i = int(mover);
-    m_time[i] += increment_ms;
-    PhaseState &st = m_phases[i];
-    ++st.moves;
-    if (time_control_mode == QLatin1String("phases")) {
-        const int idx = std::clamp(st.phase, 0, 2);
-        const int count = time_control_phases[idx].moves;
-        if (count > 0 && st.moves >= count && idx + 1 < 3) {
-            st.phase = idx + 1;
-            st.moves = 0;
-            const int minutes = time_control_phases[st.phase].minutes;
-            m_time[i] += qint64(minutes) * 60000;
-            emit phaseAdvanced(mover, minutes);
-        }
-    }
-    emit timeChanged(mover, m_time[i]);
+    const qint64 began = _play().completeMove(mover, m_turnMs);
+    m_turnMs = 0;
+    if (began > 0)
+        emit phaseAdvanced(mover, int(began / 60000));
+    if (time_control_mode == QLatin1String("hourglass"))
+        emit timeChanged(other(mover), m_play.remaining(other(mover)));
+    emit timeChanged(mover, m_play.remaining(mover));
 }
 
 void GameClock::cancel_clock_start()
@@ -113,6 +151,7 @@ void GameClock::arm_after_turn_tolerance()
 {
     cancel_clock_start();
     stop();
+    m_turnMs = 0;  // a new turn begins
     const int grace = std::clamp(clock_turn_tolerance_ms, 0, 10000);
     const quint64 token = m_startToken;
     auto begin = [this, token] {
@@ -194,24 +233,28 @@ void GameClock::tick()
         return;
     const Side mover = side_to_move();
     const int i = int(mover);
+    PlayClock &play = _play();
+    play.think(mover, m_turnMs, m_turnMs + elapsed);
+    m_turnMs += elapsed;
     if (informal_continuation) {
-        qint64 t = m_time[i] - elapsed;
+        qint64 t = play.remaining(mover);
         if (!(informal_forfeit_side && *informal_forfeit_side == mover))
             t = std::max<qint64>(0, t);
         set_time_ms(mover, t);
         m_lastTick = now;
         return;
     }
-    set_time_ms(mover, std::max<qint64>(0, m_time[i] - elapsed));
+    set_time_ms(mover, std::max<qint64>(0, play.remaining(mover)));
+    const std::array<qint64, 2> times{play.remaining(Side::White), play.remaining(Side::Black)};
     for (int seconds : {30, 20, 10}) {
-        if (m_time[i] > 0 && m_time[i] <= qint64(seconds) * 1000 && !m_alerts[i].contains(seconds)) {
+        if (times[i] > 0 && times[i] <= qint64(seconds) * 1000 && !m_alerts[i].contains(seconds)) {
             m_alerts[i].insert(seconds);
             emit lowTimeWarning(mover, seconds);
         }
     }
     m_lastTick = now;
-    if (m_time[0] <= 0 || m_time[1] <= 0) {
-        const Side loser = m_time[0] <= 0 ? Side::White : Side::Black;
+    if (times[0] <= 0 || times[1] <= 0) {
+        const Side loser = times[0] <= 0 ? Side::White : Side::Black;
         emit timeExpired(loser);
     }
 }

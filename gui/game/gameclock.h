@@ -1,9 +1,12 @@
 #pragma once
-// The two players' clocks: simple and phased time controls, increments, the grace
-// before a side's clock starts, the 100 ms tick, low-time warnings and the loss on time.
+// The main board's two clocks: the time control chosen (simple with an increment, phases,
+// simple or Bronstein delay, hourglass), the grace before a side's clock starts, the 100 ms
+// tick, low-time warnings and the loss on time. What a move costs and gives is the one
+// PlayClock's rule (play/timecontrol.h).
 // What a forfeit means for the game is the controller's business: the clock only reports.
 
 #include "base/clocksource.h"
+#include "play/timecontrol.h"
 
 #include <QJsonArray>
 #include <QObject>
@@ -14,22 +17,12 @@
 #include <functional>
 #include <optional>
 
-enum class Side { White = 0, Black = 1 };
-inline Side other(Side s) { return s == Side::White ? Side::Black : Side::White; }
-inline QString sideName(Side s) { return s == Side::White ? QStringLiteral("white") : QStringLiteral("black"); }
-
 struct TimePhase {
     int moves = 0;    // 0: the rest of the game
     int minutes = 0;
     bool operator==(const TimePhase &o) const { return moves == o.moves && minutes == o.minutes; }
 };
 
-struct PhaseState {
-    int moves = 0;
-    int phase = 0;
-    bool operator==(const PhaseState &o) const { return moves == o.moves && phase == o.phase; }
-};
-using TimePhaseState = std::array<PhaseState, 2>;
 
 class GameClock : public QObject {
     Q_OBJECT
@@ -40,15 +33,22 @@ public:
     ~GameClock() override;
 
     // Time control.
-    QString time_control_mode = QStringLiteral("simple");  // "simple" or "phases"
+    // "simple", "phases", "delay" (simple delay), "bronstein" or "hourglass".
+    QString time_control_mode = QStringLiteral("simple");
     qint64 base_white_time_ms = 600000;
     qint64 base_increment_ms = 0;
     qint64 increment_ms = 0;
+    qint64 delay_ms = 0;  // the delay of "delay" and "bronstein"
     std::array<TimePhase, 3> time_control_phases{TimePhase{0, 10}, TimePhase{0, 0}, TimePhase{0, 0}};
     int clock_turn_tolerance_ms = 1000;
 
     void set_simple_time_control(int minutes, int incrementSeconds);
     void set_phased_time_control(const std::array<TimePhase, 3> &phases);
+    // mode "delay", "bronstein" or "hourglass" (delay ignored for the hourglass).
+    void set_delay_time_control(const QString &mode, int minutes, int delaySeconds);
+    // The typed value of the control chosen above.
+    TimeControl time_control() const;
+    static bool is_mode(const QString &mode);
     void reset_time_control_state();
     // Both sides back to the base, the increment to the base increment, phases and alerts reset.
     void reset_for_new_game();
@@ -58,13 +58,16 @@ public:
     std::optional<int> moves_to_go_for_color(Side side) const;
 
     // Remaining times (negative only during an informal continuation).
-    qint64 time_ms(Side s) const { return m_time[int(s)]; }
+    qint64 time_ms(Side s) const { return m_play.remaining(s); }
     void set_time_ms(Side s, qint64 ms);
-    const TimePhaseState &phase_state() const { return m_phases; }
-    void set_phase_state(const TimePhaseState &st) { m_phases = st; }
+    const TimePhaseState &phase_state() const { return m_play.phaseState(); }
+    void set_phase_state(const TimePhaseState &st) { m_play.setPhaseState(st); }
+    // What the side to move has thought in this turn so far (the delay is measured on it).
+    qint64 turn_ms() const { return m_turnMs; }
     const QSet<int> &low_time_alerts(Side s) const { return m_alerts[int(s)]; }
 
-    // Increment, phase count and phase advance for the side that just moved.
+    // Increment, delay refund, hourglass transfer, phase count and advance for the side
+    // that just moved.
     void complete_clock_move(Side mover);
 
     // The side to move and whether its clock may run (asked at every start and tick).
@@ -104,9 +107,11 @@ signals:
 private:
     void _scheduleTick();
 
+    PlayClock &_play();
+
     ClockSource &m_clock;
-    std::array<qint64, 2> m_time{600000, 600000};
-    TimePhaseState m_phases{};
+    PlayClock m_play{TimeControl::fischer(600000, 0)};
+    qint64 m_turnMs = 0;
     std::array<QSet<int>, 2> m_alerts;
     bool m_running = false;
     std::optional<qint64> m_lastTick;
