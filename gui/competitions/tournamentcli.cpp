@@ -45,6 +45,15 @@ bool applyEngineKey(EngineSpec &e, const QString &token, bool each, QString *err
             return false;
         }
         e.timeControl = tc;
+    } else if (key == QLatin1String("delay") || key == QLatin1String("bronstein")) {
+        if (!e.timeControl) {
+            *error = QStringLiteral("%1= needs a tc= before it").arg(key);
+            return false;
+        }
+        if (!e.timeControl->setDelay(key, value)) {
+            *error = QStringLiteral("bad %1 \"%2\" (seconds, with a control for the whole game)").arg(key, value);
+            return false;
+        }
     } else {
         *error = QStringLiteral("unknown engine key \"%1\"").arg(key);
         return false;

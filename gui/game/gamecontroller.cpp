@@ -77,7 +77,10 @@ GameController::GameController(GameSession &session, BoardModel &board, GameView
         if (auto phases = phasesFromJson(s.time_control_phases))
             m_clock.set_phased_time_control(*phases);
     } else {
-        m_clock.time_control_mode = QStringLiteral("simple");
+        const bool delayKind = s.time_control_mode == QLatin1String("delay") || s.time_control_mode == QLatin1String("bronstein")
+                               || s.time_control_mode == QLatin1String("hourglass");
+        m_clock.time_control_mode = delayKind ? s.time_control_mode : QStringLiteral("simple");
+        m_clock.delay_ms = delayKind && s.time_control_mode != QLatin1String("hourglass") ? std::clamp<qint64>(s.base_delay_ms, 0, 3600000) : 0;
         m_clock.base_white_time_ms = s.base_white_time_ms;
         m_clock.base_increment_ms = s.base_increment_ms;
         m_clock.increment_ms = s.base_increment_ms;

@@ -166,11 +166,14 @@ bool GameController::apply_time_control(const TimeControlFields &fields)
     }
     if (choice->phases)
         m_clock.set_phased_time_control(choice->phaseList);
-    else
+    else if (choice->mode == QLatin1String("simple"))
         m_clock.set_simple_time_control(choice->minutes, choice->increment);
+    else
+        m_clock.set_delay_time_control(choice->mode, choice->minutes, choice->increment);
     s.time_control_mode = m_clock.time_control_mode;
     s.base_white_time_ms = m_clock.base_white_time_ms;
     s.base_increment_ms = m_clock.base_increment_ms;
+    s.base_delay_ms = m_clock.delay_ms;
     s.time_control_phases = phasesToJson(m_clock.time_control_phases);
     m_view.set_talk_text(describe_time_control());
     m_session.save_settings();

@@ -130,6 +130,8 @@ QJsonObject GameController::saved_game_state() const
     g.insert(QStringLiteral("increment_ms"), double(m_clock.increment_ms));
     g.insert(QStringLiteral("base_increment_ms"), double(m_clock.base_increment_ms));
     g.insert(QStringLiteral("time_control_mode"), m_clock.time_control_mode);
+    if (m_clock.delay_ms > 0)
+        g.insert(QStringLiteral("delay_ms"), double(m_clock.delay_ms));
     QJsonArray phases;
     for (const TimePhase &p : m_clock.time_control_phases)
         phases.append(QJsonObject{{QStringLiteral("moves"), p.moves}, {QStringLiteral("minutes"), p.minutes}});
@@ -215,7 +217,8 @@ bool GameController::restore_saved_game(const savedgame::Restorable &r, QString 
     m_clock.increment_ms = r.incrementMs;
     m_clock.base_increment_ms = r.baseIncrementMs;
     m_clock.clock_turn_tolerance_ms = r.turnToleranceMs;
-    m_clock.time_control_mode = r.timeControlMode == QLatin1String("phases") ? QStringLiteral("phases") : QStringLiteral("simple");
+    m_clock.time_control_mode = GameClock::is_mode(r.timeControlMode) ? r.timeControlMode : QStringLiteral("simple");
+    m_clock.delay_ms = r.delayMs;
     const QJsonArray phases = g.value(QStringLiteral("time_control_phases")).toArray();
     if (phases.size() == 3) {
         for (int i = 0; i < 3; ++i) {

@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace TimeControlForm {
 
 QStringList presets()
@@ -15,10 +17,19 @@ QStringList presets()
             QStringLiteral("Tournament (40/40 - 40/40 - 40/0)"), QStringLiteral("Tournament (40/60 - 40/60 - 40/0)")};
 }
 
+QList<QPair<QString, QString>> simple_kinds()
+{
+    return {{QStringLiteral("simple"), QStringLiteral("Increment")},
+            {QStringLiteral("delay"), QStringLiteral("Delay")},
+            {QStringLiteral("bronstein"), QStringLiteral("Bronstein delay")},
+            {QStringLiteral("hourglass"), QStringLiteral("Hourglass")}};
+}
+
 bool apply_preset(const QString &preset, TimeControlFields *f)
 {
     if (!presets().contains(preset))
         return false;
+    f->simpleKind = QStringLiteral("simple");
     if (preset == QLatin1String("Custom")) {
         f->phases = false;
         f->minutes = QStringLiteral("10");
@@ -66,8 +77,13 @@ std::optional<TimeControlChoice> read(const TimeControlFields &f, QString *error
         return c;
     }
     bool okMin = false, okInc = false;
+    const auto kinds = simple_kinds();
+    const bool known = std::any_of(kinds.cbegin(), kinds.cend(), [&](const auto &k) { return k.first == f.simpleKind; });
+    c.mode = known ? f.simpleKind : QStringLiteral("simple");
+    const bool hourglass = c.mode == QLatin1String("hourglass");
     c.minutes = f.minutes.trimmed().toInt(&okMin);
-    c.increment = f.increment.trimmed().toInt(&okInc);
+    c.increment = hourglass ? 0 : f.increment.trimmed().toInt(&okInc);
+    okInc = okInc || hourglass;
     if (!okMin || !okInc) {
         *errorKey = QStringLiteral("time_number_error");
         return std::nullopt;
@@ -83,8 +99,10 @@ TimeControlFields from_clock(const GameClock &clock, bool continueAfterTime)
 {
     TimeControlFields f;
     f.phases = clock.time_control_mode == QLatin1String("phases");
+    f.simpleKind = f.phases ? QStringLiteral("simple") : clock.time_control_mode;
     f.minutes = QString::number(clock.base_white_time_ms / 60000);
-    f.increment = QString::number(clock.base_increment_ms / 1000);
+    const bool delayed = f.simpleKind == QLatin1String("delay") || f.simpleKind == QLatin1String("bronstein");
+    f.increment = QString::number((delayed ? clock.delay_ms : f.simpleKind == QLatin1String("hourglass") ? 0 : clock.base_increment_ms) / 1000);
     for (int i = 0; i < 3; ++i) {
         f.phaseMoves[i] = QString::number(i == 2 ? 0 : clock.time_control_phases[i].moves);
         f.phaseMinutes[i] = QString::number(clock.time_control_phases[i].minutes);

@@ -5,6 +5,8 @@
 #include "gameclock.h"
 
 #include <QString>
+#include <QList>
+#include <QPair>
 #include <QStringList>
 
 #include <array>
@@ -12,7 +14,10 @@
 
 struct TimeControlFields {
     bool phases = false;
-    QString minutes, increment;                 // simple row
+    QString minutes, increment;                 // simple row (the seconds are the delay for delays)
+    // What the simple row's seconds mean: "simple" (an increment), "delay" (a simple delay),
+    // "bronstein" (a Bronstein delay) or "hourglass" (no seconds).
+    QString simpleKind = QStringLiteral("simple");
     std::array<QString, 3> phaseMoves, phaseMinutes;
     QString tolerance;
     bool continueAfterTime = false;
@@ -20,6 +25,7 @@ struct TimeControlFields {
 
 struct TimeControlChoice {
     bool phases = false;
+    QString mode = QStringLiteral("simple");  // the clock's mode when not phased
     int minutes = 10, increment = 0;
     std::array<TimePhase, 3> phaseList{};
     int tolerance = 1000;
@@ -28,6 +34,8 @@ struct TimeControlChoice {
 
 namespace TimeControlForm {
 QStringList presets();
+// The kinds the simple row offers: {mode, label}.
+QList<QPair<QString, QString>> simple_kinds();
 // Fills the fields a preset sets; false for an unknown name.
 bool apply_preset(const QString &preset, TimeControlFields *fields);
 // Reads the fields: the choice, or the message key of the error ("time_phase_error",

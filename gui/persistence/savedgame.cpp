@@ -137,8 +137,11 @@ std::optional<Restorable> check(const QByteArray &bytes, const QString &activePr
     r.blackTimeMs = std::max<qint64>(0, ms("black_time_ms", r.baseWhiteTimeMs));
     r.turnToleranceMs = int(std::clamp<qint64>(ms("clock_turn_tolerance_ms", 0), 0, 10000));
     r.timeControlMode = game.value(QStringLiteral("time_control_mode")).toString(QStringLiteral("simple"));
-    if (r.timeControlMode != QLatin1String("phases"))
+    static const QStringList modes{QStringLiteral("simple"), QStringLiteral("phases"), QStringLiteral("delay"),
+                                   QStringLiteral("bronstein"), QStringLiteral("hourglass")};
+    if (!modes.contains(r.timeControlMode))
         r.timeControlMode = QStringLiteral("simple");
+    r.delayMs = std::clamp<qint64>(ms("delay_ms", 0), 0, 3600000);
     return r;
 }
 

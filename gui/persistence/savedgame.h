@@ -31,10 +31,10 @@ struct Restorable {
     QStringList moveHistory;
     QMap<int, qint64> clocks;            // move_clock_history, keys as plies
     QMap<int, QJsonObject> moveInfo;     // move_uci_info
-    qint64 baseWhiteTimeMs = 0, incrementMs = 0, baseIncrementMs = 0;
+    qint64 baseWhiteTimeMs = 0, incrementMs = 0, baseIncrementMs = 0, delayMs = 0;
     qint64 whiteTimeMs = 0, blackTimeMs = 0;
     int turnToleranceMs = 0;             // 0 ... 10000
-    QString gameMode, timeControlMode;
+    QString gameMode, timeControlMode;   // "simple", "phases", "delay", "bronstein", "hourglass"
     bool chess960 = false;
     std::optional<int> chess960Index;
     QString chess960StartFen;

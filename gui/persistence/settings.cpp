@@ -131,7 +131,7 @@ const QStringList kKnownKeys = {
     "game_review_phase_ms", "tablebase_path", "syzygy_probe_depth", "sound", "highlight_colors",
     "show_legal_moves", "show_threats", "enable_nonhuman_match_live_analysis",
     "show_nonhuman_match_analysis_arrows", "show_live_move_classification", "gui_book_enabled", "gui_book_file",
-    "gui_book_depth", "gui_book_variety", "tournament_pause_seconds", "base_white_time_ms", "base_increment_ms",
+    "gui_book_depth", "gui_book_variety", "tournament_pause_seconds", "base_white_time_ms", "base_increment_ms", "base_delay_ms",
     "continue_after_time", "clock_turn_tolerance_ms", "time_control_mode", "time_control_phases",
     "current_personality", "current_personality_elo", "last_match_settings", "external_engine_browse_initialized",
     "active_external_engine_id", "analysis_external_engine_id", "game_mode", "human_side", "free_play_human_side",
@@ -299,6 +299,7 @@ void Settings::read(const QJsonObject &o, const SettingsContext &ctx, QStringLis
     r.integer("tournament_pause_seconds", tournament_pause_seconds, 10, 240);
     r.integer("base_white_time_ms", base_white_time_ms);
     r.integer("base_increment_ms", base_increment_ms);
+    r.integer("base_delay_ms", base_delay_ms);
     r.flag("continue_after_time", continue_after_time);
     r.integer("clock_turn_tolerance_ms", clock_turn_tolerance_ms, 0, 10000);
     r.text("time_control_mode", time_control_mode);
@@ -462,6 +463,7 @@ QJsonObject Settings::toJson() const
     put("tournament_pause_seconds", std::clamp(tournament_pause_seconds, 10, 240));
     put("base_white_time_ms", double(base_white_time_ms));
     put("base_increment_ms", double(base_increment_ms));
+    put("base_delay_ms", double(base_delay_ms));
     put("continue_after_time", continue_after_time);
     put("clock_turn_tolerance_ms", std::clamp(clock_turn_tolerance_ms, 0, 10000));
     put("time_control_mode", time_control_mode);

@@ -69,6 +69,7 @@ struct Settings {
     int tournament_pause_seconds = 60;
     qint64 base_white_time_ms = 600000;
     qint64 base_increment_ms = 0;
+    qint64 base_delay_ms = 0;  // time_control_mode "delay" and "bronstein"
     bool continue_after_time = false;
     int clock_turn_tolerance_ms = 1000;
     QString time_control_mode = QStringLiteral("simple");

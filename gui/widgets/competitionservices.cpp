@@ -366,6 +366,8 @@ void CompetitionServices::_restoreClock()
         gc.base_white_time_ms = m_savedClock->base;
         gc.base_increment_ms = m_savedClock->increment;
         gc.increment_ms = m_savedClock->increment;
+    } else if (m_savedClock->mode != QLatin1String("phases") && GameClock::is_mode(m_savedClock->mode)) {
+        gc.set_delay_time_control(m_savedClock->mode, int(m_savedClock->base / 60000), int(s.base_delay_ms / 1000));
     } else if (auto phases = phasesFromJson(s.time_control_phases)) {
         gc.set_phased_time_control(*phases);
     }

@@ -655,7 +655,10 @@ QString GameFilesServices::current_pgn_text()
         for (const TimePhase &p : g.clock().time_control_phases)
             if (p.minutes > 0)
                 phases.push_back({p.moves, p.minutes * 60});
-    v.timeControl = pgn::timeControlHeader(phases, g.clock().base_white_time_ms, g.clock().base_increment_ms);
+    const QString mode = g.clock().time_control_mode;
+    v.timeControl = mode == QLatin1String("simple") || mode == QLatin1String("phases")
+                        ? pgn::timeControlHeader(phases, g.clock().base_white_time_ms, g.clock().base_increment_ms)
+                        : g.clock().time_control().pgnTag();
     pgn::applyHeaders(game, v);
     // 3. The clock and engine comments of the moves played.
     if (!loaded) {

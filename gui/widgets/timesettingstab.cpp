@@ -15,6 +15,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 TimeSettingsTab::TimeSettingsTab(const TimeControlFields &initial, std::function<bool(const TimeControlFields &)> apply,
                                  QWidget *parent)
     : QWidget(parent), m_apply(std::move(apply))
@@ -42,11 +44,18 @@ TimeSettingsTab::TimeSettingsTab(const TimeControlFields &initial, std::function
     m_minutes->setAccessibleName(QStringLiteral("Minutes"));
     m_increment = new QLineEdit(m_simpleRow);
     m_increment->setAccessibleName(QStringLiteral("Increment seconds"));
+    m_simpleKind = new QComboBox(m_simpleRow);
+    m_simpleKind->setAccessibleName(QStringLiteral("After each move"));
+    for (const auto &[mode, label] : TimeControlForm::simple_kinds())
+        m_simpleKind->addItem(label, mode);
+    m_secondsLabel = new QLabel(QStringLiteral("+ s"), m_simpleRow);
     sr->addWidget(new QLabel(QStringLiteral("min"), m_simpleRow));
     sr->addWidget(m_minutes);
-    sr->addWidget(new QLabel(QStringLiteral("+ s"), m_simpleRow));
+    sr->addWidget(m_secondsLabel);
     sr->addWidget(m_increment);
+    sr->addWidget(m_simpleKind);
     v->addWidget(m_simpleRow);
+    connect(m_simpleKind, &QComboBox::currentIndexChanged, this, [this] { on_simple_kind_changed(); });
 
     m_phaseFrame = new QFrame(this);
     m_phaseFrame->setObjectName(QStringLiteral("phaseFrame"));
@@ -103,6 +112,8 @@ void TimeSettingsTab::_setFields(const TimeControlFields &f)
 {
     m_minutes->setText(f.minutes);
     m_increment->setText(f.increment);
+    m_simpleKind->setCurrentIndex(std::max(0, m_simpleKind->findData(f.simpleKind)));
+    on_simple_kind_changed();
     for (int i = 0; i < 3; ++i) {
         m_moves[i]->setText(i == 2 ? QStringLiteral("0") : f.phaseMoves[i]);
         m_phaseMinutes[i]->setText(f.phaseMinutes[i]);
@@ -119,6 +130,7 @@ TimeControlFields TimeSettingsTab::fields() const
     f.phases = m_phased->isChecked();
     f.minutes = m_minutes->text();
     f.increment = m_increment->text();
+    f.simpleKind = m_simpleKind->currentData().toString();
     for (int i = 0; i < 3; ++i) {
         f.phaseMoves[i] = m_moves[i]->text();
         f.phaseMinutes[i] = m_phaseMinutes[i]->text();
@@ -141,6 +153,15 @@ void TimeSettingsTab::on_control_type_changed(bool phases)
     m_simpleRow->setStyleSheet(phases ? QString() : QStringLiteral("QFrame#simpleRow { background:#222238; }"));
     m_phaseFrame->setStyleSheet(QStringLiteral("QFrame#phaseFrame { background:%1; }")
                                     .arg(phases ? QStringLiteral("#141426") : QStringLiteral("#0f0f1b")));
+}
+
+void TimeSettingsTab::on_simple_kind_changed()
+{
+    const QString kind = m_simpleKind->currentData().toString();
+    const bool delayed = kind == QLatin1String("delay") || kind == QLatin1String("bronstein");
+    m_secondsLabel->setText(delayed ? QStringLiteral("delay s") : QStringLiteral("+ s"));
+    m_increment->setAccessibleName(delayed ? QStringLiteral("Delay seconds") : QStringLiteral("Increment seconds"));
+    m_increment->setEnabled(kind != QLatin1String("hourglass"));
 }
 
 bool TimeSettingsTab::apply_time()

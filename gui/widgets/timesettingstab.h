@@ -24,6 +24,7 @@ public:
     TimeControlFields fields() const;
     void on_time_preset(const QString &preset);
     void on_control_type_changed(bool phases);
+    void on_simple_kind_changed();
     bool apply_time();
 
 private:
@@ -33,6 +34,8 @@ private:
     QRadioButton *m_simple, *m_phased;
     QFrame *m_simpleRow, *m_phaseFrame;
     QLineEdit *m_minutes, *m_increment;
+    QComboBox *m_simpleKind;
+    class QLabel *m_secondsLabel;
     std::array<QLineEdit *, 3> m_moves{}, m_phaseMinutes{};
     QCheckBox *m_continue;
     QSpinBox *m_tolerance;

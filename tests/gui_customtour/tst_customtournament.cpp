@@ -200,12 +200,18 @@ void TstCustomTournament::timeControlText_data()
     QTest::addColumn<int>("moves");
     QTest::addColumn<qint64>("baseMs");
     QTest::addColumn<qint64>("incMs");
-    QTest::newRow("fischer") << "2+0.05" << true << 0 << qint64(2000) << qint64(50);
-    QTest::newRow("moves") << "40/60" << true << 40 << qint64(60000) << qint64(0);
-    QTest::newRow("both") << "40/90+1" << true << 40 << qint64(90000) << qint64(1000);
-    QTest::newRow("bare") << "10" << true << 0 << qint64(10000) << qint64(0);
-    QTest::newRow("garbage") << "fast" << false << 0 << qint64(0) << qint64(0);
-    QTest::newRow("zero") << "0+1" << false << 0 << qint64(0) << qint64(0);
+    QTest::addColumn<qint64>("delayMs");
+    QTest::addColumn<QString>("pgn");
+    QTest::newRow("fischer") << "2+0.05" << true << 0 << qint64(2000) << qint64(50) << qint64(0) << "2+0.05";
+    QTest::newRow("moves") << "40/60" << true << 40 << qint64(60000) << qint64(0) << qint64(0) << "40/60";
+    QTest::newRow("both") << "40/90+1" << true << 40 << qint64(90000) << qint64(1000) << qint64(0) << "40/90+1";
+    QTest::newRow("bare") << "10" << true << 0 << qint64(10000) << qint64(0) << qint64(0) << "10";
+    QTest::newRow("simple delay") << "60+0 delay=2" << true << 0 << qint64(60000) << qint64(0) << qint64(2000) << "60d2";
+    QTest::newRow("Bronstein") << "60 bronstein=1.5" << true << 0 << qint64(60000) << qint64(0) << qint64(1500) << "60b1.5";
+    QTest::newRow("delay with periods") << "40/60 delay=2" << false << 0 << qint64(0) << qint64(0) << qint64(0) << "";
+    QTest::newRow("bad delay") << "60+0 delay=soon" << false << 0 << qint64(0) << qint64(0) << qint64(0) << "";
+    QTest::newRow("garbage") << "fast" << false << 0 << qint64(0) << qint64(0) << qint64(0) << "";
+    QTest::newRow("zero") << "0+1" << false << 0 << qint64(0) << qint64(0) << qint64(0) << "";
 }
 
 void TstCustomTournament::timeControlText()
@@ -222,7 +228,14 @@ void TstCustomTournament::timeControlText()
     QCOMPARE(tc->moves, moves);
     QCOMPARE(tc->baseMs, baseMs);
     QCOMPARE(tc->incrementMs, incMs);
-    QCOMPARE(TimeControlSpec::parse(tc->text())->baseMs, baseMs);
+    QFETCH(qint64, delayMs);
+    QFETCH(QString, pgn);
+    QCOMPARE(tc->delayMs, delayMs);
+    QCOMPARE(tc->pgnHeader(), pgn);
+    const auto again = TimeControlSpec::parse(tc->text());
+    QVERIFY2(again, qPrintable(tc->text()));
+    QCOMPARE(again->baseMs, baseMs);
+    QCOMPARE(again->control(), tc->control());
 }
 
 void TstCustomTournament::commandLine_data()
@@ -233,6 +246,9 @@ void TstCustomTournament::commandLine_data()
                            << "";
     QTest::newRow("personalities swiss") << "-engine personality=Velmar -engine personality=Pip -tc 40/60 -tournament swiss -rounds 3 -concurrency 2"
                                          << "";
+    QTest::newRow("delay") << "-engine cmd=/a -engine cmd=/b -each tc=60+0 delay=2" << "";
+    QTest::newRow("Bronstein for one") << "-engine cmd=/a tc=60+0 bronstein=2 -engine cmd=/b -tc 60" << "";
+    QTest::newRow("delay without tc") << "-engine cmd=/a delay=2 -engine cmd=/b -tc 60" << "needs a tc=";
     QTest::newRow("no tc") << "-engine cmd=/a -engine cmd=/b" << "no time control";
     QTest::newRow("one engine") << "-engine cmd=/a -tc 1" << "at least two";
     QTest::newRow("same names") << "-engine cmd=/x/a -engine cmd=/y/a -tc 1" << "two engines are named";
@@ -253,6 +269,16 @@ void TstCustomTournament::commandLine()
     QCOMPARE(c.has_value(), error.isEmpty());
     if (!c) {
         QVERIFY2(why.contains(error), qPrintable(why));
+        return;
+    }
+    if (QTest::currentDataTag() == QLatin1String("delay")) {
+        for (const EngineSpec &e : c->engines)
+            QCOMPARE(e.timeControl->control(), TimeControl::delay(60000, 2000));
+        return;
+    }
+    if (QTest::currentDataTag() == QLatin1String("Bronstein for one")) {
+        QCOMPARE(c->engines[0].timeControl->control(), TimeControl::bronstein(60000, 2000));
+        QVERIFY(!c->engines[1].timeControl);
         return;
     }
     if (QTest::currentDataTag() == QLatin1String("match")) {

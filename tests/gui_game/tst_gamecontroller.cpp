@@ -4,6 +4,11 @@
 
 #include "gametestsupport.h"
 
+#include "game/timecontrolform.h"
+#include "persistence/savedgame.h"
+
+#include <QJsonDocument>
+
 #include <QFile>
 #include <QTest>
 
@@ -399,6 +404,47 @@ private slots:
         QVERIFY(f.game->state().setup_position_active);
         f.game->start_new_game();
         QVERIFY(!f.game->load_fen_from_entry("4k3/8/8/8/8/8/8/4K2R w K - 0 1"));  // a game runs
+    }
+
+    void delayControlsFromTheTimeTabChargeSaveAndRestore()
+    {
+        struct Row {
+            const char *kind;
+            qint64 blackAfter;  // Black moves after 3 s: what its clock shows after the move
+            QString text;
+        };
+        const Row rows[] = {{"delay", 59000, "1+0 delay 2"}, {"bronstein", 59000, "1+0 Bronstein 2"},
+                            {"hourglass", 57000, "1 hourglass"}};
+        for (const Row &row : rows) {
+            GameFixture f;
+            TimeControlFields fields = TimeControlForm::from_clock(f.game->clock(), false);
+            fields.phases = false;
+            fields.simpleKind = row.kind;
+            fields.minutes = "1";
+            fields.increment = "2";
+            fields.tolerance = "0";
+            QVERIFY(f.game->apply_time_control(fields));
+            QCOMPARE(f.game->clock().time_control_mode, QString::fromLatin1(row.kind));
+            QCOMPARE(f.session->settings().time_control_mode, QString::fromLatin1(row.kind));
+            QVERIFY2(f.game->describe_time_control().endsWith(row.text), qPrintable(f.game->describe_time_control()));
+            QCOMPARE(TimeControlForm::from_clock(f.game->clock(), false).simpleKind, QString::fromLatin1(row.kind));
+            f.game->on_mode_changed("human_vs_human");
+            f.game->start_new_game();
+            QVERIFY(f.play("e2e4"));
+            f.clock.advance(3000);
+            QVERIFY(f.play("e7e5"));
+            QCOMPARE(f.game->state().move_clock_history.value(2), row.blackAfter);
+
+            // A saved game keeps the control.
+            QString why;
+            const QJsonObject doc = savedgame::makeDocument("default", f.game->saved_game_state(), {}, {}, {}, {}, QDateTime::currentDateTime());
+            const auto content = savedgame::check(QJsonDocument(doc).toJson(), "default", nullptr);
+            QVERIFY(content);
+            GameFixture g;
+            QVERIFY2(g.game->restore_saved_game(*content, &why), qPrintable(why));
+            QCOMPARE(g.game->clock().time_control(), f.game->clock().time_control());
+            QCOMPARE(g.game->clock().time_ms(Side::Black), row.blackAfter);
+        }
     }
 
     void windowTitleAndPrimaryAction()

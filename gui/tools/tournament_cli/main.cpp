@@ -54,8 +54,8 @@ void warn(const QString &text)
 
 const char *USAGE =
     "usage: zel-tournament -engine name=N cmd=PATH [dir=DIR] [proto=uci|xboard] [personality=NAME]\n"
-    "                      [arg=A] [option.X=V] [tc=T]  (one -engine per participant)\n"
-    "                      [-each KEY=VALUE ...] -tc moves/seconds+inc | seconds+inc\n"
+    "                      [arg=A] [option.X=V] [tc=T [delay=S|bronstein=S]]  (one -engine per participant)\n"
+    "                      [-each KEY=VALUE ...] -tc moves/seconds+inc | seconds+inc | \"seconds+0 delay=S\"\n"
     "                      [-tournament round-robin|double-round-robin|gauntlet|swiss]\n"
     "                      [-games N] [-rounds N] [-concurrency N] [-openings FILE.epd|FILE.pgn]\n"
     "                      [-pgnout FILE] [-state FILE] [-resume] [-event FILE.json] [-name TEXT]\n"
@@ -63,6 +63,9 @@ const char *USAGE =
     "                      [-tb PATH] [-tbpieces N] [-log FILE]\n"
     "-tb: Syzygy folders (separated by ';'); a position of at most -tbpieces pieces (default:\n"
     "the largest table) that the tables decide or draw ends the game by adjudication.\n"
+    "delay=S: a simple delay (the first S seconds of every move are free); bronstein=S: a Bronstein\n"
+    "delay (what a move used is given back, at most S seconds). Engines are sent the time left plus\n"
+    "the simple delay, or the Bronstein delay as their increment.\n"
     "A personality participant needs no cmd: personality=NAME runs the own engine (-zel, or\n"
     "$ZEL_ENGINE, or the engine found beside this program).\n";
 
