@@ -628,6 +628,13 @@ void GameController::_finish_move_animation_transition(Side mover)
     // 2. Clock.
     m_clock.complete_clock_move(mover);
     move_clock_history.insert(int(move_history.size()), std::max<qint64>(0, m_clock.time_ms(mover)));
+    // Redo brings the times back as the move left them, what the control gave included.
+    if (!undo_stack.empty() && undo_stack.back().second.moves.size() == move_history.size()) {
+        MoveState &after = undo_stack.back().second;
+        after.wtime = m_clock.time_ms(Side::White);
+        after.btime = m_clock.time_ms(Side::Black);
+        after.phases = m_clock.phase_state();
+    }
     // 3. Analysis follows the game.
     if (m_hooks.position_changed)
         m_hooks.position_changed();

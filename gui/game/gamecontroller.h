@@ -353,6 +353,7 @@ private:
     void _request_engine_move(bool startClockNow = false);
     void _request_match_move(Side side);
     MoveState _capture_state() const;
+    void _resume_after_undo_or_redo();
     void _restore_state(const MoveState &st);
     void _finish_move_animation_transition(Side mover);
     bool _is_over() const;

@@ -57,7 +57,20 @@ void GameController::takeback_move()
         redo_stack.push_back(entry);
         _restore_state(entry.first);
     }
+    _resume_after_undo_or_redo();
     refresh();
+}
+
+void GameController::_resume_after_undo_or_redo()
+{
+    // The side to move's clock runs again (its plate shows the turn), and an engine whose
+    // turn it now is thinks.
+    if (!game_active || game_finished || _is_over())
+        return;
+    if (game_mode == QLatin1String("human_vs_zel") && !is_person_turn())
+        _request_engine_move();
+    else
+        m_clock.arm_after_turn_tolerance();
 }
 
 void GameController::redo_move()
@@ -70,7 +83,11 @@ void GameController::redo_move()
         redo_stack.pop_back();
         undo_stack.push_back(entry);
         _restore_state(entry.second);
+        // The redone move keeps the clock it was played with.
+        const Side mover = other(side_to_move());
+        move_clock_history.insert(int(move_history.size()), std::max<qint64>(0, m_clock.time_ms(mover)));
     }
+    _resume_after_undo_or_redo();
     refresh();
 }
 

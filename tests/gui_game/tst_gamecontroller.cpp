@@ -144,6 +144,43 @@ private slots:
         QCOMPARE(g.game->state().move_history.size(), 0);
     }
 
+    void theClockRunsAfterTakebackAndRedoAndRedoKeepsThePliesClocks()
+    {
+        GameFixture f;
+        f.game->on_mode_changed("human_vs_human");
+        f.game->clock().set_simple_time_control(1, 2);
+        f.game->start_new_game();
+        QVERIFY(f.play("e2e4"));
+        f.clock.advance(3000);
+        QVERIFY(f.play("e7e5"));
+        f.clock.advance(1000);
+        QVERIFY(f.play("g1f3"));
+        const QMap<int, qint64> played = f.game->state().move_clock_history;
+        QCOMPARE(played, (QMap<int, qint64>{{1, 62000}, {2, 59000}, {3, 63000}}));
+
+        // Takebacks give the times as they stood when the move was made, and the side to
+        // move's clock runs at once.
+        f.game->takeback_move();
+        QCOMPARE(f.game->state().move_history.size(), 2);
+        QCOMPARE(f.game->clock().time_ms(Side::White), 61000);
+        f.clock.advance(500);
+        QVERIFY(f.game->clock().running());
+        QCOMPARE(f.game->clock().time_ms(Side::White), 60500);
+        f.game->takeback_move();
+        QCOMPARE(f.game->clock().time_ms(Side::Black), 57000);
+        f.clock.advance(700);
+        QCOMPARE(f.game->clock().time_ms(Side::Black), 56300);
+
+        f.game->redo_move();
+        f.game->redo_move();
+        QCOMPARE(f.game->state().move_history.size(), 3);
+        QCOMPARE(f.game->state().move_clock_history, played);  // every redone ply keeps its clock
+        QCOMPARE(f.game->clock().time_ms(Side::White), 63000);
+        QCOMPARE(f.game->clock().time_ms(Side::Black), 59000);
+        f.clock.advance(1000);  // Black to move: its clock runs
+        QCOMPARE(f.game->clock().time_ms(Side::Black), 58000);
+    }
+
     void ratedGamesHaveNoUndoAndTwoPlayerGamesAreNeverRated()
     {
         GameFixture f;
