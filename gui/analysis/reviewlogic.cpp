@@ -66,23 +66,10 @@ const QRegularExpression &anyBestCommand()
 
 std::optional<int> review_score_to_white_cp(const AnalysisInfo &info, zel::Color sideToMove)
 {
-    bool ok = false;
-    const int value = info.value(QStringLiteral("score_val")).trimmed().toInt(&ok);
-    if (!ok)
+    const auto typed = EngineInfo::fromText(info).score;
+    if (!typed)
         return std::nullopt;
-    const QString type = info.value(QStringLiteral("score_type"));
-    int score = 0;
-    if (type == QLatin1String("mate")) {
-        const int distance = std::min(std::abs(value), 999);
-        score = MATE_SCORE_BASE - distance * 100;
-        if (value < 0)
-            score = -score;
-    } else if (type == QLatin1String("cp")) {
-        score = value;
-    } else {
-        return std::nullopt;
-    }
-    return sideToMove == zel::BLACK ? -score : score;
+    return typed->forWhite(sideToMove == zel::WHITE).ordered(MATE_SCORE_BASE);
 }
 
 MoveClass classify_move_loss(int loss)

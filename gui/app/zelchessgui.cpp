@@ -637,10 +637,8 @@ void ZELChessGUI::on_analysis_update(const AnalysisInfo &info)
     }
     auto set = [](QLabel *l, const QString &v) { l->setText(v.isEmpty() ? QStringLiteral("-") : v); };
     set(m_controls.depth, info.value(QStringLiteral("depth")));
-    QString score = info.value(QStringLiteral("score_val"));
-    if (info.value(QStringLiteral("score_type")) == QLatin1String("mate"))
-        score = QStringLiteral("#") + score;
-    set(m_controls.score, score);
+    const auto typed = EngineInfo::fromText(info).score;
+    set(m_controls.score, !typed ? QString() : (typed->isMate() ? QStringLiteral("#") : QString()) + QString::number(typed->value));
     set(m_controls.nodes, info.value(QStringLiteral("nodes")));
     set(m_controls.nps, info.value(QStringLiteral("nps")));
     m_controls.pv->setText(QStringLiteral("PV: ") + (info.value(QStringLiteral("pv")).isEmpty() ? QStringLiteral("-")

@@ -308,7 +308,8 @@ std::unique_ptr<EngineClient> EngineGame::_makeEngine(const EngineSpec &spec, in
             self->_onAnswer(side, job, std::move(move), info);
     };
     auto onInfo = [self, side](AnalysisInfo info) {
-        if (self && (info.contains(QStringLiteral("score_val")) || info.contains(QStringLiteral("depth"))))
+        const EngineInfo typed = EngineInfo::fromText(info);
+        if (self && (typed.score || typed.depth))
             self->m_lastInfo[side] = info;
     };
     std::unique_ptr<EngineClient> engine;
@@ -434,20 +435,13 @@ void EngineGame::_requestMove()
 
 static std::optional<int> whiteViewCp(const AnalysisInfo &info, bool whiteMoved, std::optional<int> *mate)
 {
-    bool ok = false;
-    const int v = info.value(QStringLiteral("score_val")).toInt(&ok);
-    if (!ok)
+    const auto score = EngineInfo::fromText(info).score;
+    if (!score)
         return std::nullopt;
-    const int w = whiteMoved ? v : -v;
-    const QString type = info.value(QStringLiteral("score_type"));
-    if (type == QLatin1String("mate")) {
-        *mate = w;
-        const int m = std::min(std::abs(w), 999);
-        return w >= 0 ? 100000 - m * 100 : -(100000 - m * 100);
-    }
-    if (type == QLatin1String("cp"))
-        return w;
-    return std::nullopt;
+    const EngineScore white = score->forWhite(whiteMoved);
+    if (white.isMate())
+        *mate = white.value;
+    return white.ordered(100000);
 }
 
 void EngineGame::_onAnswer(int side, int job, std::optional<QString> move, const AnalysisInfo &snapshot)
@@ -486,7 +480,7 @@ void EngineGame::_onAnswer(int side, int job, std::optional<QString> move, const
         return _finish(loss, QStringLiteral("illegal move"), *move, side);
     clock.setRemaining(mover, std::max<qint64>(clock.remaining(mover), 0));
     clock.completeMove(mover, spent);
-    AnalysisInfo info = snapshot.contains(QStringLiteral("score_val")) ? snapshot : m_lastInfo[side];
+    AnalysisInfo info = EngineInfo::fromText(snapshot).score ? snapshot : m_lastInfo[side];
     m_lastInfo[side].clear();
     PlyRecord r;
     r.uci = m_board.uci(*mv);
@@ -494,7 +488,7 @@ void EngineGame::_onAnswer(int side, int job, std::optional<QString> move, const
     r.clockMs = clock.remaining(mover);
     r.thinkMs = spent;
     r.whiteCp = whiteViewCp(info, side == 0, &r.mateIn);
-    r.depth = info.value(QStringLiteral("depth")).toInt();
+    r.depth = EngineInfo::fromText(info).depth.value_or(0);
     m_board.push(*mv);
     m_moves << r.uci;
     m_result.plies << r;

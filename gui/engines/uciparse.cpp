@@ -2,32 +2,53 @@
 
 #include <QRegularExpression>
 
-AnalysisInfo parseInfoLine(const QString &line)
+EngineInfo parseEngineInfo(const QString &line)
 {
-    AnalysisInfo found;
+    EngineInfo found;
     const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    auto whole = [](const QString &w) {
+        bool ok = false;
+        const qlonglong v = w.toLongLong(&ok);
+        return ok ? std::optional<qint64>(v) : std::nullopt;
+    };
     for (qsizetype i = 0; i < words.size(); ++i) {
         const QString &w = words[i];
         if ((w == QLatin1String("depth") || w == QLatin1String("seldepth") || w == QLatin1String("nodes")
              || w == QLatin1String("nps"))
             && i + 1 < words.size()) {
-            found.insert(w, words[++i]);
+            const auto v = whole(words[++i]);
+            if (!v)
+                continue;
+            if (w == QLatin1String("depth"))
+                found.depth = int(*v);
+            else if (w == QLatin1String("seldepth"))
+                found.seldepth = int(*v);
+            else if (w == QLatin1String("nodes"))
+                found.nodes = *v;
+            else
+                found.nps = *v;
         } else if (w == QLatin1String("score") && i + 2 < words.size()
                    && (words[i + 1] == QLatin1String("cp") || words[i + 1] == QLatin1String("mate"))) {
-            found.insert(QStringLiteral("score_type"), words[i + 1]);
-            found.insert(QStringLiteral("score_val"), words[i + 2]);
-            found.insert(QStringLiteral("score_bound"), QString());
+            if (const auto v = whole(words[i + 2]))
+                found.score = EngineScore{words[i + 1] == QLatin1String("mate") ? EngineScore::Kind::Mate
+                                                                                 : EngineScore::Kind::Centipawns,
+                                          int(*v), EngineScore::Bound::Exact};
             i += 2;
-        } else if (w == QLatin1String("lowerbound")) {
-            found.insert(QStringLiteral("score_bound"), QStringLiteral("lower"));
-        } else if (w == QLatin1String("upperbound")) {
-            found.insert(QStringLiteral("score_bound"), QStringLiteral("upper"));
+        } else if (w == QLatin1String("lowerbound") && found.score) {
+            found.score->bound = EngineScore::Bound::Lower;
+        } else if (w == QLatin1String("upperbound") && found.score) {
+            found.score->bound = EngineScore::Bound::Upper;
         } else if (w == QLatin1String("pv")) {
-            found.insert(QStringLiteral("pv"), words.mid(i + 1).join(QLatin1Char(' ')));
+            found.pv = words.mid(i + 1).join(QLatin1Char(' '));
             break;
         }
     }
     return found;
+}
+
+AnalysisInfo parseInfoLine(const QString &line)
+{
+    return parseEngineInfo(line).text();
 }
 
 std::optional<UciOption> parseOptionDeclaration(const QString &line)

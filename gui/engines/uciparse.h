@@ -10,6 +10,9 @@
 
 #include <optional>
 
+// AnalysisInfo (base/engineinfo.h) is the merged snapshot of an engine's latest search
+// telemetry in text form; each key is present only once seen in the current job.
+
 // One option an engine declared with "option name ... type ...".
 struct UciOption {
     QString name;
@@ -21,6 +24,8 @@ struct UciOption {
 };
 
 // Fields found on one "info" line (not "info string"); empty when nothing usable was found.
+EngineInfo parseEngineInfo(const QString &line);
+// The same in text form, as the client merges it into its snapshot.
 AnalysisInfo parseInfoLine(const QString &line);
 
 // Parses an option declaration; nullopt when the line does not match.

@@ -122,16 +122,21 @@ std::optional<AnalysisInfo> parseThinkingLine(const QString &line)
         return std::nullopt;
     const qint64 timeCs = f[2].toLongLong();
     const qint64 nodes = f[3].toLongLong();
-    AnalysisInfo info;
+    EngineInfo typed;
+    typed.depth = f[0].toInt();
+    typed.score = EngineScore{EngineScore::Kind::Centipawns, int(f[1].toLongLong()), EngineScore::Bound::Exact};
+    typed.nodes = nodes;
+    if (timeCs > 0)
+        typed.nps = nodes * 100 / timeCs;
+    typed.pv = f.mid(4).join(QLatin1Char(' '));
+    // The text form, with what only WinBoard lines carry.
+    AnalysisInfo info = typed.text();
     info.insert(QStringLiteral("protocol"), QStringLiteral("WB"));
     info.insert(QStringLiteral("pv_format"), QStringLiteral("san"));
-    info.insert(QStringLiteral("depth"), f[0]);
-    info.insert(QStringLiteral("score_type"), QStringLiteral("cp"));
-    info.insert(QStringLiteral("score_val"), QString::number(f[1].toLongLong()));
     info.insert(QStringLiteral("time_cs"), f[2]);
-    info.insert(QStringLiteral("nodes"), f[3]);
-    info.insert(QStringLiteral("nps"), timeCs > 0 ? QString::number(nodes * 100 / timeCs) : QStringLiteral("-"));
-    info.insert(QStringLiteral("pv"), f.mid(4).join(QLatin1Char(' ')));
+    if (!typed.nps)
+        info.insert(QStringLiteral("nps"), QStringLiteral("-"));
+    info.insert(QStringLiteral("pv"), typed.pv);
     return info;
 }
 

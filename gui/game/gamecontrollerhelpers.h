@@ -22,20 +22,14 @@ inline QString resultFor(Side loser)
 
 inline std::optional<int> centipawns(const AnalysisInfo &info)
 {
-    if (info.value(QStringLiteral("score_type")) != QLatin1String("cp"))
-        return std::nullopt;
-    bool ok = false;
-    const int v = info.value(QStringLiteral("score_val")).toInt(&ok);
-    return ok ? std::optional<int>(v) : std::nullopt;
+    const auto score = EngineInfo::fromText(info).score;
+    return score && !score->isMate() ? std::optional<int>(score->value) : std::nullopt;
 }
 
 inline std::optional<int> mateDistance(const AnalysisInfo &info)
 {
-    if (info.value(QStringLiteral("score_type")) != QLatin1String("mate"))
-        return std::nullopt;
-    bool ok = false;
-    const int v = info.value(QStringLiteral("score_val")).toInt(&ok);
-    return ok ? std::optional<int>(v) : std::nullopt;
+    const auto score = EngineInfo::fromText(info).score;
+    return score && score->isMate() ? std::optional<int>(score->value) : std::nullopt;
 }
 
 inline int materialOf(const zel::Position &pos, zel::Color c, int *pieces)

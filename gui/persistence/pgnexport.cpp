@@ -124,14 +124,11 @@ QString pawns(double cp)
 QStringList engineInfoPieces(const AnalysisInfo &info, bool whiteToMove)
 {
     QStringList out;
-    const QString type = info.value(QStringLiteral("score_type"));
     const QString depth = info.value(QStringLiteral("depth"));
-    bool ok = false;
-    const int value = info.value(QStringLiteral("score_val")).toInt(&ok);
-    if (ok && (type == QLatin1String("cp") || type == QLatin1String("mate"))) {
-        const int white = whiteToMove ? value : -value;
-        QString eval = type == QLatin1String("cp") ? QStringLiteral("[%eval ") + pawns(white)
-                                                   : QStringLiteral("[%eval #") + QString::number(white);
+    if (const auto score = EngineInfo::fromText(info).score) {
+        const int white = score->forWhite(whiteToMove).value;
+        QString eval = !score->isMate() ? QStringLiteral("[%eval ") + pawns(white)
+                                        : QStringLiteral("[%eval #") + QString::number(white);
         if (!depth.isEmpty())
             eval += QLatin1Char(',') + depth;
         out << eval + QLatin1Char(']');

@@ -29,6 +29,7 @@ void TstUciParse::infoLines_data()
     QTest::newRow("ignored fields") << "info multipv 1 time 55 hashfull 3 tbhits 0 currmove e2e4" << AnalysisInfo{};
     QTest::newRow("score without value") << "info score cp" << AnalysisInfo{};
     QTest::newRow("pv ends the scan") << "info pv e2e4 depth 9" << AnalysisInfo{{"pv", "e2e4 depth 9"}};
+    QTest::newRow("unreadable numbers left out") << "info depth x nodes 5 score cp ?" << AnalysisInfo{{"nodes", "5"}};
 }
 
 void TstUciParse::infoLines()
@@ -36,6 +37,8 @@ void TstUciParse::infoLines()
     QFETCH(QString, line);
     QFETCH(AnalysisInfo, expected);
     QCOMPARE(parseInfoLine(line), expected);
+    // The typed value and its text form say the same.
+    QCOMPARE(parseEngineInfo(line), EngineInfo::fromText(expected));
 }
 
 void TstUciParse::optionDeclarations()
