@@ -259,6 +259,19 @@ void GameClock::tick()
     }
 }
 
+QString GameClock::control_note(Side s) const
+{
+    if (time_control_mode == QLatin1String("hourglass"))
+        return QStringLiteral("hourglass");
+    if (time_control_mode == QLatin1String("bronstein"))
+        return QStringLiteral("Bronstein %1").arg(double(delay_ms) / 1000.0, 0, 'g', 4);
+    if (time_control_mode != QLatin1String("delay"))
+        return {};
+    const bool counting = m_running && side_to_move() == s;
+    const qint64 left = counting ? std::max<qint64>(0, delay_ms - m_turnMs) : delay_ms;
+    return QStringLiteral("delay %1").arg(double(left) / 1000.0, 0, 'f', 1);
+}
+
 QString GameClock::format_clock(qint64 ms)
 {
     const qint64 a = std::llabs(ms);

@@ -94,6 +94,11 @@ public:
     void start_ticking();
     void stop_ticking();
 
+    // What a plate shows beside a side's time under a delay or an hourglass ("" otherwise):
+    // "delay 2.0" counting down while the side to move is inside its delay, "Bronstein 2",
+    // "hourglass".
+    QString control_note(Side s) const;
+
     static QString format_clock(qint64 ms);      // "MM:SS", minutes uncapped, "-" for negative
     static QString format_pgn_clock(qint64 ms);  // "H:MM:SS"
 

@@ -47,6 +47,10 @@ ClockWidget::ClockWidget(const QString &color, const QString &playerName, QWidge
     h->addWidget(m_capturedSep);
     h->addWidget(m_captured);
     h->addStretch(1);
+    m_note = new QLabel(this);
+    m_note->setStyleSheet(QStringLiteral("color:#9fa3c0;"));
+    m_note->setVisible(false);
+    h->addWidget(m_note);
     auto *timeBox = new QWidget(this);
     timeBox->setFixedSize(140, 30);
     auto *t = new QHBoxLayout(timeBox);
@@ -113,6 +117,12 @@ void ClockWidget::set_captured_pieces(const QString &symbols)
     m_captured->setText(symbols);
     m_captured->setVisible(!symbols.isEmpty());
     m_capturedSep->setVisible(!symbols.isEmpty());
+}
+
+void ClockWidget::set_control_note(const QString &note)
+{
+    m_note->setText(note);
+    m_note->setVisible(!note.isEmpty());
 }
 
 void ClockWidget::set_selection_callback(std::function<void()> cb)

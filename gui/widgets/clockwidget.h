@@ -20,6 +20,8 @@ public:
     void update_name(const QString &name, const QString &symbol, const QString &rating, const QString &country,
                      const QPixmap &flag);
     void set_captured_pieces(const QString &symbols);
+    // A short note on the time control beside the time (a delay, an hourglass); empty hides it.
+    void set_control_note(const QString &note);
     void set_selection_callback(std::function<void()> cb);
 
     qint64 remaining_ms() const { return m_remaining; }
@@ -36,5 +38,5 @@ private:
     qint64 m_remaining = 300000;
     bool m_active = false;
     std::function<void()> m_callback;
-    QLabel *m_mark, *m_flag, *m_nameLabel, *m_ratingLabel, *m_capturedSep, *m_captured, *m_arrow, *m_clockSymbol, *m_time;
+    QLabel *m_mark, *m_flag, *m_nameLabel, *m_ratingLabel, *m_capturedSep, *m_captured, *m_arrow, *m_clockSymbol, *m_time, *m_note;
 };

@@ -54,6 +54,8 @@ GameColumn::GameColumn(GameController &game, BoardModel &model, BoardInput &inpu
     GameClock &gc = m_game.clock();
     connect(&gc, &GameClock::timeChanged, this, [this](Side s, qint64 ms) {
         m_plates[int(s)]->set_time(ms);
+        for (Side side : {Side::White, Side::Black})
+            m_plates[int(side)]->set_control_note(m_game.clock().control_note(side));
         if (QLabel *summary = m_c.clockTimes[int(s)])
             summary->setText(m_plates[int(s)]->time_text());
     });
@@ -227,6 +229,7 @@ void GameColumn::refresh()
         m_plates[int(s)]->update_name(p.name, {}, m_game.state().game_mode == QLatin1String("human_vs_human") ? QString() : p.rating,
                                       p.country, _flag(p.country));
         m_plates[int(s)]->set_time(m_game.clock().time_ms(s));
+        m_plates[int(s)]->set_control_note(m_game.clock().control_note(s));
         if (QLabel *summary = m_c.clockTimes[int(s)])
             summary->setText(m_plates[int(s)]->time_text());
         const bool running = m_game.state().game_active || m_game.state().informal_time_continuation;

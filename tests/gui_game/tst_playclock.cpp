@@ -91,6 +91,26 @@ private slots:
         QCOMPARE(board.time_control(), c.control);
     }
 
+    void platesNoteTheDelayCountingDown()
+    {
+        FakeClockSource fake;
+        GameClock board(fake);
+        board.clock_turn_tolerance_ms = 0;
+        QCOMPARE(board.control_note(Side::White), QString());
+        board.set_delay_time_control("delay", 1, 2);
+        board.start_ticking();
+        board.arm_after_turn_tolerance();
+        fake.advance(500);
+        QCOMPARE(board.control_note(Side::White), QStringLiteral("delay 1.5"));
+        QCOMPARE(board.control_note(Side::Black), QStringLiteral("delay 2.0"));
+        fake.advance(2000);
+        QCOMPARE(board.control_note(Side::White), QStringLiteral("delay 0.0"));
+        board.set_delay_time_control("bronstein", 1, 2);
+        QCOMPARE(board.control_note(Side::Black), QStringLiteral("Bronstein 2"));
+        board.set_delay_time_control("hourglass", 1, 0);
+        QCOMPARE(board.control_note(Side::White), QStringLiteral("hourglass"));
+    }
+
     void periodsAddTimeAndCountMovesToGo()
     {
         PlayClock clock(TimeControl::phases({{2, 10000}, {0, 5000}}));

@@ -124,6 +124,15 @@ int main(int argc, char **argv)
         shot(&settings, QStringLiteral("settings_%1_%2").arg(i + 1).arg(tabNames.value(i)));
     }
 
+    // The time tab with a delay chosen (the simple row's seconds become the delay).
+    TimeControlFields delayed = shotTimeFields();
+    delayed.simpleKind = QStringLiteral("bronstein");
+    delayed.minutes = QStringLiteral("15");
+    delayed.increment = QStringLiteral("3");
+    settings.setPage("settings_tab_time", new TimeSettingsTab(delayed, [](const TimeControlFields &) { return true; }));
+    settings.tabs()->setCurrentIndex(int(tabNames.indexOf(QStringLiteral("time"))));
+    shot(&settings, QStringLiteral("settings_2_time_bronstein"));
+
     ProtocolLogWindow log(nullptr);
     log.appendLines({" [Startup] Ready. after 812 ms, RSS 92.4 MiB, playing engine running, analysis engine running",
                      "Game UCI >> uci", "Game UCI << id name ZEL 26.7 Tavrel Tolq", "Game UCI << uciok",
