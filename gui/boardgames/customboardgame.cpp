@@ -253,8 +253,10 @@ bool CustomBoardGame::start()
     gc.clock_turn_tolerance_ms = std::clamp(s.base.turn_tolerance_ms, 0, 10000);
     gc.time_control_mode = QStringLiteral("simple");
     gc.base_white_time_ms = qint64(s.time_control.minutes) * 60000;
-    gc.base_increment_ms = s.time_control.mode == QLatin1String("Fixed") ? 0 : qint64(s.time_control.increment) * 1000;
+    gc.base_increment_ms = qint64(s.time_control.incrementSeconds()) * 1000;
     gc.increment_ms = gc.base_increment_ms;
+    if (s.time_control.delayed())
+        gc.set_delay_time_control(s.time_control.mode.toLower(), s.time_control.minutes, s.time_control.increment);
     c->set_chess960(s.base.chess960);
     c->set_rated_game(s.base.rated);
     c->set_tournament_game(false, true);

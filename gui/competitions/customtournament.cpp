@@ -32,7 +32,8 @@ CustomTimeControl CustomTimeControl::fromJson(const QJsonObject &o)
 {
     CustomTimeControl t;
     const QString mode = o.value("mode").toString();
-    if (mode == QLatin1String("Fixed") || mode == QLatin1String("Fischer") || mode == QLatin1String("40 moves"))
+    if (mode == QLatin1String("Fixed") || mode == QLatin1String("Fischer") || mode == QLatin1String("40 moves")
+        || mode == QLatin1String("Delay") || mode == QLatin1String("Bronstein"))
         t.mode = mode;
     t.minutes = std::max(1, o.value("minutes").toInt(10));
     t.increment = t.mode == QLatin1String("Fixed") ? 0 : std::max(0, o.value("increment").toInt(0));
@@ -46,7 +47,21 @@ QString CustomTimeControl::text() const
         return QStringLiteral("%1+0").arg(minutes);
     if (mode == QLatin1String("40 moves"))
         return QStringLiteral("%1/%2").arg(phase_moves).arg(minutes);
+    if (delayed())
+        return QStringLiteral("%1+0 %2=%3").arg(minutes).arg(mode.toLower()).arg(increment);
     return QStringLiteral("%1+%2").arg(minutes).arg(increment);
+}
+
+TimeControlSpec CustomTimeControl::engineSpec() const
+{
+    TimeControlSpec spec;
+    spec.baseMs = qint64(minutes) * 60000;
+    spec.incrementMs = qint64(incrementSeconds()) * 1000;
+    spec.moves = mode == QLatin1String("40 moves") ? phase_moves : 0;
+    if (delayed())
+        spec.setDelay(mode == QLatin1String("Delay") ? QStringLiteral("delay") : QStringLiteral("bronstein"),
+                      QString::number(increment));
+    return spec;
 }
 
 static const QStringList CUSTOM_KEYS{"stopped",      "runtime_state",  "time_control",  "inter_match_pause_seconds",
@@ -57,7 +72,7 @@ QJsonObject CustomTournamentState::toJson() const
 {
     TournamentState b = base;
     b.minutes = time_control.minutes;
-    b.increment = time_control.mode == QLatin1String("Fixed") ? 0 : time_control.increment;
+    b.increment = time_control.incrementSeconds();
     QJsonObject o = b.toJson();
     // The preset's own additions have no meaning here.
     o.remove("category");
@@ -626,7 +641,7 @@ QString CustomTournament::textReport() const
         return {};
     TournamentState b = m_state->base;
     b.minutes = m_state->time_control.minutes;
-    b.increment = m_state->time_control.mode == QLatin1String("Fixed") ? 0 : m_state->time_control.increment;
+    b.increment = m_state->time_control.incrementSeconds();
     QString text = tournamentTextReport(b, m_report);
     if (m_state->stopped)
         text.replace(QStringLiteral("Status: In progress"), QStringLiteral("Status: Stopped"));
@@ -639,7 +654,7 @@ void CustomTournament::writeReports()
         return;
     TournamentState b = m_state->base;
     b.minutes = m_state->time_control.minutes;
-    b.increment = m_state->time_control.mode == QLatin1String("Fixed") ? 0 : m_state->time_control.increment;
+    b.increment = m_state->time_control.incrementSeconds();
     if (b.report_file.isEmpty())
         b.report_file = QDir(b.output_dir).filePath(cleanEventName(b.name, QStringLiteral("Custom Tournament")) + ".txt");
     if (b.html_report_file.isEmpty())

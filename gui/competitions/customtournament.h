@@ -40,11 +40,18 @@ inline const QString Completed = QStringLiteral("Completed");
 }  // namespace CustomPhase
 
 struct CustomTimeControl {
-    QString mode = QStringLiteral("Fischer");  // "Fixed", "Fischer" or "40 moves"
+    // "Fixed", "Fischer", "40 moves", "Delay" (a simple delay) or "Bronstein"; the
+    // increment's seconds are the delay of the two delays.
+    QString mode = QStringLiteral("Fischer");
     int minutes = 10, increment = 0, phase_moves = 40;
+    bool delayed() const { return mode == QLatin1String("Delay") || mode == QLatin1String("Bronstein"); }
+    // The increment after each move (none for a fixed control or a delay).
+    int incrementSeconds() const { return mode == QLatin1String("Fixed") || delayed() ? 0 : increment; }
     QJsonObject toJson() const;
     static CustomTimeControl fromJson(const QJsonObject &o);
-    QString text() const;  // "10+0", "40/10", "10+5"
+    QString text() const;  // minutes: "10+0", "40/10", "10+5", "10+0 delay=2", "10+0 bronstein=2"
+    // The control of the event's engine games.
+    TimeControlSpec engineSpec() const;
 };
 
 struct CustomTournamentState {

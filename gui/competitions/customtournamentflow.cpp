@@ -459,9 +459,7 @@ bool EngineGameLauncher::play(const CustomTournament &event, CustomPairingRef re
         return false;
     const CustomTimeControl &tc = event.state().time_control;
     EngineGame::Options o;
-    o.timeControl.baseMs = qint64(tc.minutes) * 60000;
-    o.timeControl.incrementMs = qint64(tc.increment) * 1000;
-    o.timeControl.moves = tc.mode == QLatin1String("40 moves") ? tc.phase_moves : 0;
+    o.timeControl = tc.engineSpec();
     o.ownEnginePath = m_ownEngine;
     o.personalityFolder = m_catalogue.personalityFolder();
     o.transcript = m_transcript;

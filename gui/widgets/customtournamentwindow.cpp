@@ -23,8 +23,10 @@ namespace {
 const QStringList FORMATS{FORMAT_ROUND_ROBIN, FORMAT_DOUBLE_ROUND_ROBIN, FORMAT_SWISS, FORMAT_GAUNTLET};
 const char *FORMAT_KEYS[] = {"tournament_format_round_robin", "tournament_format_double_round_robin",
                              "tournament_format_swiss", "tournament_format_gauntlet"};
-const QStringList MODES{QStringLiteral("Fixed"), QStringLiteral("Fischer"), QStringLiteral("40 moves")};
-const char *MODE_KEYS[] = {"time_control_fixed", "time_control_fischer", "time_control_40_moves"};
+const QStringList MODES{QStringLiteral("Fixed"), QStringLiteral("Fischer"), QStringLiteral("40 moves"), QStringLiteral("Delay"),
+                        QStringLiteral("Bronstein")};
+const char *MODE_KEYS[] = {"time_control_fixed", "time_control_fischer", "time_control_40_moves", "time_control_delay",
+                           "time_control_bronstein"};
 
 QString formatLabel(const QString &format)
 {
@@ -305,7 +307,10 @@ void CustomTournamentWindow::_updateSummary()
     const QString mode = m_timeMode->currentData().toString();
     QString time = mode == QLatin1String("Fixed")      ? QStringLiteral("%1+0").arg(m_minutes->value())
                    : mode == QLatin1String("40 moves") ? QStringLiteral("%1/%2").arg(m_moves->value()).arg(m_minutes->value())
-                                                       : QStringLiteral("%1+%2").arg(m_minutes->value()).arg(m_increment->value());
+                   : mode == QLatin1String("Delay")    ? QStringLiteral("%1+0 delay %2").arg(m_minutes->value()).arg(m_increment->value())
+                   : mode == QLatin1String("Bronstein")
+                       ? QStringLiteral("%1+0 Bronstein %2").arg(m_minutes->value()).arg(m_increment->value())
+                       : QStringLiteral("%1+%2").arg(m_minutes->value()).arg(m_increment->value());
     m_increment->setEnabled(mode != QLatin1String("Fixed"));
     m_moves->setEnabled(mode == QLatin1String("40 moves"));
     const QString count = m_join->isChecked() ? T("selected_players_with_human", {{"count", QString::number(players)}})

@@ -99,6 +99,7 @@ private slots:
     void swissRoundsAndByes();
     void timeControlText_data();
     void timeControlText();
+    void eventDelaysReachTheEngineGames();
     void commandLine_data();
     void commandLine();
     void openingsFromEpd();
@@ -236,6 +237,28 @@ void TstCustomTournament::timeControlText()
     QVERIFY2(again, qPrintable(tc->text()));
     QCOMPARE(again->baseMs, baseMs);
     QCOMPARE(again->control(), tc->control());
+}
+
+void TstCustomTournament::eventDelaysReachTheEngineGames()
+{
+    const struct {
+        const char *mode;
+        QString text;
+        TimeControl control;
+    } rows[] = {{"Delay", "10+0 delay=2", TimeControl::delay(600000, 2000)},
+                {"Bronstein", "10+0 bronstein=2", TimeControl::bronstein(600000, 2000)},
+                {"Fischer", "10+2", TimeControl::fischer(600000, 2000)}};
+    for (const auto &row : rows) {
+        CustomTimeControl tc;
+        tc.mode = row.mode;
+        tc.minutes = 10;
+        tc.increment = 2;
+        const CustomTimeControl again = CustomTimeControl::fromJson(tc.toJson());
+        QCOMPARE(again.mode, tc.mode);
+        QCOMPARE(again.text(), row.text);
+        QCOMPARE(again.incrementSeconds(), tc.delayed() ? 0 : 2);
+        QCOMPARE(again.engineSpec().control(), row.control);
+    }
 }
 
 void TstCustomTournament::commandLine_data()
