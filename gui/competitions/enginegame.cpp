@@ -431,6 +431,11 @@ void EngineGame::_onAnswer(int side, int job, std::optional<QString> move, const
     if (m_options.adjudicate)
         if (const auto a = m_options.adjudicate(m_board))
             return _finish(a->result, QStringLiteral("adjudication"), a->detail);
+    if (m_options.adjudicateScore) {
+        const std::optional<int> own = r.whiteCp ? std::optional<int>(side == 0 ? *r.whiteCp : -*r.whiteCp) : std::nullopt;
+        if (const auto a = m_options.adjudicateScore(side, own, m_board.fullmoveNumber() - side))
+            return _finish(a->result, QStringLiteral("adjudication"), a->detail);
+    }
     if (m_moves.size() >= m_options.maxPlies)
         return _finish(QStringLiteral("1/2-1/2"), QStringLiteral("adjudication"), QStringLiteral("move limit"));
     _requestMove();

@@ -108,6 +108,9 @@ public:
         // Asked after every move the rules let go on (on the game's thread); a result ends
         // the game by adjudication.
         std::function<std::optional<Adjudication>(const ChessBoard &board)> adjudicate;
+        // Asked after every engine move with the mover (0 White, 1 Black), its score from its
+        // own view (nullopt: none given) and the number of the move just played.
+        std::function<std::optional<Adjudication>(int side, std::optional<int> score, int fullMove)> adjudicateScore;
     };
     EngineGame(EngineSpec white, EngineSpec black, GameOpening opening, Options options, EngineHost *host,
                BoundedLogQueue *log = nullptr, QObject *parent = nullptr);

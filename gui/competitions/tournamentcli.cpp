@@ -9,6 +9,9 @@
 #include <QJsonArray>
 #include <QSet>
 
+#include <numeric>
+#include <random>
+
 namespace {
 
 bool applyEngineKey(EngineSpec &e, const QString &token, bool each, QString *error)
@@ -115,6 +118,14 @@ bool finish(TournamentCliConfig &c, const EngineSpec &each, QString *error)
     }
     if (c.format.isEmpty())
         c.format = FORMAT_ROUND_ROBIN;
+    if (c.sprt && c.engines.size() != 2 && !c.resume) {
+        *error = QStringLiteral("-sprt tests one engine against another: give exactly two -engine");
+        return false;
+    }
+    if ((c.noSwap || c.reverse || c.repeat != 2) && c.format == FORMAT_SWISS) {
+        *error = QStringLiteral("-noswap, -reverse and -repeat do not apply to a Swiss (its pairings choose the colours)");
+        return false;
+    }
     return true;
 }
 
@@ -145,6 +156,13 @@ std::optional<TournamentCliConfig> parseTournamentCli(const QStringList &args, Q
             }
             *out = args[++i];
             return true;
+        };
+        // The KEY=VALUE words (or flags) that follow an option, up to the next option.
+        auto words = [&] {
+            QStringList out;
+            while (i + 1 < args.size() && !(args[i + 1].startsWith(QLatin1Char('-')) && args[i + 1].size() > 1))
+                out << args[++i];
+            return out;
         };
         auto number = [&](int low, int high, int *out) {
             QString v;
@@ -213,22 +231,93 @@ std::optional<TournamentCliConfig> parseTournamentCli(const QStringList &args, Q
                 return std::nullopt;
             c.marginMs = m;
         } else if (opt == QLatin1String("-openings")) {
-            QString v;
-            if (!value(&v))
+            // "file=F [format=epd|pgn] [order=sequential|random] [plies=N] [start=N]" or just the file.
+            const QStringList w = words();
+            if (w.isEmpty()) {
+                *error = QStringLiteral("-openings needs file=FILE");
                 return std::nullopt;
-            // "file=F [format=epd|pgn] [order=sequential]" or just the file.
-            if (v.startsWith(QLatin1String("file="))) {
-                c.openings = v.mid(5);
-                while (i + 1 < args.size() && !args[i + 1].startsWith(QLatin1Char('-')) && args[i + 1].contains('='))
-                    ++i;
-            } else {
-                c.openings = v;
+            }
+            for (const QString &word : w) {
+                const qsizetype eq = word.indexOf(QLatin1Char('='));
+                const QString key = eq > 0 ? word.left(eq) : QString(), val = eq > 0 ? word.mid(eq + 1) : word;
+                bool ok = true;
+                if (key.isEmpty() && c.openings.isEmpty())
+                    c.openings = val;
+                else if (key == QLatin1String("file"))
+                    c.openings = val;
+                else if (key == QLatin1String("format")) {
+                    ok = val == QLatin1String("epd") || val == QLatin1String("pgn");
+                    c.openingsFormat = val;
+                } else if (key == QLatin1String("order")) {
+                    ok = val == QLatin1String("random") || val == QLatin1String("sequential");
+                    c.randomOrder = val == QLatin1String("random");
+                } else if (key == QLatin1String("plies"))
+                    ok = toInt(val, 0, 1000, &c.openingPlies);
+                else if (key == QLatin1String("start"))
+                    ok = toInt(val, 1, 100000000, &c.openingStart);
+                else if (key == QLatin1String("policy"))
+                    ok = val == QLatin1String("default");
+                else {
+                    *error = QStringLiteral("-openings: unknown key \"%1\" (file= format= order= plies= start=)")
+                                 .arg(key.isEmpty() ? word : key);
+                    return std::nullopt;
+                }
+                if (!ok) {
+                    *error = QStringLiteral("-openings %1: bad value \"%2\"").arg(key, val);
+                    return std::nullopt;
+                }
+            }
+            if (c.openings.isEmpty()) {
+                *error = QStringLiteral("-openings needs file=FILE");
+                return std::nullopt;
             }
         } else if (opt == QLatin1String("-pgnout")) {
             if (!value(&c.pgnOut))
                 return std::nullopt;
-            while (i + 1 < args.size() && !args[i + 1].startsWith(QLatin1Char('-')))
-                ++i;  // "min" and similar flags of other runners
+            for (const QString &flag : words()) {
+                if (flag == QLatin1String("min"))
+                    c.pgnMinimal = true;
+                else if (flag != QLatin1String("fi")) {  // only finished games: the file never holds others
+                    *error = QStringLiteral("-pgnout: unknown flag \"%1\" (min, fi)").arg(flag);
+                    return std::nullopt;
+                }
+            }
+        } else if (opt == QLatin1String("-epdout")) {
+            if (!value(&c.epdOut))
+                return std::nullopt;
+        } else if (opt == QLatin1String("-sprt")) {
+            c.sprt = SprtParameters::parse(words(), error);
+            if (!c.sprt)
+                return std::nullopt;
+        } else if (opt == QLatin1String("-resign")) {
+            if (!c.adjudication.parseResign(words(), error))
+                return std::nullopt;
+        } else if (opt == QLatin1String("-draw")) {
+            if (!c.adjudication.parseDraw(words(), error))
+                return std::nullopt;
+        } else if (opt == QLatin1String("-srand")) {
+            QString v;
+            if (!value(&v))
+                return std::nullopt;
+            bool ok = false;
+            const quint64 seed = v.toULongLong(&ok);
+            if (!ok) {
+                *error = QStringLiteral("-srand: \"%1\" is not a whole number of 0 or more").arg(v);
+                return std::nullopt;
+            }
+            c.seed = seed;
+        } else if (opt == QLatin1String("-repeat")) {
+            // "-repeat" alone: two games per opening, the colours reversed (the default).
+            c.repeat = 2;
+            if (i + 1 < args.size() && !args[i + 1].startsWith(QLatin1Char('-')) && !number(1, 1000, &c.repeat))
+                return std::nullopt;
+        } else if (opt == QLatin1String("-noswap")) {
+            c.noSwap = true;
+        } else if (opt == QLatin1String("-reverse")) {
+            c.reverse = true;
+        } else if (opt == QLatin1String("-wait")) {
+            if (!number(0, 3600000, &c.waitMs))
+                return std::nullopt;
         } else if (opt == QLatin1String("-state")) {
             if (!value(&c.stateFile))
                 return std::nullopt;
@@ -251,8 +340,8 @@ std::optional<TournamentCliConfig> parseTournamentCli(const QStringList &args, Q
             c.resume = true;
         } else if (opt == QLatin1String("-quiet")) {
             c.quiet = true;
-        } else if (opt == QLatin1String("-recover") || opt == QLatin1String("-repeat")) {
-            // Always on: every game has fresh engines, colours alternate per opening.
+        } else if (opt == QLatin1String("-recover")) {
+            // Always on: an engine that crashes loses its game and starts afresh for the next.
         } else {
             *error = QStringLiteral("unknown option \"%1\"").arg(opt);
             return std::nullopt;
@@ -317,10 +406,29 @@ QJsonObject TournamentCliConfig::toJson() const
         o.insert("tc", timeControl->text());
     if (rounds)
         o.insert("rounds", *rounds);
+    if (sprt)
+        o.insert("sprt", sprt->toJson());
+    if (adjudication.any())
+        o.insert("adjudication", adjudication.toJson());
+    if (!openingsFormat.isEmpty())
+        o.insert("openings_format", openingsFormat);
+    if (openingPlies > 0)
+        o.insert("opening_plies", openingPlies);
+    if (seed)
+        o.insert("seed", QString::number(*seed));
+    if (waitMs > 0)
+        o.insert("wait_ms", waitMs);
+    o.insert("repeat", repeat);
+    if (noSwap)
+        o.insert("noswap", true);
+    if (pgnMinimal)
+        o.insert("pgn_min", true);
+    if (!epdOut.isEmpty())
+        o.insert("epdout", epdOut);
     return o;
 }
 
-QList<GameOpening> readOpenings(const QString &path, QString *error, int *skipped)
+QList<GameOpening> readOpenings(const QString &path, QString *error, int *skipped, const QString &format)
 {
     QList<GameOpening> out;
     int bad = 0;
@@ -330,7 +438,9 @@ QList<GameOpening> readOpenings(const QString &path, QString *error, int *skippe
         return out;
     }
     const QByteArray data = f.readAll();
-    const bool pgnFile = path.endsWith(QLatin1String(".pgn"), Qt::CaseInsensitive) || data.trimmed().startsWith('[');
+    const bool pgnFile = format.isEmpty() ? path.endsWith(QLatin1String(".pgn"), Qt::CaseInsensitive)
+                                                || data.trimmed().startsWith('[')
+                                          : format == QLatin1String("pgn");
     if (pgnFile) {
         const PgnReadResult r = pgn::readCollection(data);
         for (const PgnGame &g : r.games) {
@@ -375,4 +485,51 @@ QList<GameOpening> readOpenings(const QString &path, QString *error, int *skippe
     if (out.isEmpty())
         *error = QStringLiteral("no usable opening in %1").arg(path);
     return out;
+}
+
+void assignOpenings(CustomTournamentState &s, int openingCount, int repeat, int start, bool random, quint64 seed)
+{
+    if (openingCount <= 0 || s.base.isSwiss())
+        return;
+    QList<int> order(openingCount);
+    std::iota(order.begin(), order.end(), 0);
+    if (random) {
+        std::mt19937_64 rng(seed);
+        for (int i = openingCount - 1; i > 0; --i)
+            std::swap(order[i], order[int(rng() % quint64(i + 1))]);
+    }
+    QMap<QString, int> meetings, base;
+    int next = 0;
+    for (TournamentRound &round : s.base.rounds)
+        for (TournamentPairing &p : round) {
+            if (p.bye || !p.black)
+                continue;
+            const QString pair = std::min(p.white, *p.black) + QLatin1Char('\n') + std::max(p.white, *p.black);
+            const int j = meetings.value(pair, 0);
+            if (j % std::max(1, repeat) == 0)
+                base[pair] = order[(start + next++) % openingCount];
+            meetings[pair] = j + 1;
+            p.extra.insert("opening", base[pair]);
+        }
+}
+
+void applyColours(CustomTournamentState &s, bool noSwap, bool reverse)
+{
+    if (s.base.isSwiss())
+        return;
+    QMap<QString, QString> firstWhite;
+    for (TournamentRound &round : s.base.rounds)
+        for (TournamentPairing &p : round) {
+            if (p.bye || !p.black)
+                continue;
+            const QString pair = std::min(p.white, *p.black) + QLatin1Char('\n') + std::max(p.white, *p.black);
+            if (noSwap) {
+                if (!firstWhite.contains(pair))
+                    firstWhite.insert(pair, p.white);
+                else if (firstWhite.value(pair) != p.white)
+                    std::swap(p.white, *p.black);
+            }
+            if (reverse)
+                std::swap(p.white, *p.black);
+        }
 }

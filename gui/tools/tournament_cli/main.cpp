@@ -6,6 +6,8 @@
 
 #include "competitions/customtournament.h"
 #include "competitions/enginegame.h"
+#include "competitions/scoreadjudication.h"
+#include "competitions/sprt.h"
 #include "competitions/standings.h"
 #include "competitions/tournamentcli.h"
 #include "engines/enginehost.h"
@@ -22,6 +24,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QRegularExpression>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QThread>
 #include <QTimer>
@@ -82,6 +86,18 @@ QString findOwnEngine(const QString &given)
         if (QFileInfo(c).isFile())
             return QFileInfo(c).absoluteFilePath();
     return {};
+}
+
+// The PGN without comments (clocks, evaluations, termination).
+QString minimalPgn(const QString &pgn)
+{
+    const qsizetype body = pgn.indexOf(QStringLiteral("\n\n"));
+    if (body < 0)
+        return pgn;
+    static const QRegularExpression comment(QStringLiteral(R"(\s*\{[^}]*\})"));
+    QString moves = pgn.mid(body);
+    moves.remove(comment);
+    return pgn.left(body) + moves;
 }
 
 class Runner : public QObject {
@@ -190,6 +206,15 @@ private:
         if (m_tablebases)
             o.adjudicate = [pieces = m_config.tbPieces](const ChessBoard &board) { return tablebaseAdjudication(board, pieces); };
 #endif
+        if (m_config.adjudication.any()) {
+            auto judge = std::make_shared<ScoreAdjudicator>(m_config.adjudication);
+            o.adjudicateScore = [judge](int side, std::optional<int> score, int fullMove)
+                -> std::optional<EngineGame::Adjudication> {
+                if (const auto v = judge->add(side, score, fullMove))
+                    return EngineGame::Adjudication{v->result, v->detail};
+                return std::nullopt;
+            };
+        }
         if (m_debug) {
             const QString tag = QStringLiteral("%1 %2").arg(slot.number).arg(p.key);
             o.transcript = [debug = m_debug, tag](const QString &label, const QString &dir, const QString &line) {
@@ -246,7 +271,9 @@ private:
         const QString date = QDate::currentDate().toString(QStringLiteral("yyyy.MM.dd"));
         const QString tc = (m_specs.value(white).timeControl.value_or(*m_tc)).pgnHeader();
         const QString event = m_event.state().base.name;
-        const QString pgn = customGamePgn(event, p.key, white, black, r, tc, date, true);
+        QString pgn = customGamePgn(event, p.key, white, black, r, tc, date, true);
+        if (m_config.pgnMinimal)
+            pgn = minimalPgn(pgn);
         const QString live = customGamePgn(event, p.key, white, black, r, tc, date, false);
         m_event.setPhase(CustomPhase::FinishingGame);
         m_event.commitGame(ref, r.result, pgn, live);
@@ -264,8 +291,67 @@ private:
             say(_matchScore());
         else if (!m_config.quiet && m_config.ratingInterval > 0 && m_done % m_config.ratingInterval == 0)
             say(eloStandingsText(m_event.state().base));
+        if (!m_config.epdOut.isEmpty())
+            _writeEpd(r);
         m_event.save();
-        QTimer::singleShot(0, this, [this] { _fill(); });
+        if (m_config.sprt && _sprtAfterGame())
+            return;
+        QTimer::singleShot(m_config.waitMs, this, [this] { _fill(); });
+    }
+
+    // The last position of the game as an EPD line.
+    void _writeEpd(const EngineGameResult &r)
+    {
+        auto board = ChessBoard::fromFen(r.startFen.isEmpty() ? ChessBoard::StartFen : r.startFen);
+        if (!board)
+            return;
+        for (const PlyRecord &ply : r.plies)
+            if (const auto mv = board->parseUci(ply.uci))
+                board->push(*mv);
+        QFile f(m_config.epdOut);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) {
+            warn(QStringLiteral("zel-tournament: cannot write %1").arg(m_config.epdOut));
+            return;
+        }
+        const QStringList fields = board->fen().split(QLatin1Char(' '));
+        f.write((fields.mid(0, 4).join(QLatin1Char(' ')) + QStringLiteral(" hmvc %1; fmvn %2;\n").arg(fields.value(4), fields.value(5)))
+                    .toUtf8());
+    }
+
+    // After a game: the test's state once a pair is complete; true when it decided and
+    // the event ends here.
+    bool _sprtAfterGame()
+    {
+        const SprtCounts counts = sprtCountsOf(m_event.state().base, m_config.engines[0].name, m_config.engines[1].name,
+                                               m_config.repeat == 2 && !m_config.noSwap);
+        const int units = counts.pairCount() + counts.gameCount();
+        if (units == m_sprtUnits)
+            return false;
+        m_sprtUnits = units;
+        const double llr = sprtLlr(*m_config.sprt, counts);
+        const SprtDecision d = sprtDecision(*m_config.sprt, llr);
+        const QString text = sprtText(*m_config.sprt, counts);
+        if (!m_config.quiet || d != SprtDecision::Continue)
+            say(text);
+        if (d == SprtDecision::Continue)
+            return false;
+        // Decided: the games still running do not count; the state keeps the decision.
+        m_stopping = true;
+        for (Slot &s : m_slots)
+            if (s.game) {
+                QMetaObject::invokeMethod(s.game, "abort", Qt::BlockingQueuedConnection);
+                s.thread->quit();
+                s.thread->wait(5000);
+            }
+        m_slots.clear();
+        m_event.mutableState().base.extra.insert("sprt_result", QJsonObject{{"llr", llr},
+                                                                           {"decision", d == SprtDecision::H1 ? "H1" : "H0"},
+                                                                           {"text", text}});
+        m_event.stop();
+        m_event.save();
+        m_event.writeReports();
+        _end();
+        return true;
     }
 
     QString _matchScore() const
@@ -368,31 +454,9 @@ private:
     QTimer m_poll;
     QElapsedTimer m_wall;
     bool m_stopping = false;
-    int m_exit = 0, m_started = 0, m_done = 0, m_measured = 0, m_recordedAtStart = 0;
+    int m_exit = 0, m_started = 0, m_done = 0, m_measured = 0, m_recordedAtStart = 0, m_sprtUnits = -1;
     qint64 m_overheadUs = 0;
 };
-
-// Opening indexes of a new round robin or gauntlet: the two games of each colour-reversed
-// couple of meetings between the same engines share one opening.
-void assignOpenings(CustomTournamentState &s, int openingCount)
-{
-    if (openingCount <= 0 || s.base.isSwiss())
-        return;
-    QMap<QString, int> meetings, base;
-    int next = 0;
-    for (TournamentRound &round : s.base.rounds)
-        for (TournamentPairing &p : round) {
-            if (p.bye || !p.black)
-                continue;
-            const QString pair = std::min(p.white, *p.black) + QLatin1Char('\n') + std::max(p.white, *p.black);
-            const int j = meetings.value(pair, 0);
-            if (j % 2 == 0) {
-                base[pair] = next++;
-            }
-            meetings[pair] = j + 1;
-            p.extra.insert("opening", base[pair]);
-        }
-}
 
 }  // namespace
 
@@ -474,6 +538,19 @@ int main(int argc, char **argv)
         run.maxPlies = saved.value("max_plies").toInt(600);
         if (!args.contains("-concurrency"))
             run.concurrency = saved.value("concurrency").toInt(1);
+        run.sprt = SprtParameters::fromJson(saved.value("sprt").toObject());
+        run.adjudication = ScoreAdjudicationRules::fromJson(saved.value("adjudication").toObject());
+        run.openingsFormat = saved.value("openings_format").toString();
+        run.openingPlies = saved.value("opening_plies").toInt();
+        run.waitMs = saved.value("wait_ms").toInt();
+        run.repeat = saved.value("repeat").toInt(2);
+        run.noSwap = saved.value("noswap").toBool();
+        run.pgnMinimal = saved.value("pgn_min").toBool();
+        run.epdOut = saved.value("epdout").toString();
+        if (const QJsonObject decided = event.state().base.extra.value("sprt_result").toObject(); !decided.isEmpty()) {
+            say(QStringLiteral("The SPRT already decided: ") + decided.value("text").toString());
+            return 0;
+        }
         if (event.finished()) {
             say("The event is already complete.");
             say(eloStandingsText(event.state().base));
@@ -494,7 +571,7 @@ int main(int argc, char **argv)
     QList<GameOpening> openings;
     if (!run.openings.isEmpty()) {
         int skipped = 0;
-        openings = readOpenings(run.openings, &error, &skipped);
+        openings = readOpenings(run.openings, &error, &skipped, run.openingsFormat);
         if (openings.isEmpty()) {
             warn("zel-tournament: " + error);
             return 2;
@@ -502,6 +579,13 @@ int main(int argc, char **argv)
         if (skipped)
             warn(QStringLiteral("zel-tournament: %1 opening lines skipped (not legal positions)").arg(skipped));
         run.openings = QFileInfo(run.openings).absoluteFilePath();
+        if (run.openingPlies > 0)
+            for (GameOpening &line : openings)
+                line.moves = line.moves.mid(0, run.openingPlies);
+        if (run.openingStart > openings.size()) {
+            warn(QStringLiteral("zel-tournament: -openings start=%1: the file has %2 lines").arg(run.openingStart).arg(openings.size()));
+            return 2;
+        }
     }
     if (!config->resume) {
         CustomTournament::CreateOptions o;
@@ -522,6 +606,10 @@ int main(int argc, char **argv)
         o.timeControl.phase_moves = tc.moves > 0 ? tc.moves : 40;
         if (!run.timeControl)
             run.timeControl = tc;
+        if (run.randomOrder && !run.seed)
+            run.seed = QRandomGenerator::system()->generate64();
+        if (!run.epdOut.isEmpty())
+            run.epdOut = QFileInfo(run.epdOut).absoluteFilePath();
         o.extra.insert("runner", run.toJson());
         if (!event.create(o)) {
             warn("zel-tournament: the event could not be created");
@@ -539,7 +627,11 @@ int main(int argc, char **argv)
                 return 1;
             }
         }
-        assignOpenings(event.mutableState(), int(openings.size()));
+        assignOpenings(event.mutableState(), int(openings.size()), run.repeat, run.openingStart - 1, run.randomOrder,
+                       run.seed.value_or(0));
+        applyColours(event.mutableState(), run.noSwap, run.reverse);
+        if (run.randomOrder)
+            say(QStringLiteral("Openings in random order, seed %1 (-srand %1 repeats it)").arg(*run.seed));
         event.setPhase(CustomPhase::Playing);
         event.save();
         say(QStringLiteral("Created %1: %2, %3 participants, %4 games, tc %5")
