@@ -70,6 +70,8 @@ QJsonObject EngineSpec::toJson() const
         o.insert("options", order);
     if (timeControl)
         o.insert("tc", timeControl->text());
+    if (limits.any())
+        o.insert("limits", limits.toJson());
     return o;
 }
 
@@ -95,6 +97,7 @@ EngineSpec EngineSpec::fromJson(const QJsonObject &o)
     }
     if (o.contains("tc"))
         s.timeControl = TimeControlSpec::parse(o.value("tc").toVariant().toString());
+    s.limits = SearchLimits::fromJson(o.value("limits").toObject());
     return s;
 }
 
@@ -248,6 +251,7 @@ std::unique_ptr<EngineClient> EngineGame::_makeEngine(const EngineSpec &spec, in
     }
     if (!spec.directory.isEmpty())
         engine->setWorkingDirectory(spec.directory);
+    engine->setSearchLimits(spec.limits);
     if (!engine->start(m_options.handshakeSeconds)) {
         *error = QStringLiteral("could not start ") + path;
         return nullptr;

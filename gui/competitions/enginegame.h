@@ -8,6 +8,7 @@
 // Every move keeps the clock left and the mover's last evaluation for the PGN.
 // GUI thread only; engine answers arrive through the EngineHost given.
 
+#include "engines/searchlimits.h"
 #include "engines/uciparse.h"
 #include "rules/chessboard.h"
 
@@ -47,6 +48,7 @@ struct EngineSpec {
     QString personality;       // the own engine's personality (sent as option Personality)
     QList<QPair<QString, QString>> options;
     std::optional<TimeControlSpec> timeControl;  // this engine's own clock; else the event's
+    SearchLimits limits;       // depth=, nodes=, st=, tc=inf
 
     QJsonObject toJson() const;
     static EngineSpec fromJson(const QJsonObject &o);

@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QSet>
 
+#include <cmath>
 #include <numeric>
 #include <random>
 
@@ -41,7 +42,30 @@ bool applyEngineKey(EngineSpec &e, const QString &token, bool each, QString *err
         e.personality = value;
     else if (key.startsWith(QLatin1String("option.")) && key.size() > 7)
         e.options.append({key.mid(7), value});
-    else if (key == QLatin1String("tc")) {
+    else if (key == QLatin1String("tc") && value == QLatin1String("inf"))
+        e.limits.clockless = true;
+    else if (key == QLatin1String("depth") || key == QLatin1String("nodes") || key == QLatin1String("st")) {
+        bool ok = false;
+        const double v = value.toDouble(&ok);
+        const double high = key == QLatin1String("depth") ? 1000 : key == QLatin1String("st") ? 86400 : 1e15;
+        if (!ok || !(v > 0) || v > high || (key != QLatin1String("st") && v != std::floor(v))) {
+            *error = QStringLiteral("%1=\"%2\": %3").arg(key, value,
+                                                          key == QLatin1String("st") ? QStringLiteral("seconds above 0")
+                                                                                     : QStringLiteral("a whole number above 0"));
+            return false;
+        }
+        if (key == QLatin1String("depth"))
+            e.limits.depth = int(v);
+        else if (key == QLatin1String("nodes"))
+            e.limits.nodes = qint64(v);
+        else
+            e.limits.moveTimeMs = std::max<qint64>(1, qRound64(v * 1000));
+    } else if (key == QLatin1String("restart")) {
+        if (value != QLatin1String("on")) {
+            *error = QStringLiteral("restart=\"%1\": every game starts the engines afresh (restart=on)").arg(value);
+            return false;
+        }
+    } else if (key == QLatin1String("tc")) {
         const auto tc = TimeControlSpec::parse(value);
         if (!tc) {
             *error = QStringLiteral("bad time control \"%1\"").arg(value);
@@ -86,8 +110,31 @@ bool finish(TournamentCliConfig &c, const EngineSpec &each, QString *error)
             e.personality = each.personality;
         if (!e.timeControl)
             e.timeControl = each.timeControl;
+        if (e.limits.depth == 0)
+            e.limits.depth = each.limits.depth;
+        if (e.limits.nodes == 0)
+            e.limits.nodes = each.limits.nodes;
+        if (e.limits.moveTimeMs == 0)
+            e.limits.moveTimeMs = each.limits.moveTimeMs;
+        e.limits.clockless = e.limits.clockless || each.limits.clockless;
+        const QString who = e.name.isEmpty() ? (e.personality.isEmpty() ? e.command : e.personality) : e.name;
+        if (e.limits.moveTimeMs > 0) {
+            // st=: every move has that time and the clock starts afresh for each.
+            e.limits.clockless = true;
+            e.timeControl = TimeControlSpec{1, e.limits.moveTimeMs, 0};
+        } else if (e.limits.clockless) {
+            if (e.limits.depth == 0 && e.limits.nodes == 0) {
+                *error = QStringLiteral("engine \"%1\": tc=inf needs depth=, nodes= or st=").arg(who);
+                return false;
+            }
+            e.timeControl = TimeControlSpec{0, 86400000LL * 7, 0};  // no clock to lose on
+        }
         if (e.protocol == QLatin1String("uci") && each.protocol != QLatin1String("uci"))
             e.protocol = each.protocol;
+        if (e.limits.nodes > 0 && e.protocol != QLatin1String("uci")) {
+            *error = QStringLiteral("engine \"%1\": nodes= needs a UCI engine (WinBoard has no node limit)").arg(who);
+            return false;
+        }
         QList<QPair<QString, QString>> merged = each.options;
         for (const auto &kv : e.options) {
             merged.erase(std::remove_if(merged.begin(), merged.end(), [&](const auto &m) { return m.first == kv.first; }),
@@ -311,6 +358,14 @@ std::optional<TournamentCliConfig> parseTournamentCli(const QStringList &args, Q
             c.repeat = 2;
             if (i + 1 < args.size() && !args[i + 1].startsWith(QLatin1Char('-')) && !number(1, 1000, &c.repeat))
                 return std::nullopt;
+        } else if (opt == QLatin1String("-variant")) {
+            QString v;
+            if (!value(&v))
+                return std::nullopt;
+            if (v != QLatin1String("standard")) {
+                *error = QStringLiteral("-variant \"%1\": only standard chess is played").arg(v);
+                return std::nullopt;
+            }
         } else if (opt == QLatin1String("-noswap")) {
             c.noSwap = true;
         } else if (opt == QLatin1String("-reverse")) {

@@ -504,7 +504,13 @@ int WinBoardEngineManager::make_move(const QStringList &moves, qint64 wtime, qin
             ? WinBoard::levelForPhases(whiteToMove ? m_timeControl.whitePhaseMinutes : m_timeControl.blackPhaseMinutes,
                                        movestogo, winc, binc)
             : WinBoard::levelForIncrementMode(m_timeControl.baseMs, wtime, btime, winc, binc);
-    _send_raw(level.command());
+    const SearchLimits &limits = searchLimits();
+    if (limits.moveTimeMs > 0)
+        _send_raw(QStringLiteral("st %1").arg(std::max<qint64>(1, limits.moveTimeMs / 1000)));
+    else
+        _send_raw(level.command());
+    if (limits.depth > 0)
+        _send_raw(QStringLiteral("sd %1").arg(limits.depth));
     if (computer)
         _send_raw(QStringLiteral("computer"));
     _send_raw(QStringLiteral("post"));

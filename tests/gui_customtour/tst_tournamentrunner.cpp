@@ -35,6 +35,7 @@ private slots:
     void scoreAdjudication();
     void openingOrder();
     void sprtStopsAtTheBound();
+    void fixedLimitsReachTheEngines();
 };
 
 void TstTournamentRunner::options_data()
@@ -66,6 +67,12 @@ void TstTournamentRunner::options_data()
     QTest::newRow("srand") << TWO + "-srand -5" << "-srand: \"-5\"";
     QTest::newRow("srand text") << TWO + "-srand seed" << "-srand: \"seed\"";
     QTest::newRow("noswap in a swiss") << TWO + "-tournament swiss -noswap" << "do not apply to a Swiss";
+    QTest::newRow("depth") << TWO + "-each depth=0" << "depth=\"0\": a whole number above 0";
+    QTest::newRow("nodes") << TWO + "-each nodes=1.5" << "nodes=\"1.5\"";
+    QTest::newRow("tc=inf without a limit") << TWO + "-each tc=inf" << "tc=inf needs depth=, nodes= or st=";
+    QTest::newRow("nodes for WinBoard") << TWO + "-each proto=xboard nodes=100" << "nodes= needs a UCI engine";
+    QTest::newRow("restart=off") << TWO + "-each restart=off" << "restart=\"off\"";
+    QTest::newRow("variant") << TWO + "-variant crazyhouse" << "-variant \"crazyhouse\"";
     QTest::newRow("repeat zero") << TWO + "-repeat 0" << "-repeat: \"0\"";
 }
 
@@ -272,6 +279,47 @@ void TstTournamentRunner::sprtStopsAtTheBound()
     QVERIFY(again.waitForFinished(20000));
     QCOMPARE(again.exitCode(), 0);
     QVERIFY(QString::fromUtf8(again.readAllStandardOutput()).contains("The SPRT already decided"));
+#endif
+}
+
+void TstTournamentRunner::fixedLimitsReachTheEngines()
+{
+#ifndef RUNNER_PATH
+    QSKIP("zel-tournament is not built");
+#else
+    QTemporaryDir dir;
+    // One engine per kind of limit; each writes down the "go" lines it receives.
+    const struct {
+        const char *name, *keys, *go;
+    } rows[] = {
+        {"Depth", "tc=inf depth=3", "^go depth 3$"},
+        {"Nodes", "tc=inf nodes=500", "^go nodes 500$"},
+        {"Clock", "nodes=700", "^go wtime \\d+ btime \\d+ winc \\d+ binc \\d+ nodes 700$"},
+        {"Moves", "st=0.25", "^go movetime 250$"},
+    };
+    QStringList args{"-tc", "10+0.1", "-maxplies", "12", "-quiet", "-state", dir.filePath("st.json"), "-pgnout",
+                     dir.filePath("g.pgn")};
+    for (const auto &r : rows)
+        args << "-engine" << QStringLiteral("name=%1").arg(r.name) << "cmd=" FAKE_MOVER_PATH
+             << "arg=log=" + dir.filePath(r.name) << words(r.keys);
+    QProcess p;
+    p.start(QStringLiteral(RUNNER_PATH), args);
+    QVERIFY(p.waitForFinished(60000));
+    QVERIFY2(p.exitCode() == 0, qPrintable(p.readAllStandardOutput() + p.readAllStandardError()));
+    for (const auto &r : rows) {
+        QFile f(dir.filePath(r.name));
+        QVERIFY2(f.open(QIODevice::ReadOnly), r.name);
+        const QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+        QVERIFY(lines.size() >= 3);
+        for (const QString &line : lines)
+            QVERIFY2(QRegularExpression(r.go).match(line).hasMatch(), qPrintable(QString(r.name) + ": " + line));
+    }
+    // No clock was lost on: every game ended by the rules or the ply limit.
+    QFile pgn(dir.filePath("g.pgn"));
+    QVERIFY(pgn.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(pgn.readAll());
+    QCOMPARE(text.count("[Event "), 6);
+    QVERIFY(!text.contains("time forfeit"));
 #endif
 }
 
