@@ -1,9 +1,12 @@
 #include "sprt.h"
 
+#include "customtournament.h"
+
 #include <QJsonArray>
 #include <QStringList>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -213,4 +216,69 @@ SprtCounts sprtCountsOf(const TournamentState &state, const QString &a, const QS
             open = false;
         }
     return c;
+}
+
+QString pairStatisticsText(const TournamentState &state, bool paired)
+{
+    // The engines in the order of their first game.
+    QStringList names;
+    for (const TournamentRound &round : state.rounds)
+        for (const TournamentPairing &p : round)
+            if (!p.bye && p.black)
+                for (const QString &n : {p.white, *p.black})
+                    if (!names.contains(n))
+                        names << n;
+    QStringList lines;
+    for (int i = 0; i < names.size(); ++i)
+        for (int j = i + 1; j < names.size(); ++j) {
+            const SprtCounts games = sprtCountsOf(state, names[i], names[j], false);
+            const int n = games.gameCount();
+            if (n == 0)
+                continue;
+            const int w = int(games.games[2]), d = int(games.games[1]), l = int(games.games[0]);
+            const double score = (w + 0.5 * d) / n;
+            const SprtCounts pairs = paired ? sprtCountsOf(state, names[i], names[j], true) : SprtCounts();
+            const bool penta = pairs.pairCount() > 0;
+            // One game's variance: from the pairs when there are any, else from the games.
+            double mean = 0, variance = 0;
+            if (penta) {
+                const double scores[] = {0, 0.25, 0.5, 0.75, 1};
+                for (int k = 0; k < 5; ++k)
+                    mean += pairs.pairs[k] * scores[k] / pairs.pairCount();
+                for (int k = 0; k < 5; ++k)
+                    variance += pairs.pairs[k] * (scores[k] - mean) * (scores[k] - mean) / pairs.pairCount();
+                variance *= 2;
+            } else {
+                const double scores[] = {0, 0.5, 1};
+                mean = score;
+                for (int k = 0; k < 3; ++k)
+                    variance += games.games[k] * (scores[k] - mean) * (scores[k] - mean) / n;
+            }
+            const double perNt = 800.0 / std::log(10.0);
+            const EloEstimate e = eloEstimate(w, l, d);
+            auto num = [](double v) {
+                return std::isinf(v) ? QString(v > 0 ? "inf" : "-inf") : std::isnan(v) ? QStringLiteral("-") : QString::number(v, 'f', 1);
+            };
+            QString line = QStringLiteral("%1 vs %2: %3 - %4 - %5  [%6] %7  Elo %8 +/- %9  LOS %10%  nElo %11 +/- %12")
+                               .arg(names[i], names[j])
+                               .arg(w)
+                               .arg(l)
+                               .arg(d)
+                               .arg(score, 0, 'f', 3)
+                               .arg(n)
+                               .arg(num(e.elo), num(e.error95))
+                               .arg(e.los * 100, 0, 'f', 1)
+                               .arg(num(variance > 0 ? (mean - 0.5) / std::sqrt(variance) * perNt
+                                                     : std::numeric_limits<double>::quiet_NaN()),
+                                    num(1.96 * perNt / std::sqrt(double(penta ? 2 * pairs.pairCount() : n))));
+            if (penta)
+                line += QStringLiteral("  Ptnml(0-2) [%1, %2, %3, %4, %5]")
+                            .arg(pairs.pairs[0])
+                            .arg(pairs.pairs[1])
+                            .arg(pairs.pairs[2])
+                            .arg(pairs.pairs[3])
+                            .arg(pairs.pairs[4]);
+            lines << line;
+        }
+    return lines.join(QLatin1Char('\n'));
 }

@@ -53,3 +53,9 @@ QString sprtText(const SprtParameters &p, const SprtCounts &c);
 // with paired, each two meetings in a row form a pair (both finished to count), else
 // every game counts alone.
 SprtCounts sprtCountsOf(const TournamentState &state, const QString &a, const QString &b, bool paired);
+
+// For every two engines that met: wins, losses and draws of the first, the Elo difference
+// with its 95 % error, the likelihood of superiority, the normalized Elo (the score's
+// distance from ½ in standard deviations of one game, × 800/ln 10) with its 95 % error,
+// and the pentanomial counts of the colour-reversed pairs when paired. One line each.
+QString pairStatisticsText(const TournamentState &state, bool paired);

@@ -31,6 +31,7 @@ private slots:
     void options();
     void badOptionExitsWithStatus2();
     void sprtBoundsAndCounts();
+    void pairStatistics();
     void scoreAdjudication_data();
     void scoreAdjudication();
     void openingOrder();
@@ -140,6 +141,29 @@ void TstTournamentRunner::sprtBoundsAndCounts()
     single.games = {10, 20, 30};
     QVERIFY(sprtLlr(p, single) > 0);
     QVERIFY(sprtText(p, single).contains("60 games: 30 W 20 D 10 L"));
+}
+
+void TstTournamentRunner::pairStatistics()
+{
+    // Six games of A and B, colours alternating; the pairs (games 1-2, 3-4, 5-6) give A
+    // 2, 1 and 1½ points.
+    TournamentState s;
+    const char *results[] = {"1-0", "0-1", "1/2-1/2", "1/2-1/2", "1-0", "1/2-1/2"};
+    for (int g = 0; g < 6; ++g) {
+        TournamentPairing p;
+        p.key = QStringLiteral("R%1M1").arg(g + 1);
+        p.white = g % 2 ? "B" : "A";
+        p.black = g % 2 ? "A" : "B";
+        p.result = results[g];
+        s.rounds << TournamentRound{p};
+    }
+    const QString text = pairStatisticsText(s, true);
+    QVERIFY2(text.startsWith("A vs B: 3 - 0 - 3  [0.750] 6  Elo 190.8 +/- "), qPrintable(text));
+    QVERIFY2(text.contains("Ptnml(0-2) [0, 0, 1, 1, 1]"), qPrintable(text));
+    // Pairs 0.5, 0.75, 1 (on 0..1): mean 0.75, one game's variance 2 × 1/24.
+    const double nelo = 0.25 / std::sqrt(2.0 / 24.0) * 800 / std::log(10.0);
+    QVERIFY2(text.contains(QStringLiteral("nElo %1 +/-").arg(nelo, 0, 'f', 1)), qPrintable(text));
+    QVERIFY(!pairStatisticsText(s, false).contains("Ptnml"));
 }
 
 void TstTournamentRunner::scoreAdjudication_data()

@@ -407,6 +407,10 @@ private:
         m_poll.stop();
         say(QString());
         say(eloStandingsText(m_event.state().base));
+        if (const QString pairs = pairStatisticsText(m_event.state().base, m_config.repeat == 2 && !m_config.noSwap
+                                                                           && !m_event.state().base.isSwiss());
+            !pairs.isEmpty())
+            say(QString('\n') + pairs);
         for (auto it = m_faults.begin(); it != m_faults.end(); ++it)
             for (auto f = it.value().begin(); f != it.value().end(); ++f)
                 say(QStringLiteral("Fault: %1 %2 x%3").arg(it.key(), f.key()).arg(f.value()));
