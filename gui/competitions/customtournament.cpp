@@ -544,7 +544,8 @@ bool CustomTournament::commitGame(CustomPairingRef ref, const QString &result, c
         }
     save();
     flushPendingRatings();
-    writeReports();
+    if (m_reportsAfterEachGame || finished())
+        writeReports();
     return true;
 }
 

@@ -437,7 +437,10 @@ std::optional<TournamentCliConfig> parseTournamentEvent(const QJsonObject &o, QS
     for (const char *k : {"resume", "quiet"})
         if (o.value(QLatin1String(k)).toBool())
             args << QStringLiteral("-") + QLatin1String(k);
-    return parseTournamentCli(args, error);
+    auto c = parseTournamentCli(args, error);
+    if (c && o.contains(QLatin1String("name")))
+        c->nameFromEvent = o.value("name").toString();
+    return c;
 }
 
 QJsonObject TournamentCliConfig::toJson() const

@@ -36,6 +36,7 @@ struct TournamentCliConfig {
     int concurrency = 1;
     QString openings, pgnOut, stateFile = QStringLiteral("custom_tournament_state.json");
     QString name = QStringLiteral("zel-tournament");
+    QString nameFromEvent;  // the event file's "name", when it has one
     QString ownEngine;
     bool resume = false;
     bool quiet = false;

@@ -37,6 +37,7 @@ private slots:
     void openingOrder();
     void sprtStopsAtTheBound();
     void fixedLimitsReachTheEngines();
+    void eventsKeepTheirOwnFiles();
 };
 
 void TstTournamentRunner::options_data()
@@ -344,6 +345,32 @@ void TstTournamentRunner::fixedLimitsReachTheEngines()
     const QString text = QString::fromUtf8(pgn.readAll());
     QCOMPARE(text.count("[Event "), 6);
     QVERIFY(!text.contains("time forfeit"));
+#endif
+}
+
+void TstTournamentRunner::eventsKeepTheirOwnFiles()
+{
+#ifndef RUNNER_PATH
+    QSKIP("zel-tournament is not built");
+#else
+    QTemporaryDir dir;
+    const QStringList args = words("-engine name=A cmd=" FAKE_MOVER_PATH " -engine name=B cmd=" FAKE_MOVER_PATH
+                                   " -each tc=inf depth=1 -games 2 -maxplies 10 -quiet -state " + dir.filePath("ev.json"));
+    for (const char *folder : {"ev", "ev 2"}) {
+        QProcess p;
+        p.start(QStringLiteral(RUNNER_PATH), args);
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 0);
+        // Without -name: a folder per event, named after the state file.
+        const QDir d(dir.filePath(folder));
+        QVERIFY2(d.exists("Live.pgn") && d.exists(QString(folder) + ".txt"), folder);
+        QFile report(d.filePath(QString(folder) + ".txt"));
+        QVERIFY(report.open(QIODevice::ReadOnly));
+        QVERIFY(report.readAll().contains("Completed"));
+    }
+    QFile first(dir.filePath("ev/Live.pgn"));
+    QVERIFY(first.open(QIODevice::ReadOnly));
+    QCOMPARE(first.readAll().count("[Event "), 2);  // the second event did not write into it
 #endif
 }
 

@@ -39,9 +39,16 @@ namespace {
 
 std::atomic<int> g_signal{0};
 
+std::atomic<bool> g_reportRequested{false};
+
 void onSignal(int sig)
 {
     g_signal = sig;
+}
+
+void onReportSignal(int)
+{
+    g_reportRequested = true;
 }
 
 void say(const QString &text)
@@ -58,17 +65,38 @@ void warn(const QString &text)
 
 const char *USAGE =
     "usage: zel-tournament -engine name=N cmd=PATH [dir=DIR] [proto=uci|xboard] [personality=NAME]\n"
-    "                      [arg=A] [option.X=V] [tc=T]  (one -engine per participant)\n"
+    "                      [arg=A] [option.X=V] [tc=T|inf] [st=S] [depth=N] [nodes=N] [restart=on]\n"
+    "                      (one -engine per participant)\n"
     "                      [-each KEY=VALUE ...] -tc moves/seconds+inc | seconds+inc\n"
     "                      [-tournament round-robin|double-round-robin|gauntlet|swiss]\n"
-    "                      [-games N] [-rounds N] [-concurrency N] [-openings FILE.epd|FILE.pgn]\n"
-    "                      [-pgnout FILE] [-state FILE] [-resume] [-event FILE.json] [-name TEXT]\n"
-    "                      [-zel PATH] [-margin MS] [-maxplies N] [-ratinginterval N] [-quiet]\n"
-    "                      [-tb PATH] [-tbpieces N] [-log FILE]\n"
+    "                      [-games N] [-rounds N] [-concurrency N] [-repeat [N]] [-noswap] [-reverse]\n"
+    "                      [-openings file=F [format=epd|pgn] [order=sequential|random] [plies=N] [start=N]]\n"
+    "                      [-srand N] [-sprt elo0=E elo1=E [alpha=A] [beta=B] [model=normalized|logistic]]\n"
+    "                      [-resign movecount=N score=CP [twosided=true]] [-draw movenumber=N movecount=N score=CP]\n"
+    "                      [-pgnout FILE [min] [fi]] [-epdout FILE] [-state FILE] [-resume] [-event FILE.json]\n"
+    "                      [-name TEXT] [-zel PATH] [-margin MS] [-maxplies N] [-ratinginterval N] [-wait MS]\n"
+    "                      [-quiet] [-tb PATH] [-tbpieces N] [-log FILE] [-variant standard]\n"
     "-tb: Syzygy folders (separated by ';'); a position of at most -tbpieces pieces (default:\n"
     "the largest table) that the tables decide or draw ends the game by adjudication.\n"
     "A personality participant needs no cmd: personality=NAME runs the own engine (-zel, or\n"
-    "$ZEL_ENGINE, or the engine found beside this program).\n";
+    "$ZEL_ENGINE, or the engine found beside this program).\n"
+    "Unknown options, keys and values are errors (exit status 2). The reports are written at the\n"
+    "end of each round and on SIGUSR1; SIGINT or SIGTERM stops the event for -resume.\n"
+    "\n"
+    "Examples:\n"
+    "  A match of 100 games, colours reversed on each opening, SPRT with early stop:\n"
+    "    zel-tournament -engine name=new cmd=./engine-new -engine name=old cmd=./engine-old \\\n"
+    "      -each tc=10+0.1 option.Hash=16 -games 100 -concurrency 4 \\\n"
+    "      -openings file=book.epd order=random -srand 1 -pgnout match.pgn \\\n"
+    "      -sprt elo0=0 elo1=5 alpha=0.05 beta=0.05 -resign movecount=3 score=600 \\\n"
+    "      -draw movenumber=40 movecount=8 score=10\n"
+    "  A gauntlet of a WinBoard engine against two others at 5+0.05:\n"
+    "    zel-tournament -tournament gauntlet -engine cmd=fairymax proto=xboard \\\n"
+    "      -engine cmd=hoichess proto=xboard -engine cmd=phalanx proto=xboard -tc 5+0.05 -games 4\n"
+    "  Personalities at a fixed depth, no clock:\n"
+    "    zel-tournament -engine personality=Velmar -engine personality=Pip -each tc=inf depth=6 -games 20\n"
+    "  Continue an interrupted event:\n"
+    "    zel-tournament -resume -state custom_tournament_state.json\n";
 
 QString findOwnEngine(const QString &given)
 {
@@ -114,6 +142,8 @@ public:
         connect(&m_poll, &QTimer::timeout, this, [this] {
             if (g_signal && !m_stopping)
                 _stop();
+            if (g_reportRequested.exchange(false))
+                m_event.writeReports();
         });
     }
 
@@ -277,6 +307,11 @@ private:
         const QString live = customGamePgn(event, p.key, white, black, r, tc, date, false);
         m_event.setPhase(CustomPhase::FinishingGame);
         m_event.commitGame(ref, r.result, pgn, live);
+        // The reports at the end of each round (and on SIGUSR1), not after every game:
+        // their cost grows with the event, a game's should not.
+        if (const auto &round = m_event.state().base.rounds.value(ref.round);
+            !m_event.finished() && std::all_of(round.begin(), round.end(), [](const TournamentPairing &q) { return q.bye || q.finished(); }))
+            m_event.writeReports();
         if (m_event.hasState() && !m_event.finished())
             m_event.setPhase(CustomPhase::Playing);
         m_overheadUs += r.overheadUs;
@@ -511,10 +546,12 @@ int main(int argc, char **argv)
 
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
+    std::signal(SIGUSR1, onReportSignal);
 
     auto log = [](const QString &line) { warn(line.trimmed()); };
     const QString stateFile = QFileInfo(config->stateFile).absoluteFilePath();
     CustomTournament event(stateFile, log);
+    event.setReportsAfterEachGame(false);
     const bool loaded = event.load();
     if (event.damaged()) {
         warn(QStringLiteral("zel-tournament: the state file %1 is damaged (%2); it is kept as it is. Move it away or "
@@ -594,6 +631,18 @@ int main(int argc, char **argv)
     if (!config->resume) {
         CustomTournament::CreateOptions o;
         o.name = run.name;
+        const bool named = args.contains("-name") || args.contains("-event-name") || !config->nameFromEvent.isEmpty();
+        if (!named) {
+            // Without -name each event gets a folder of its own (reports, PGN, Live.pgn):
+            // the state file's name, numbered on when that folder is taken.
+            const QString base = QFileInfo(stateFile).completeBaseName() == QLatin1String("custom_tournament_state")
+                                     ? run.name
+                                     : QFileInfo(stateFile).completeBaseName();
+            const QDir parent(QFileInfo(stateFile).absolutePath());
+            o.name = base;
+            for (int n = 2; parent.exists(cleanEventName(o.name, QStringLiteral("Custom Tournament"))); ++n)
+                o.name = QStringLiteral("%1 %2").arg(base).arg(n);
+        }
         for (const EngineSpec &e : run.engines)
             o.players << CustomTournament::Player{e.name, e.name, CSR_DEFAULT_RATING, false, !e.command.isEmpty(), {}};
         o.format = run.format;
