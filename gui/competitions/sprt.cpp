@@ -220,8 +220,10 @@ SprtCounts sprtCountsOf(const TournamentState &state, const QString &a, const QS
 
 QString pairStatisticsText(const TournamentState &state, bool paired)
 {
-    // The engines in the order of their first game.
+    // The engines in the event's order (else in the order of their first game).
     QStringList names;
+    for (const TournamentPlayer &p : state.players)
+        names << p.id;
     for (const TournamentRound &round : state.rounds)
         for (const TournamentPairing &p : round)
             if (!p.bye && p.black)

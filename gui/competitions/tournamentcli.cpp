@@ -169,6 +169,10 @@ bool finish(TournamentCliConfig &c, const EngineSpec &each, QString *error)
         *error = QStringLiteral("-sprt tests one engine against another: give exactly two -engine");
         return false;
     }
+    if (c.shardCount > 1 && c.format == FORMAT_SWISS) {
+        *error = QStringLiteral("-shard does not apply to a Swiss (each round's pairings wait for the last round's results)");
+        return false;
+    }
     if ((c.noSwap || c.reverse || c.repeat != 2) && c.format == FORMAT_SWISS) {
         *error = QStringLiteral("-noswap, -reverse and -repeat do not apply to a Swiss (its pairings choose the colours)");
         return false;
@@ -358,6 +362,18 @@ std::optional<TournamentCliConfig> parseTournamentCli(const QStringList &args, Q
             c.repeat = 2;
             if (i + 1 < args.size() && !args[i + 1].startsWith(QLatin1Char('-')) && !number(1, 1000, &c.repeat))
                 return std::nullopt;
+        } else if (opt == QLatin1String("-shard")) {
+            QString v;
+            if (!value(&v))
+                return std::nullopt;
+            const QStringList kn = v.split(QLatin1Char('/'));
+            int k = 0, n = 0;
+            if (kn.size() != 2 || !toInt(kn[1], 1, 10000, &n) || !toInt(kn[0], 1, n, &k)) {
+                *error = QStringLiteral("-shard \"%1\": K/N with 1 <= K <= N").arg(v);
+                return std::nullopt;
+            }
+            c.shardIndex = k;
+            c.shardCount = n;
         } else if (opt == QLatin1String("-variant")) {
             QString v;
             if (!value(&v))
@@ -477,6 +493,8 @@ QJsonObject TournamentCliConfig::toJson() const
     if (waitMs > 0)
         o.insert("wait_ms", waitMs);
     o.insert("repeat", repeat);
+    if (shardCount > 1)
+        o.insert("shard", QStringLiteral("%1/%2").arg(shardIndex).arg(shardCount));
     if (noSwap)
         o.insert("noswap", true);
     if (pgnMinimal)

@@ -12,7 +12,7 @@
 //   -sprt elo0=E0 elo1=E1 [alpha=A] [beta=B] [model=normalized|logistic]
 //   -resign movecount=N score=CP [twosided=true|false] -draw movenumber=N movecount=N score=CP
 //   -openings file=F [format=epd|pgn] [order=sequential|random] [plies=N] [start=N] -srand N
-//   -repeat [N] -noswap -reverse -wait MS -pgnout FILE [min] [fi] -epdout FILE
+//   -repeat [N] -noswap -reverse -wait MS -pgnout FILE [min] [fi] -epdout FILE -shard K/N
 //
 // and the same as a JSON event file ({"engines": [...], "each": {...}, "tournament": ...}).
 
@@ -59,6 +59,7 @@ struct TournamentCliConfig {
     int waitMs = 0;                           // -wait MS: pause before each next game
     bool pgnMinimal = false;                  // -pgnout FILE min: no comments
     QString epdOut;                           // -epdout FILE: each game's last position
+    int shardIndex = 1, shardCount = 1;       // -shard K/N: the K-th of N shares of the pairings
 
     // Games per pairing for round robins and gauntlets: games × rounds.
     int gamesPerPair() const { return std::max(1, games) * std::max(1, format == QLatin1String("Swiss") ? 1 : rounds.value_or(1)); }

@@ -8,6 +8,7 @@
 #include "competitions/enginegame.h"
 #include "competitions/scoreadjudication.h"
 #include "competitions/sprt.h"
+#include "competitions/tournamentshards.h"
 #include "competitions/standings.h"
 #include "competitions/tournamentcli.h"
 #include "engines/enginehost.h"
@@ -196,7 +197,17 @@ private:
                 break;
             if (std::any_of(m_slots.begin(), m_slots.end(), [&](const Slot &s) { return s.ref == ref; }))
                 continue;
+            if (!_mine(ref))
+                continue;
             _start(ref);
+        }
+        if (m_config.shardCount > 1 && m_slots.isEmpty()
+            && std::none_of(playable.begin(), playable.end(), [&](const CustomPairingRef &r) { return _mine(r); })) {
+            say(QStringLiteral("Shard %1/%2 complete: merge the shards' states with zel-tournament -merge")
+                    .arg(m_config.shardIndex)
+                    .arg(m_config.shardCount));
+            _end();
+            return;
         }
         if (m_slots.isEmpty() && !m_event.finished() && m_event.playablePairings().isEmpty()) {
             warn(QStringLiteral("zel-tournament: nothing left to play, yet the event is not complete"));
@@ -205,6 +216,12 @@ private:
         } else if (m_slots.isEmpty() && m_event.finished()) {
             _end();
         }
+    }
+
+    // The pairing is this run's to play (always, unless the event is sharded).
+    bool _mine(CustomPairingRef ref) const
+    {
+        return m_config.shardCount <= 1 || shardOf(*m_event.pairing(ref)) == m_config.shardIndex;
     }
 
     void _start(CustomPairingRef ref)
@@ -329,7 +346,7 @@ private:
         if (!m_config.epdOut.isEmpty())
             _writeEpd(r);
         m_event.save();
-        if (m_config.sprt && _sprtAfterGame())
+        if (m_config.sprt && m_config.shardCount <= 1 && _sprtAfterGame())
             return;
         QTimer::singleShot(m_config.waitMs, this, [this] { _fill(); });
     }
@@ -497,6 +514,204 @@ private:
     qint64 m_overheadUs = 0;
 };
 
+QString readText(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// zel-tournament -merge STATE... [-state OUT] [-name TEXT] [-pgnout FILE]: the shards'
+// states into one event (state, PGN in schedule order, reports), checked to be shards of
+// one event with every pairing played at most once; exit 1 when pairings are missing.
+int runMerge(const QStringList &args)
+{
+    QStringList inputs;
+    QString out = QStringLiteral("merged_state.json"), name, pgnOut;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        auto value = [&](QString *v) {
+            if (i + 1 >= args.size()) {
+                warn(QStringLiteral("zel-tournament: %1 needs a value").arg(a));
+                return false;
+            }
+            *v = args[++i];
+            return true;
+        };
+        if (a == QLatin1String("-merge"))
+            continue;
+        if (a == QLatin1String("-state")) {
+            if (!value(&out))
+                return 2;
+        } else if (a == QLatin1String("-name")) {
+            if (!value(&name))
+                return 2;
+        } else if (a == QLatin1String("-pgnout")) {
+            if (!value(&pgnOut))
+                return 2;
+        } else if (a.startsWith(QLatin1Char('-'))) {
+            warn(QStringLiteral("zel-tournament: -merge: unknown option \"%1\" (-state, -name, -pgnout)").arg(a));
+            return 2;
+        } else {
+            inputs << a;
+        }
+    }
+    if (inputs.isEmpty()) {
+        warn("zel-tournament: -merge needs the shards' state files");
+        return 2;
+    }
+    struct Game {
+        QString result, pgn, live;
+        int shard = 0;
+    };
+    QMap<QString, Game> games;
+    QJsonObject first;
+    CustomTournamentState base;
+    QSet<int> seen;
+    int shardCount = 0;
+    for (const QString &path : inputs) {
+        CustomTournament t(QFileInfo(path).absoluteFilePath());
+        if (!t.load() || t.damaged()) {
+            warn(QStringLiteral("zel-tournament: cannot read the state %1%2").arg(path, t.damaged() ? ": " + t.damageText() : QString()));
+            return 1;
+        }
+        QJsonObject runner = t.state().base.extra.value("runner").toObject();
+        const QStringList kn = runner.value("shard").toString().split('/');
+        const int k = kn.size() == 2 ? kn[0].toInt() : 1, n = kn.size() == 2 ? kn[1].toInt() : 1;
+        runner.remove("shard");
+        QJsonArray names;
+        for (const auto &e : runner.value("engines").toArray())
+            names.append(e.toObject().value("name"));
+        const QJsonObject shape{{"engines", names}, {"format", runner.value("format")}, {"games", runner.value("games")},
+                                {"rounds", runner.value("rounds")}};
+        if (first.isEmpty()) {
+            first = runner;
+            first.insert("shape", shape);
+            base = t.state();
+            shardCount = n;
+        } else if (first.value("shape").toObject() != shape || n != shardCount) {
+            warn(QStringLiteral("zel-tournament: %1 is not a shard of the same event as %2").arg(path, inputs.first()));
+            return 1;
+        }
+        if (seen.contains(k)) {
+            warn(QStringLiteral("zel-tournament: shard %1/%2 is given twice (%3)").arg(k).arg(n).arg(path));
+            return 1;
+        }
+        seen.insert(k);
+        const QMap<QString, QString> pgn = pgnGamesByRound(readText(t.state().pgn_file));
+        const QMap<QString, QString> live = pgnGamesByRound(readText(t.state().live_pgn_file));
+        for (const TournamentRound &round : t.state().base.rounds)
+            for (const TournamentPairing &p : round) {
+                if (p.bye || !p.finished())
+                    continue;
+                if (games.contains(p.key)) {
+                    warn(QStringLiteral("zel-tournament: pairing %1 was played in shard %2 and in shard %3")
+                             .arg(p.key)
+                             .arg(games.value(p.key).shard)
+                             .arg(k));
+                    return 1;
+                }
+                if (!pgn.contains(p.key)) {
+                    warn(QStringLiteral("zel-tournament: the PGN of shard %1 lacks the game %2").arg(k).arg(p.key));
+                    return 1;
+                }
+                games.insert(p.key, Game{*p.result, pgn.value(p.key), live.value(p.key, pgn.value(p.key)), k});
+            }
+    }
+    first.remove("shape");
+    CustomTournament::CreateOptions o;
+    o.name = name.isEmpty() ? QFileInfo(out).completeBaseName() : name;
+    for (const TournamentPlayer &p : base.base.players)
+        o.players << CustomTournament::Player{p.id, p.name, p.rating, false, p.external, {}};
+    o.format = base.base.format;
+    TournamentCliConfig shape;
+    shape.format = o.format;
+    shape.games = first.value("games").toInt(1);
+    if (first.contains("rounds"))
+        shape.rounds = first.value("rounds").toInt();
+    o.gamesPerPair = shape.gamesPerPair();
+    o.unlimitedGames = true;
+    o.outputFolder = QFileInfo(out).absolutePath();
+    o.timeControl = base.time_control;
+    o.extra.insert("runner", first);
+    const QString outPath = QFileInfo(out).absoluteFilePath();
+    CustomTournament merged(outPath, [](const QString &line) { warn(line.trimmed()); });
+    if (merged.load() && !merged.finished() && merged.hasState()) {
+        warn(QStringLiteral("zel-tournament: %1 holds an unfinished event: choose another -state").arg(outPath));
+        return 1;
+    }
+    merged.setReportsAfterEachGame(false);
+    if (!merged.create(o)) {
+        warn("zel-tournament: the merged event could not be created");
+        return 1;
+    }
+    if (!pgnOut.isEmpty()) {
+        CustomTournamentState &s = merged.mutableState();
+        QFile::remove(s.pgn_file);
+        s.pgn_file = QFileInfo(pgnOut).absoluteFilePath();
+        QFile f(s.pgn_file);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            warn(QStringLiteral("zel-tournament: cannot write %1").arg(s.pgn_file));
+            return 1;
+        }
+    }
+    // The merged event keeps the shards' openings and shares for a later -resume.
+    for (int r = 0; r < merged.state().base.rounds.size() && r < base.base.rounds.size(); ++r)
+        for (int i = 0; i < merged.state().base.rounds[r].size() && i < base.base.rounds[r].size(); ++i)
+            merged.mutableState().base.rounds[r][i].extra = base.base.rounds[r][i].extra;
+    merged.setPhase(CustomPhase::Playing);
+    int recorded = 0, missing = 0, total = 0;
+    QSet<QString> scheduled;
+    for (int r = 0; r < merged.state().base.rounds.size(); ++r)
+        for (int i = 0; i < merged.state().base.rounds[r].size(); ++i) {
+            const TournamentPairing p = merged.state().base.rounds[r][i];
+            if (p.bye)
+                continue;
+            ++total;
+            scheduled.insert(p.key);
+            if (!games.contains(p.key)) {
+                ++missing;
+                continue;
+            }
+            const Game &g = games.value(p.key);
+            merged.commitGame(CustomPairingRef{r, i}, g.result, g.pgn, g.live);
+            ++recorded;
+        }
+    for (auto it = games.cbegin(); it != games.cend(); ++it)
+        if (!scheduled.contains(it.key())) {
+            warn(QStringLiteral("zel-tournament: shard %1 has a pairing %2 the event does not schedule").arg(it->shard).arg(it.key()));
+            return 1;
+        }
+    if (!merged.finished()) {
+        merged.stop();
+        merged.mutableState().base.extra.insert("runner", [&] {
+            QJsonObject r = first;
+            r.remove("shard");
+            return r;
+        }());
+    }
+    merged.save();
+    merged.writeReports();
+    say(QStringLiteral("Merged %1 of %2 shards: %3 games of %4 pairings, each pairing once%5")
+            .arg(seen.size())
+            .arg(shardCount)
+            .arg(recorded)
+            .arg(total)
+            .arg(missing ? QStringLiteral("; %1 pairings not played (-resume -state %2 plays them)").arg(missing).arg(outPath)
+                         : QString()));
+    say(eloStandingsText(merged.state().base));
+    const bool paired = first.value("repeat").toInt(2) == 2 && !first.value("noswap").toBool();
+    if (const QString pairs = pairStatisticsText(merged.state().base, paired); !pairs.isEmpty())
+        say(pairs);
+    if (const auto sprt = SprtParameters::fromJson(first.value("sprt").toObject()); sprt) {
+        const QJsonArray engines = first.value("engines").toArray();
+        say(sprtText(*sprt, sprtCountsOf(merged.state().base, engines.at(0).toObject().value("name").toString(),
+                                         engines.at(1).toObject().value("name").toString(), paired)));
+    }
+    say(QStringLiteral("PGN: %1\nReports: %2, %3\nState: %4")
+            .arg(merged.state().pgn_file, merged.state().base.report_file, merged.state().base.html_report_file, outPath));
+    return missing ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -508,6 +723,8 @@ int main(int argc, char **argv)
         std::fputs(USAGE, args.isEmpty() ? stderr : stdout);
         return args.isEmpty() ? 2 : 0;
     }
+    if (args.contains(QStringLiteral("-merge")))
+        return runMerge(args);
     QString error;
     std::optional<TournamentCliConfig> config;
     if (const int at = int(args.indexOf("-event")); at >= 0) {
@@ -586,6 +803,10 @@ int main(int argc, char **argv)
         run.waitMs = saved.value("wait_ms").toInt();
         run.repeat = saved.value("repeat").toInt(2);
         run.noSwap = saved.value("noswap").toBool();
+        if (const QStringList kn = saved.value("shard").toString().split('/'); kn.size() == 2) {
+            run.shardIndex = kn[0].toInt();
+            run.shardCount = kn[1].toInt();
+        }
         run.pgnMinimal = saved.value("pgn_min").toBool();
         run.epdOut = saved.value("epdout").toString();
         if (const QJsonObject decided = event.state().base.extra.value("sprt_result").toObject(); !decided.isEmpty()) {
@@ -642,6 +863,9 @@ int main(int argc, char **argv)
             o.name = base;
             for (int n = 2; parent.exists(cleanEventName(o.name, QStringLiteral("Custom Tournament"))); ++n)
                 o.name = QStringLiteral("%1 %2").arg(base).arg(n);
+        } else if (run.shardCount > 1) {
+            // The shards of a named event keep their reports and live PGN apart.
+            o.name = QStringLiteral("%1 shard %2 of %3").arg(run.name).arg(run.shardIndex).arg(run.shardCount);
         }
         for (const EngineSpec &e : run.engines)
             o.players << CustomTournament::Player{e.name, e.name, CSR_DEFAULT_RATING, false, !e.command.isEmpty(), {}};
@@ -683,6 +907,7 @@ int main(int argc, char **argv)
         assignOpenings(event.mutableState(), int(openings.size()), run.repeat, run.openingStart - 1, run.randomOrder,
                        run.seed.value_or(0));
         applyColours(event.mutableState(), run.noSwap, run.reverse);
+        assignShards(event.mutableState(), run.shardCount);
         if (run.randomOrder)
             say(QStringLiteral("Openings in random order, seed %1 (-srand %1 repeats it)").arg(*run.seed));
         event.setPhase(CustomPhase::Playing);
@@ -729,6 +954,12 @@ int main(int argc, char **argv)
             return 2;
         }
     }
+    if (run.shardCount > 1) {
+        runner.m_total = 0;
+        for (const TournamentRound &round : event.state().base.rounds)
+            for (const TournamentPairing &p : round)
+                runner.m_total += !p.bye && shardOf(p) == run.shardIndex ? 1 : 0;
+    } else
     runner.m_total = event.state().base.isSwiss()
                          ? event.state().base.round_limit * (int(event.state().base.players.size()) / 2)
                          : event.state().base.gamesTotal();
