@@ -273,6 +273,11 @@ std::optional<TournamentCliConfig> parseTournamentCli(const QStringList &args, Q
         } else if (opt == QLatin1String("-maxplies")) {
             if (!number(10, 10000, &c.maxPlies))
                 return std::nullopt;
+        } else if (opt == QLatin1String("-maxmoves")) {
+            int moves = 0;
+            if (!number(5, 5000, &moves))
+                return std::nullopt;
+            c.maxPlies = 2 * moves;
         } else if (opt == QLatin1String("-ratinginterval")) {
             if (!number(0, 100000, &c.ratingInterval))
                 return std::nullopt;

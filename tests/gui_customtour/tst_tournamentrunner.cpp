@@ -7,6 +7,7 @@
 #include "competitions/scoreadjudication.h"
 #include "competitions/sprt.h"
 #include "competitions/tournamentcli.h"
+#include "competitions/tournamentshards.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -38,6 +39,7 @@ private slots:
     void sprtStopsAtTheBound();
     void fixedLimitsReachTheEngines();
     void eventsKeepTheirOwnFiles();
+    void shardsMergeIntoOneEvent();
 };
 
 void TstTournamentRunner::options_data()
@@ -48,7 +50,7 @@ void TstTournamentRunner::options_data()
                                                   "-sprt elo0=0 elo1=5 alpha=0.05 beta=0.05 model=logistic "
                                                   "-resign movecount=3 score=600 twosided=true "
                                                   "-draw movenumber=40 movecount=8 score=10 -repeat 2 -noswap -reverse "
-                                                  "-wait 50 -pgnout out.pgn min fi -epdout out.epd -recover"
+                                                  "-wait 50 -pgnout out.pgn min fi -epdout out.epd -recover -maxmoves 80"
                                          << "";
     QTest::newRow("unknown option") << TWO + "-bogus" << "unknown option \"-bogus\"";
     QTest::newRow("unknown openings key") << TWO + "-openings file=o.epd sort=random" << "-openings: unknown key \"sort\"";
@@ -93,6 +95,7 @@ void TstTournamentRunner::options()
         QVERIFY(c->randomOrder && c->seed == 42u && c->openingPlies == 8 && c->openingStart == 3);
         QVERIFY(c->noSwap && c->reverse && c->pgnMinimal && c->waitMs == 50);
         QCOMPARE(c->epdOut, QString("out.epd"));
+        QCOMPARE(c->maxPlies, 160);
         // What the state keeps survives a resume.
         const QJsonObject saved = c->toJson();
         QCOMPARE(SprtParameters::fromJson(saved.value("sprt").toObject())->elo1, 5.0);
@@ -371,6 +374,55 @@ void TstTournamentRunner::eventsKeepTheirOwnFiles()
     QFile first(dir.filePath("ev/Live.pgn"));
     QVERIFY(first.open(QIODevice::ReadOnly));
     QCOMPARE(first.readAll().count("[Event "), 2);  // the second event did not write into it
+#endif
+}
+
+void TstTournamentRunner::shardsMergeIntoOneEvent()
+{
+#ifndef RUNNER_PATH
+    QSKIP("zel-tournament is not built");
+#else
+    QTemporaryDir dir;
+    auto run = [](const QStringList &args, QString *out = nullptr) {
+        QProcess p;
+        p.start(QStringLiteral(RUNNER_PATH), args);
+        p.waitForFinished(60000);
+        if (out)
+            *out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+        return p.exitCode();
+    };
+    const QString engines = "-engine name=A cmd=" FAKE_MOVER_PATH " arg=edge=300 -engine name=B cmd=" FAKE_MOVER_PATH
+                            " -engine name=C cmd=" FAKE_MOVER_PATH " arg=edge=-300 -each tc=inf depth=1 -games 4 "
+                            "-maxplies 30 -resign movecount=2 score=500 -draw movenumber=1 movecount=2 score=300 -quiet "
+                            "-openings file=" ZEL_SOURCE_DIR "/bench/search_openings.epd -name Split";
+    QSet<QString> keys;
+    for (int k = 1; k <= 3; ++k) {
+        const QString s = dir.filePath(QStringLiteral("s%1").arg(k));
+        QCOMPARE(run(words(engines + QStringLiteral(" -shard %1/3 -state %2.json -pgnout %2.pgn").arg(k).arg(s))), 0);
+        QFile pgn(s + ".pgn");
+        QVERIFY(pgn.open(QIODevice::ReadOnly));
+        const QMap<QString, QString> games = pgnGamesByRound(QString::fromUtf8(pgn.readAll()));
+        QCOMPARE(games.size(), 4);  // 12 games, whole couples dealt round three shards
+        for (const QString &key : games.keys()) {
+            QVERIFY2(!keys.contains(key), qPrintable(key));
+            keys.insert(key);
+        }
+    }
+    QString out;
+    const QString s1 = dir.filePath("s1.json"), s2 = dir.filePath("s2.json"), s3 = dir.filePath("s3.json");
+    QCOMPARE(run({"-merge", s1, s2, s3, "-state", dir.filePath("m.json"), "-pgnout", dir.filePath("m.pgn")}, &out), 0);
+    QVERIFY2(out.contains("Merged 3 of 3 shards: 12 games of 12 pairings"), qPrintable(out));
+    QFile merged(dir.filePath("m.pgn"));
+    QVERIFY(merged.open(QIODevice::ReadOnly));
+    const QMap<QString, QString> all = pgnGamesByRound(QString::fromUtf8(merged.readAll()));
+    QCOMPARE(QSet<QString>(all.keyBegin(), all.keyEnd()), keys);  // every pairing once
+    // A shard twice, or one missing: refused, or merged with the gap named.
+    QCOMPARE(run({"-merge", s1, s1, "-state", dir.filePath("x.json")}, &out), 1);
+    QVERIFY2(out.contains("given twice"), qPrintable(out));
+    QCOMPARE(run({"-merge", s1, s3, "-state", dir.filePath("y.json")}, &out), 1);
+    QVERIFY2(out.contains("8 games of 12 pairings") && out.contains("4 pairings not played"), qPrintable(out));
+    QCOMPARE(run({"-merge", s1, "-bogus"}, &out), 2);
+    QVERIFY(out.contains("unknown option \"-bogus\""));
 #endif
 }
 
