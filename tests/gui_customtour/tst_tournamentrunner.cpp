@@ -369,7 +369,15 @@ void TstTournamentRunner::eventsKeepTheirOwnFiles()
         QVERIFY2(d.exists("Live.pgn") && d.exists(QString(folder) + ".txt"), folder);
         QFile report(d.filePath(QString(folder) + ".txt"));
         QVERIFY(report.open(QIODevice::ReadOnly));
-        QVERIFY(report.readAll().contains("Completed"));
+        const QString text = QString::fromUtf8(report.readAll());
+        QVERIFY(text.contains("Completed"));
+        // What the run used, not the built-in engine's settings or made-up ratings.
+        QVERIFY2(text.contains("Settings: concurrency 1 \u00B7 A: depth 1 \u00B7 B: depth 1") && !text.contains("CSR"),
+                 qPrintable(text));
+        QFile html(d.filePath(QString(folder) + ".html"));
+        QVERIFY(html.open(QIODevice::ReadOnly));
+        const QString page = QString::fromUtf8(html.readAll());
+        QVERIFY(!page.contains("Threads") && !page.contains("<th>FED</th>") && page.contains("A: depth 1"));
     }
     QFile first(dir.filePath("ev/Live.pgn"));
     QVERIFY(first.open(QIODevice::ReadOnly));
