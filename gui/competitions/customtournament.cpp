@@ -725,7 +725,9 @@ QString customGamePgn(const QString &event, const QString &roundKey, const QStri
         pgn.setHeader(QStringLiteral("WhiteElo"), whiteElo);
     if (!blackElo.isEmpty())
         pgn.setHeader(QStringLiteral("BlackElo"), blackElo);
-    if (!game.startFen.isEmpty() && game.startFen != ChessBoard::StartFen) {
+    if (game.chess960)
+        pgn.setHeader(QStringLiteral("Variant"), QStringLiteral("Chess960"));
+    if (!game.startFen.isEmpty() && (game.startFen != ChessBoard::StartFen || game.chess960)) {
         pgn.setHeader(QStringLiteral("SetUp"), QStringLiteral("1"));
         pgn.setHeader(QStringLiteral("FEN"), game.startFen);
     }

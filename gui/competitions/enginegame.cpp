@@ -291,7 +291,9 @@ void EngineGame::start()
     m_clock.start();
     const bool hasFen = !m_opening.fen.isEmpty();
     QString fenError;
-    auto board = hasFen ? ChessBoard::fromFen(m_opening.fen, false, &fenError) : std::optional<ChessBoard>(ChessBoard());
+    auto board = hasFen ? ChessBoard::fromFen(m_opening.fen, m_options.chess960, &fenError)
+                        : std::optional<ChessBoard>(ChessBoard());
+    m_result.chess960 = m_options.chess960 && hasFen && board;
     if (!board) {
         // A broken opening line is the event's fault, not an engine's: the standard start.
         board = ChessBoard();
@@ -322,7 +324,24 @@ void EngineGame::start()
         if (!m_engine[side])
             return _finish(side == 0 ? QStringLiteral("0-1") : QStringLiteral("1-0"), QStringLiteral("engine failure"),
                            error, side);
-        m_engine[side]->set_start_fen(hasFen ? m_result.startFen : QString());
+        if (m_result.chess960) {
+            // An engine that cannot play Chess960 loses before the game, with the reason.
+            QString refusal;
+            if (auto *wb = qobject_cast<WinBoardEngineManager *>(m_engine[side].get())) {
+                if (!wb->features().value(QStringLiteral("variants")).split(QLatin1Char(',')).contains(QStringLiteral("fischerandom")))
+                    refusal = QStringLiteral("cannot play Chess960: no variant fischerandom");
+                else if (!wb->feature(QStringLiteral("setboard")))
+                    refusal = QStringLiteral("cannot play Chess960: no setboard");
+            } else if (!m_engine[side]->uci_option(QStringLiteral("UCI_Chess960"))) {
+                refusal = QStringLiteral("cannot play Chess960: no option UCI_Chess960");
+            }
+            if (!refusal.isEmpty())
+                return _finish(side == 0 ? QStringLiteral("0-1") : QStringLiteral("1-0"), QStringLiteral("engine failure"),
+                               refusal, side);
+            m_engine[side]->set_chess960_position(true, m_result.startFen);
+        }
+        else
+            m_engine[side]->set_start_fen(hasFen ? m_result.startFen : QString());
     }
     const Outcome outcome = m_board.outcome();
     if (outcome.termination != Termination::None)

@@ -86,6 +86,7 @@ struct EngineGameResult {
     qint64 overheadUs = 0;
     int measuredMoves = 0;
     qint64 wallMs = 0;
+    bool chess960 = false;  // played as Chess960 (the PGN's Variant tag)
 };
 
 Q_DECLARE_METATYPE(EngineGameResult)
@@ -103,6 +104,7 @@ public:
         qint64 marginMs = 100;      // a move this much past the clock still counts
         qint64 hangMs = 5000;       // past the clock and the margin: the engine is declared hung
         int maxPlies = 600;         // then a draw by adjudication
+        bool chess960 = false;      // the opening's position is a Chess960 start (castling as in Chess960)
         QString ownEnginePath;      // for personality participants without a command
         QString personalityFolder;
         double handshakeSeconds = 10.0;

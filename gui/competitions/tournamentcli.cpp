@@ -383,10 +383,11 @@ std::optional<TournamentCliConfig> parseTournamentCli(const QStringList &args, Q
             QString v;
             if (!value(&v))
                 return std::nullopt;
-            if (v != QLatin1String("standard")) {
-                *error = QStringLiteral("-variant \"%1\": only standard chess is played").arg(v);
+            if (v != QLatin1String("standard") && v != QLatin1String("fischerandom")) {
+                *error = QStringLiteral("-variant \"%1\": standard or fischerandom").arg(v);
                 return std::nullopt;
             }
+            c.chess960 = v == QLatin1String("fischerandom");
         } else if (opt == QLatin1String("-noswap")) {
             c.noSwap = true;
         } else if (opt == QLatin1String("-reverse")) {
@@ -498,6 +499,8 @@ QJsonObject TournamentCliConfig::toJson() const
     if (waitMs > 0)
         o.insert("wait_ms", waitMs);
     o.insert("repeat", repeat);
+    if (chess960)
+        o.insert("variant", "fischerandom");
     if (shardCount > 1)
         o.insert("shard", QStringLiteral("%1/%2").arg(shardIndex).arg(shardCount));
     if (noSwap)
@@ -509,7 +512,7 @@ QJsonObject TournamentCliConfig::toJson() const
     return o;
 }
 
-QList<GameOpening> readOpenings(const QString &path, QString *error, int *skipped, const QString &format)
+QList<GameOpening> readOpenings(const QString &path, QString *error, int *skipped, const QString &format, bool chess960)
 {
     QList<GameOpening> out;
     int bad = 0;
@@ -529,7 +532,7 @@ QList<GameOpening> readOpenings(const QString &path, QString *error, int *skippe
             if (g.hasHeader(QStringLiteral("FEN")))
                 o.fen = g.header(QStringLiteral("FEN"));
             o.moves = g.mainLineUci();
-            if (!o.fen.isEmpty() && !ChessBoard::isValidFen(o.fen)) {
+            if (!o.fen.isEmpty() && !ChessBoard::isValidFen(o.fen, chess960)) {
                 ++bad;
                 continue;
             }
@@ -554,7 +557,7 @@ QList<GameOpening> readOpenings(const QString &path, QString *error, int *skippe
                 fields[5].toInt(&ok6);
             }
             fen += ok5 && ok6 ? QStringLiteral(" %1 %2").arg(fields[4], fields[5]) : QStringLiteral(" 0 1");
-            if (!ChessBoard::isValidFen(fen)) {
+            if (!ChessBoard::isValidFen(fen, chess960)) {
                 ++bad;
                 continue;
             }

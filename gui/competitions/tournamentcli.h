@@ -59,6 +59,7 @@ struct TournamentCliConfig {
     int waitMs = 0;                           // -wait MS: pause before each next game
     bool pgnMinimal = false;                  // -pgnout FILE min: no comments
     QString epdOut;                           // -epdout FILE: each game's last position
+    bool chess960 = false;                    // -variant fischerandom
     int shardIndex = 1, shardCount = 1;       // -shard K/N: the K-th of N shares of the pairings
 
     // Games per pairing for round robins and gauntlets: games × rounds.
@@ -78,7 +79,7 @@ std::optional<TournamentCliConfig> parseTournamentEvent(const QJsonObject &o, QS
 // and counted in *skipped.
 // format "epd" or "pgn" forces the reading; empty decides by the name and contents.
 QList<GameOpening> readOpenings(const QString &path, QString *error, int *skipped = nullptr,
-                                const QString &format = {});
+                                const QString &format = {}, bool chess960 = false);
 
 // Opening indexes ("opening" in each pairing's extra) of a new round robin or gauntlet:
 // each run of `repeat` meetings between the same two engines shares one opening (with

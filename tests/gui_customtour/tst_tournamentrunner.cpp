@@ -50,7 +50,7 @@ void TstTournamentRunner::options_data()
                                                   "-sprt elo0=0 elo1=5 alpha=0.05 beta=0.05 model=logistic "
                                                   "-resign movecount=3 score=600 twosided=true "
                                                   "-draw movenumber=40 movecount=8 score=10 -repeat 2 -noswap -reverse "
-                                                  "-wait 50 -pgnout out.pgn min fi -epdout out.epd -recover -maxmoves 80"
+                                                  "-wait 50 -pgnout out.pgn min fi -epdout out.epd -recover -maxmoves 80 -variant fischerandom"
                                          << "";
     QTest::newRow("unknown option") << TWO + "-bogus" << "unknown option \"-bogus\"";
     QTest::newRow("unknown openings key") << TWO + "-openings file=o.epd sort=random" << "-openings: unknown key \"sort\"";
@@ -76,7 +76,7 @@ void TstTournamentRunner::options_data()
     QTest::newRow("tc=inf without a limit") << TWO + "-each tc=inf" << "tc=inf needs depth=, nodes= or st=";
     QTest::newRow("nodes for WinBoard") << TWO + "-each proto=xboard nodes=100" << "nodes= needs a UCI engine";
     QTest::newRow("restart=off") << TWO + "-each restart=off" << "restart=\"off\"";
-    QTest::newRow("variant") << TWO + "-variant crazyhouse" << "-variant \"crazyhouse\"";
+    QTest::newRow("variant") << TWO + "-variant crazyhouse" << "-variant \"crazyhouse\": standard or fischerandom";
     QTest::newRow("repeat zero") << TWO + "-repeat 0" << "-repeat: \"0\"";
 }
 
@@ -96,6 +96,7 @@ void TstTournamentRunner::options()
         QVERIFY(c->noSwap && c->reverse && c->pgnMinimal && c->waitMs == 50);
         QCOMPARE(c->epdOut, QString("out.epd"));
         QCOMPARE(c->maxPlies, 160);
+        QVERIFY(c->chess960);
         // What the state keeps survives a resume.
         const QJsonObject saved = c->toJson();
         QCOMPARE(SprtParameters::fromJson(saved.value("sprt").toObject())->elo1, 5.0);
@@ -379,6 +380,13 @@ void TstTournamentRunner::eventsKeepTheirOwnFiles()
         const QString page = QString::fromUtf8(html.readAll());
         QVERIFY(!page.contains("Threads") && !page.contains("<th>FED</th>") && page.contains("A: depth 1"));
     }
+    // Chess960 with an engine that does not declare it: refused with the reason, before a move.
+    QProcess c960;
+    c960.start(QStringLiteral(RUNNER_PATH), args.mid(0, args.indexOf("-state")) + QStringList{"-variant", "fischerandom", "-srand", "3",
+                                                                                           "-state", dir.filePath("c960.json")});
+    QVERIFY(c960.waitForFinished(30000));
+    QCOMPARE(c960.exitCode(), 0);
+    QVERIFY(QString::fromUtf8(c960.readAllStandardError()).contains("cannot play Chess960: no option UCI_Chess960"));
     QFile first(dir.filePath("ev/Live.pgn"));
     QVERIFY(first.open(QIODevice::ReadOnly));
     QCOMPARE(first.readAll().count("[Event "), 2);  // the second event did not write into it

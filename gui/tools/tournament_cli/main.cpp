@@ -76,7 +76,7 @@ const char *USAGE =
     "                      [-resign movecount=N score=CP [twosided=true]] [-draw movenumber=N movecount=N score=CP]\n"
     "                      [-pgnout FILE [min] [fi]] [-epdout FILE] [-state FILE] [-resume] [-event FILE.json]\n"
     "                      [-name TEXT] [-zel PATH] [-margin MS] [-maxplies N|-maxmoves N] [-ratinginterval N]\n"
-    "                      [-wait MS] [-quiet] [-tb PATH] [-tbpieces N] [-log FILE] [-variant standard]\n"
+    "                      [-wait MS] [-quiet] [-tb PATH] [-tbpieces N] [-log FILE] [-variant standard|fischerandom]\n"
     "                      [-shard K/N]      zel-tournament -merge STATE... [-state OUT] [-name T] [-pgnout F]\n"
     "-tb: Syzygy folders (separated by ';'); a position of at most -tbpieces pieces (default:\n"
     "the largest table) that the tables decide or draw ends the game by adjudication.\n"
@@ -249,6 +249,7 @@ private:
         o.timeControl = *m_tc;
         o.marginMs = m_config.marginMs;
         o.maxPlies = m_config.maxPlies;
+        o.chess960 = m_config.chess960;
         o.ownEnginePath = m_ownEngine;
 #if ZEL_TOURNAMENT_TABLEBASES
         if (m_tablebases)
@@ -804,6 +805,7 @@ int main(int argc, char **argv)
         run.waitMs = saved.value("wait_ms").toInt();
         run.repeat = saved.value("repeat").toInt(2);
         run.noSwap = saved.value("noswap").toBool();
+        run.chess960 = saved.value("variant").toString() == QLatin1String("fischerandom");
         if (const QStringList kn = saved.value("shard").toString().split('/'); kn.size() == 2) {
             run.shardIndex = kn[0].toInt();
             run.shardCount = kn[1].toInt();
@@ -832,9 +834,14 @@ int main(int argc, char **argv)
         }
     }
     QList<GameOpening> openings;
-    if (!run.openings.isEmpty()) {
+    if (run.chess960 && run.openings.isEmpty()) {
+        // Chess960 without an opening file: the 960 start positions, in an order of the seed.
+        for (int n = 0; n < 960; ++n)
+            openings << GameOpening{ChessBoard::chess960Fen(n), {}};
+        run.randomOrder = true;
+    } else if (!run.openings.isEmpty()) {
         int skipped = 0;
-        openings = readOpenings(run.openings, &error, &skipped, run.openingsFormat);
+        openings = readOpenings(run.openings, &error, &skipped, run.openingsFormat, run.chess960);
         if (openings.isEmpty()) {
             warn("zel-tournament: " + error);
             return 2;
