@@ -452,11 +452,25 @@ std::optional<TournamentCliConfig> parseTournamentEvent(const QJsonObject &o, QS
         args << QStringLiteral("-engine") << engineArgs(e.toObject());
     if (o.value("each").isObject())
         args << QStringLiteral("-each") << engineArgs(o.value("each").toObject());
-    for (const char *k : {"tc", "tournament", "games", "rounds", "concurrency", "openings", "pgnout", "state", "name",
-                          "zel", "margin", "maxplies", "ratinginterval", "tb", "tbpieces"})
+    for (const char *k : {"tc", "tournament", "games", "rounds", "concurrency", "pgnout", "state", "name", "zel", "margin",
+                          "maxplies", "maxmoves", "ratinginterval", "tb", "tbpieces", "srand", "repeat", "wait", "epdout",
+                          "variant", "shard"})
         if (o.contains(QLatin1String(k)))
             args << QStringLiteral("-") + QLatin1String(k) << o.value(QLatin1String(k)).toVariant().toString();
-    for (const char *k : {"resume", "quiet"})
+    // Options of KEY=VALUE words as objects: "sprt": {"elo0": 0, "elo1": 5}, "openings": {"file": ...}
+    // (or the file name alone).
+    for (const char *k : {"openings", "sprt", "resign", "draw"}) {
+        const QJsonValue v = o.value(QLatin1String(k));
+        if (v.isObject()) {
+            args << QStringLiteral("-") + QLatin1String(k);
+            const QJsonObject words = v.toObject();
+            for (auto it = words.begin(); it != words.end(); ++it)
+                args << it.key() + QLatin1Char('=') + it.value().toVariant().toString();
+        } else if (!v.isUndefined()) {
+            args << QStringLiteral("-") + QLatin1String(k) << v.toVariant().toString();
+        }
+    }
+    for (const char *k : {"resume", "quiet", "noswap", "reverse"})
         if (o.value(QLatin1String(k)).toBool())
             args << QStringLiteral("-") + QLatin1String(k);
     auto c = parseTournamentCli(args, error);

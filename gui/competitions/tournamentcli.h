@@ -14,7 +14,8 @@
 //   -openings file=F [format=epd|pgn] [order=sequential|random] [plies=N] [start=N] -srand N
 //   -repeat [N] -noswap -reverse -wait MS -pgnout FILE [min] [fi] -epdout FILE -shard K/N
 //
-// and the same as a JSON event file ({"engines": [...], "each": {...}, "tournament": ...}).
+// and the same as a JSON event file ({"engines": [...], "each": {...}, "tournament": ...,
+// "sprt": {"elo0": 0, "elo1": 5}, "openings": {"file": ..., "order": "random"}, "noswap": true}).
 
 #include "enginegame.h"
 #include "scoreadjudication.h"

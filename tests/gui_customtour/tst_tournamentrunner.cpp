@@ -9,6 +9,7 @@
 #include "competitions/tournamentcli.h"
 #include "competitions/tournamentshards.h"
 
+#include <QJsonDocument>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -101,6 +102,14 @@ void TstTournamentRunner::options()
         const QJsonObject saved = c->toJson();
         QCOMPARE(SprtParameters::fromJson(saved.value("sprt").toObject())->elo1, 5.0);
         QCOMPARE(ScoreAdjudicationRules::fromJson(saved.value("adjudication").toObject()).drawScore, 10);
+        // The same as an event file.
+        const QJsonObject event = QJsonDocument::fromJson(R"({"engines": [{"cmd": "/a"}, {"cmd": "/b"}], "tc": "1",
+            "sprt": {"elo0": 0, "elo1": 5, "model": "logistic"}, "resign": {"movecount": 3, "score": 600},
+            "openings": {"file": "o.epd", "order": "random"}, "srand": 42, "noswap": true})").object();
+        const auto e = parseTournamentEvent(event, &got);
+        QVERIFY2(e, qPrintable(got));
+        QVERIFY(e->sprt && e->sprt->model == SprtParameters::Model::Logistic && e->adjudication.resignScore == 600);
+        QVERIFY(e->randomOrder && e->seed == 42u && e->noSwap && e->openings == "o.epd");
     } else {
         QVERIFY(!c);
         QVERIFY2(got.contains(error), qPrintable(got));
