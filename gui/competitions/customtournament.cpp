@@ -672,8 +672,15 @@ void CustomTournament::writeReports()
     // Events of the command-line runner keep their clock in seconds ("2+0.05").
     if (const QString tc = b.extra.value("runner").toObject().value("tc").toString(); !tc.isEmpty()) {
         const QString shown = QStringLiteral("%1+%2").arg(b.minutes).arg(b.increment);
-        text.replace(QStringLiteral("Time control: ") + shown, QStringLiteral("Time control: ") + tc + QStringLiteral(" (seconds)"));
-        html.replace(QStringLiteral(" · ") + shown + QStringLiteral(" · "), QStringLiteral(" · ") + tc + QStringLiteral(" s · "));
+        // Engines on fixed limits only (tc=inf, st=): their limits are in the settings line.
+        const QJsonArray engines = b.extra.value("runner").toObject().value("engines").toArray();
+        const bool clockless = !engines.isEmpty() && std::all_of(engines.begin(), engines.end(), [](const QJsonValue &e) {
+            return EngineSpec::fromJson(e.toObject()).limits.clockless;
+        });
+        text.replace(QStringLiteral("Time control: ") + shown,
+                     QStringLiteral("Time control: ") + (clockless ? QStringLiteral("none (fixed limits)") : tc + QStringLiteral(" (seconds)")));
+        html.replace(QStringLiteral(" · ") + shown + QStringLiteral(" · "),
+                     QStringLiteral(" · ") + (clockless ? QStringLiteral("fixed limits") : tc + QStringLiteral(" s")) + QStringLiteral(" · "));
     }
     if (m_state->stopped) {
         text.replace(QStringLiteral("Status: In progress"), QStringLiteral("Status: Stopped"));

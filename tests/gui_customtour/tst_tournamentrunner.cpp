@@ -382,7 +382,8 @@ void TstTournamentRunner::eventsKeepTheirOwnFiles()
         const QString text = QString::fromUtf8(report.readAll());
         QVERIFY(text.contains("Completed"));
         // What the run used, not the built-in engine's settings or made-up ratings.
-        QVERIFY2(text.contains("Settings: concurrency 1 \u00B7 A: depth 1 \u00B7 B: depth 1") && !text.contains("CSR"),
+        QVERIFY2(text.contains("Settings: concurrency 1 \u00B7 A: depth 1 \u00B7 B: depth 1") && !text.contains("CSR")
+                     && text.contains("Time control: none (fixed limits)"),
                  qPrintable(text));
         QFile html(d.filePath(QString(folder) + ".html"));
         QVERIFY(html.open(QIODevice::ReadOnly));
