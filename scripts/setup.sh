@@ -13,6 +13,9 @@ packages=(build-essential cmake ninja-build git libgtest-dev libgmock-dev
 # The opponents and test peers. Their packages recommend chess GUIs and adapters, which
 # nothing here uses: those are left out.
 peers=(stockfish fairymax phalanx hoichess gnuchess glaurung toga2 ethereal-chess)
+# zel-tournament's events across machines are shown with these (bench/shards_parallel.sh,
+# bench/shards_slurm.sh): GNU parallel, and Slurm with a controller and a node on localhost.
+peers+=(parallel slurm-wlm bc)
 missing() {
   local p
   for p in "$@"; do

@@ -559,7 +559,8 @@ bool CustomTournament::commitGame(CustomPairingRef ref, const QString &result, c
         }
     save();
     flushPendingRatings();
-    writeReports();
+    if (m_reportsAfterEachGame || finished())
+        writeReports();
     return true;
 }
 
@@ -660,13 +661,41 @@ void CustomTournament::writeReports()
     if (b.html_report_file.isEmpty())
         b.html_report_file =
             QDir(b.output_dir).filePath(cleanEventName(b.name, QStringLiteral("Custom Tournament")) + ".html");
-    QString text = tournamentTextReport(b, m_report);
-    QString html = tournamentHtmlReport(b, m_report);
+    ReportContext ctx = m_report;
+    if (const QJsonObject runner = b.extra.value("runner").toObject(); !runner.isEmpty()) {
+        // The command-line runner's event: what the run used, no ratings or countries.
+        ctx.unrated = true;
+        QStringList parts{QStringLiteral("concurrency %1").arg(runner.value("concurrency").toInt(1))};
+        for (const auto &e : runner.value("engines").toArray()) {
+            const EngineSpec spec = EngineSpec::fromJson(e.toObject());
+            QStringList own;
+            if (!spec.personality.isEmpty())
+                own << QStringLiteral("personality ") + spec.personality;
+            for (const auto &[k, v] : spec.options)
+                own << k + QLatin1Char('=') + v;
+            if (spec.timeControl && !spec.limits.clockless)
+                own << QStringLiteral("tc ") + spec.timeControl->text();
+            if (spec.limits.any())
+                own << spec.limits.uciWords();
+            if (!own.isEmpty())
+                parts << spec.name + QStringLiteral(": ") + own.join(QStringLiteral(", "));
+        }
+        ctx.settings = parts.join(QStringLiteral(" \u00B7 "));
+    }
+    QString text = tournamentTextReport(b, ctx);
+    QString html = tournamentHtmlReport(b, ctx);
     // Events of the command-line runner keep their clock in seconds ("2+0.05").
     if (const QString tc = b.extra.value("runner").toObject().value("tc").toString(); !tc.isEmpty()) {
         const QString shown = QStringLiteral("%1+%2").arg(b.minutes).arg(b.increment);
-        text.replace(QStringLiteral("Time control: ") + shown, QStringLiteral("Time control: ") + tc + QStringLiteral(" (seconds)"));
-        html.replace(QStringLiteral(" · ") + shown + QStringLiteral(" · "), QStringLiteral(" · ") + tc + QStringLiteral(" s · "));
+        // Engines on fixed limits only (tc=inf, st=): their limits are in the settings line.
+        const QJsonArray engines = b.extra.value("runner").toObject().value("engines").toArray();
+        const bool clockless = !engines.isEmpty() && std::all_of(engines.begin(), engines.end(), [](const QJsonValue &e) {
+            return EngineSpec::fromJson(e.toObject()).limits.clockless;
+        });
+        text.replace(QStringLiteral("Time control: ") + shown,
+                     QStringLiteral("Time control: ") + (clockless ? QStringLiteral("none (fixed limits)") : tc + QStringLiteral(" (seconds)")));
+        html.replace(QStringLiteral(" · ") + shown + QStringLiteral(" · "),
+                     QStringLiteral(" · ") + (clockless ? QStringLiteral("fixed limits") : tc + QStringLiteral(" s")) + QStringLiteral(" · "));
     }
     if (m_state->stopped) {
         text.replace(QStringLiteral("Status: In progress"), QStringLiteral("Status: Stopped"));
@@ -718,7 +747,9 @@ QString customGamePgn(const QString &event, const QString &roundKey, const QStri
         pgn.setHeader(QStringLiteral("WhiteElo"), whiteElo);
     if (!blackElo.isEmpty())
         pgn.setHeader(QStringLiteral("BlackElo"), blackElo);
-    if (!game.startFen.isEmpty() && game.startFen != ChessBoard::StartFen) {
+    if (game.chess960)
+        pgn.setHeader(QStringLiteral("Variant"), QStringLiteral("Chess960"));
+    if (!game.startFen.isEmpty() && (game.startFen != ChessBoard::StartFen || game.chess960)) {
         pgn.setHeader(QStringLiteral("SetUp"), QStringLiteral("1"));
         pgn.setHeader(QStringLiteral("FEN"), game.startFen);
     }

@@ -176,6 +176,9 @@ public:
 
     bool save();
     void writeReports();
+    // Whether each recorded game rewrites the reports (the default); a runner of large
+    // events turns it off and writes them at the end of each round instead.
+    void setReportsAfterEachGame(bool on) { m_reportsAfterEachGame = on; }
     ReportContext &reportContext() { return m_report; }
     QString textReport() const;
 
@@ -188,6 +191,7 @@ private:
     Logger m_log;
     std::optional<CustomTournamentState> m_state;
     ReportContext m_report;
+    bool m_reportsAfterEachGame = true;
     RatingChanges m_lastChanges;
     bool m_damaged = false;
     QString m_damageText;

@@ -116,6 +116,8 @@ QJsonObject EngineSpec::toJson() const
         o.insert("options", order);
     if (timeControl)
         o.insert("tc", timeControl->text());
+    if (limits.any())
+        o.insert("limits", limits.toJson());
     return o;
 }
 
@@ -141,6 +143,7 @@ EngineSpec EngineSpec::fromJson(const QJsonObject &o)
     }
     if (o.contains("tc"))
         s.timeControl = TimeControlSpec::parse(o.value("tc").toVariant().toString());
+    s.limits = SearchLimits::fromJson(o.value("limits").toObject());
     return s;
 }
 
@@ -332,6 +335,7 @@ std::unique_ptr<EngineClient> EngineGame::_makeEngine(const EngineSpec &spec, in
     }
     if (!spec.directory.isEmpty())
         engine->setWorkingDirectory(spec.directory);
+    engine->setSearchLimits(spec.limits);
     if (!engine->start(m_options.handshakeSeconds)) {
         *error = QStringLiteral("could not start ") + path;
         return nullptr;
@@ -371,7 +375,9 @@ void EngineGame::start()
     m_clock.start();
     const bool hasFen = !m_opening.fen.isEmpty();
     QString fenError;
-    auto board = hasFen ? ChessBoard::fromFen(m_opening.fen, false, &fenError) : std::optional<ChessBoard>(ChessBoard());
+    auto board = hasFen ? ChessBoard::fromFen(m_opening.fen, m_options.chess960, &fenError)
+                        : std::optional<ChessBoard>(ChessBoard());
+    m_result.chess960 = m_options.chess960 && hasFen && board;
     if (!board) {
         // A broken opening line is the event's fault, not an engine's: the standard start.
         board = ChessBoard();
@@ -401,7 +407,24 @@ void EngineGame::start()
         if (!m_engine[side])
             return _finish(side == 0 ? QStringLiteral("0-1") : QStringLiteral("1-0"), QStringLiteral("engine failure"),
                            error, side);
-        m_engine[side]->set_start_fen(hasFen ? m_result.startFen : QString());
+        if (m_result.chess960) {
+            // An engine that cannot play Chess960 loses before the game, with the reason.
+            QString refusal;
+            if (auto *wb = qobject_cast<WinBoardEngineManager *>(m_engine[side].get())) {
+                if (!wb->features().value(QStringLiteral("variants")).split(QLatin1Char(',')).contains(QStringLiteral("fischerandom")))
+                    refusal = QStringLiteral("cannot play Chess960: no variant fischerandom");
+                else if (!wb->feature(QStringLiteral("setboard")))
+                    refusal = QStringLiteral("cannot play Chess960: no setboard");
+            } else if (!m_engine[side]->uci_option(QStringLiteral("UCI_Chess960"))) {
+                refusal = QStringLiteral("cannot play Chess960: no option UCI_Chess960");
+            }
+            if (!refusal.isEmpty())
+                return _finish(side == 0 ? QStringLiteral("0-1") : QStringLiteral("1-0"), QStringLiteral("engine failure"),
+                               refusal, side);
+            m_engine[side]->set_chess960_position(true, m_result.startFen);
+        }
+        else
+            m_engine[side]->set_start_fen(hasFen ? m_result.startFen : QString());
     }
     const Outcome outcome = m_board.outcome();
     if (outcome.termination != Termination::None)
@@ -497,6 +520,11 @@ void EngineGame::_onAnswer(int side, int job, std::optional<QString> move, const
     if (m_options.adjudicate)
         if (const auto a = m_options.adjudicate(m_board))
             return _finish(a->result, QStringLiteral("adjudication"), a->detail);
+    if (m_options.adjudicateScore) {
+        const std::optional<int> own = r.whiteCp ? std::optional<int>(side == 0 ? *r.whiteCp : -*r.whiteCp) : std::nullopt;
+        if (const auto a = m_options.adjudicateScore(side, own, m_board.fullmoveNumber() - side))
+            return _finish(a->result, QStringLiteral("adjudication"), a->detail);
+    }
     if (m_moves.size() >= m_options.maxPlies)
         return _finish(QStringLiteral("1/2-1/2"), QStringLiteral("adjudication"), QStringLiteral("move limit"));
     _requestMove();

@@ -8,6 +8,7 @@
 // Every move keeps the clock left and the mover's last evaluation for the PGN.
 // GUI thread only; engine answers arrive through the EngineHost given.
 
+#include "engines/searchlimits.h"
 #include "engines/uciparse.h"
 #include "play/timecontrol.h"
 #include "rules/chessboard.h"
@@ -56,6 +57,7 @@ struct EngineSpec {
     QString personality;       // the own engine's personality (sent as option Personality)
     QList<QPair<QString, QString>> options;
     std::optional<TimeControlSpec> timeControl;  // this engine's own clock; else the event's
+    SearchLimits limits;       // depth=, nodes=, st=, tc=inf
 
     QJsonObject toJson() const;
     static EngineSpec fromJson(const QJsonObject &o);
@@ -93,6 +95,7 @@ struct EngineGameResult {
     qint64 overheadUs = 0;
     int measuredMoves = 0;
     qint64 wallMs = 0;
+    bool chess960 = false;  // played as Chess960 (the PGN's Variant tag)
 };
 
 Q_DECLARE_METATYPE(EngineGameResult)
@@ -110,6 +113,7 @@ public:
         qint64 marginMs = 100;      // a move this much past the clock still counts
         qint64 hangMs = 5000;       // past the clock and the margin: the engine is declared hung
         int maxPlies = 600;         // then a draw by adjudication
+        bool chess960 = false;      // the opening's position is a Chess960 start (castling as in Chess960)
         QString ownEnginePath;      // for personality participants without a command
         QString personalityFolder;
         double handshakeSeconds = 10.0;
@@ -122,6 +126,9 @@ public:
         std::function<std::unique_ptr<EngineClient>(const EngineSpec &spec, int side, QString *error)> makeEngine;
         // Time and the hang watchdog; null: the monotonic clock and a timer of this thread.
         ClockSource *clock = nullptr;
+        // Asked after every engine move with the mover (0 White, 1 Black), its score from its
+        // own view (nullopt: none given) and the number of the move just played.
+        std::function<std::optional<Adjudication>(int side, std::optional<int> score, int fullMove)> adjudicateScore;
     };
     EngineGame(EngineSpec white, EngineSpec black, GameOpening opening, Options options, EngineHost *host,
                BoundedLogQueue *log = nullptr, QObject *parent = nullptr);

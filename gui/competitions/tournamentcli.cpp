@@ -9,6 +9,10 @@
 #include <QJsonArray>
 #include <QSet>
 
+#include <cmath>
+#include <numeric>
+#include <random>
+
 namespace {
 
 bool applyEngineKey(EngineSpec &e, const QString &token, bool each, QString *error)
@@ -38,7 +42,30 @@ bool applyEngineKey(EngineSpec &e, const QString &token, bool each, QString *err
         e.personality = value;
     else if (key.startsWith(QLatin1String("option.")) && key.size() > 7)
         e.options.append({key.mid(7), value});
-    else if (key == QLatin1String("tc")) {
+    else if (key == QLatin1String("tc") && value == QLatin1String("inf"))
+        e.limits.clockless = true;
+    else if (key == QLatin1String("depth") || key == QLatin1String("nodes") || key == QLatin1String("st")) {
+        bool ok = false;
+        const double v = value.toDouble(&ok);
+        const double high = key == QLatin1String("depth") ? 1000 : key == QLatin1String("st") ? 86400 : 1e15;
+        if (!ok || !(v > 0) || v > high || (key != QLatin1String("st") && v != std::floor(v))) {
+            *error = QStringLiteral("%1=\"%2\": %3").arg(key, value,
+                                                          key == QLatin1String("st") ? QStringLiteral("seconds above 0")
+                                                                                     : QStringLiteral("a whole number above 0"));
+            return false;
+        }
+        if (key == QLatin1String("depth"))
+            e.limits.depth = int(v);
+        else if (key == QLatin1String("nodes"))
+            e.limits.nodes = qint64(v);
+        else
+            e.limits.moveTimeMs = std::max<qint64>(1, qRound64(v * 1000));
+    } else if (key == QLatin1String("restart")) {
+        if (value != QLatin1String("on")) {
+            *error = QStringLiteral("restart=\"%1\": every game starts the engines afresh (restart=on)").arg(value);
+            return false;
+        }
+    } else if (key == QLatin1String("tc")) {
         const auto tc = TimeControlSpec::parse(value);
         if (!tc) {
             *error = QStringLiteral("bad time control \"%1\"").arg(value);
@@ -92,8 +119,31 @@ bool finish(TournamentCliConfig &c, const EngineSpec &each, QString *error)
             e.personality = each.personality;
         if (!e.timeControl)
             e.timeControl = each.timeControl;
+        if (e.limits.depth == 0)
+            e.limits.depth = each.limits.depth;
+        if (e.limits.nodes == 0)
+            e.limits.nodes = each.limits.nodes;
+        if (e.limits.moveTimeMs == 0)
+            e.limits.moveTimeMs = each.limits.moveTimeMs;
+        e.limits.clockless = e.limits.clockless || each.limits.clockless;
+        const QString who = e.name.isEmpty() ? (e.personality.isEmpty() ? e.command : e.personality) : e.name;
+        if (e.limits.moveTimeMs > 0) {
+            // st=: every move has that time and the clock starts afresh for each.
+            e.limits.clockless = true;
+            e.timeControl = TimeControlSpec{1, e.limits.moveTimeMs, 0};
+        } else if (e.limits.clockless) {
+            if (e.limits.depth == 0 && e.limits.nodes == 0) {
+                *error = QStringLiteral("engine \"%1\": tc=inf needs depth=, nodes= or st=").arg(who);
+                return false;
+            }
+            e.timeControl = TimeControlSpec{0, 86400000LL * 7, 0};  // no clock to lose on
+        }
         if (e.protocol == QLatin1String("uci") && each.protocol != QLatin1String("uci"))
             e.protocol = each.protocol;
+        if (e.limits.nodes > 0 && e.protocol != QLatin1String("uci")) {
+            *error = QStringLiteral("engine \"%1\": nodes= needs a UCI engine (WinBoard has no node limit)").arg(who);
+            return false;
+        }
         QList<QPair<QString, QString>> merged = each.options;
         for (const auto &kv : e.options) {
             merged.erase(std::remove_if(merged.begin(), merged.end(), [&](const auto &m) { return m.first == kv.first; }),
@@ -124,6 +174,18 @@ bool finish(TournamentCliConfig &c, const EngineSpec &each, QString *error)
     }
     if (c.format.isEmpty())
         c.format = FORMAT_ROUND_ROBIN;
+    if (c.sprt && c.engines.size() != 2 && !c.resume) {
+        *error = QStringLiteral("-sprt tests one engine against another: give exactly two -engine");
+        return false;
+    }
+    if (c.shardCount > 1 && c.format == FORMAT_SWISS) {
+        *error = QStringLiteral("-shard does not apply to a Swiss (each round's pairings wait for the last round's results)");
+        return false;
+    }
+    if ((c.noSwap || c.reverse || c.repeat != 2) && c.format == FORMAT_SWISS) {
+        *error = QStringLiteral("-noswap, -reverse and -repeat do not apply to a Swiss (its pairings choose the colours)");
+        return false;
+    }
     return true;
 }
 
@@ -154,6 +216,13 @@ std::optional<TournamentCliConfig> parseTournamentCli(const QStringList &args, Q
             }
             *out = args[++i];
             return true;
+        };
+        // The KEY=VALUE words (or flags) that follow an option, up to the next option.
+        auto words = [&] {
+            QStringList out;
+            while (i + 1 < args.size() && !(args[i + 1].startsWith(QLatin1Char('-')) && args[i + 1].size() > 1))
+                out << args[++i];
+            return out;
         };
         auto number = [&](int low, int high, int *out) {
             QString v;
@@ -213,6 +282,11 @@ std::optional<TournamentCliConfig> parseTournamentCli(const QStringList &args, Q
         } else if (opt == QLatin1String("-maxplies")) {
             if (!number(10, 10000, &c.maxPlies))
                 return std::nullopt;
+        } else if (opt == QLatin1String("-maxmoves")) {
+            int moves = 0;
+            if (!number(5, 5000, &moves))
+                return std::nullopt;
+            c.maxPlies = 2 * moves;
         } else if (opt == QLatin1String("-ratinginterval")) {
             if (!number(0, 100000, &c.ratingInterval))
                 return std::nullopt;
@@ -222,22 +296,114 @@ std::optional<TournamentCliConfig> parseTournamentCli(const QStringList &args, Q
                 return std::nullopt;
             c.marginMs = m;
         } else if (opt == QLatin1String("-openings")) {
-            QString v;
-            if (!value(&v))
+            // "file=F [format=epd|pgn] [order=sequential|random] [plies=N] [start=N]" or just the file.
+            const QStringList w = words();
+            if (w.isEmpty()) {
+                *error = QStringLiteral("-openings needs file=FILE");
                 return std::nullopt;
-            // "file=F [format=epd|pgn] [order=sequential]" or just the file.
-            if (v.startsWith(QLatin1String("file="))) {
-                c.openings = v.mid(5);
-                while (i + 1 < args.size() && !args[i + 1].startsWith(QLatin1Char('-')) && args[i + 1].contains('='))
-                    ++i;
-            } else {
-                c.openings = v;
+            }
+            for (const QString &word : w) {
+                const qsizetype eq = word.indexOf(QLatin1Char('='));
+                const QString key = eq > 0 ? word.left(eq) : QString(), val = eq > 0 ? word.mid(eq + 1) : word;
+                bool ok = true;
+                if (key.isEmpty() && c.openings.isEmpty())
+                    c.openings = val;
+                else if (key == QLatin1String("file"))
+                    c.openings = val;
+                else if (key == QLatin1String("format")) {
+                    ok = val == QLatin1String("epd") || val == QLatin1String("pgn");
+                    c.openingsFormat = val;
+                } else if (key == QLatin1String("order")) {
+                    ok = val == QLatin1String("random") || val == QLatin1String("sequential");
+                    c.randomOrder = val == QLatin1String("random");
+                } else if (key == QLatin1String("plies"))
+                    ok = toInt(val, 0, 1000, &c.openingPlies);
+                else if (key == QLatin1String("start"))
+                    ok = toInt(val, 1, 100000000, &c.openingStart);
+                else if (key == QLatin1String("policy"))
+                    ok = val == QLatin1String("default");
+                else {
+                    *error = QStringLiteral("-openings: unknown key \"%1\" (file= format= order= plies= start=)")
+                                 .arg(key.isEmpty() ? word : key);
+                    return std::nullopt;
+                }
+                if (!ok) {
+                    *error = QStringLiteral("-openings %1: bad value \"%2\"").arg(key, val);
+                    return std::nullopt;
+                }
+            }
+            if (c.openings.isEmpty()) {
+                *error = QStringLiteral("-openings needs file=FILE");
+                return std::nullopt;
             }
         } else if (opt == QLatin1String("-pgnout")) {
             if (!value(&c.pgnOut))
                 return std::nullopt;
-            while (i + 1 < args.size() && !args[i + 1].startsWith(QLatin1Char('-')))
-                ++i;  // "min" and similar flags of other runners
+            for (const QString &flag : words()) {
+                if (flag == QLatin1String("min"))
+                    c.pgnMinimal = true;
+                else if (flag != QLatin1String("fi")) {  // only finished games: the file never holds others
+                    *error = QStringLiteral("-pgnout: unknown flag \"%1\" (min, fi)").arg(flag);
+                    return std::nullopt;
+                }
+            }
+        } else if (opt == QLatin1String("-epdout")) {
+            if (!value(&c.epdOut))
+                return std::nullopt;
+        } else if (opt == QLatin1String("-sprt")) {
+            c.sprt = SprtParameters::parse(words(), error);
+            if (!c.sprt)
+                return std::nullopt;
+        } else if (opt == QLatin1String("-resign")) {
+            if (!c.adjudication.parseResign(words(), error))
+                return std::nullopt;
+        } else if (opt == QLatin1String("-draw")) {
+            if (!c.adjudication.parseDraw(words(), error))
+                return std::nullopt;
+        } else if (opt == QLatin1String("-srand")) {
+            QString v;
+            if (!value(&v))
+                return std::nullopt;
+            bool ok = false;
+            const quint64 seed = v.toULongLong(&ok);
+            if (!ok) {
+                *error = QStringLiteral("-srand: \"%1\" is not a whole number of 0 or more").arg(v);
+                return std::nullopt;
+            }
+            c.seed = seed;
+        } else if (opt == QLatin1String("-repeat")) {
+            // "-repeat" alone: two games per opening, the colours reversed (the default).
+            c.repeat = 2;
+            if (i + 1 < args.size() && !args[i + 1].startsWith(QLatin1Char('-')) && !number(1, 1000, &c.repeat))
+                return std::nullopt;
+        } else if (opt == QLatin1String("-shard")) {
+            QString v;
+            if (!value(&v))
+                return std::nullopt;
+            const QStringList kn = v.split(QLatin1Char('/'));
+            int k = 0, n = 0;
+            if (kn.size() != 2 || !toInt(kn[1], 1, 10000, &n) || !toInt(kn[0], 1, n, &k)) {
+                *error = QStringLiteral("-shard \"%1\": K/N with 1 <= K <= N").arg(v);
+                return std::nullopt;
+            }
+            c.shardIndex = k;
+            c.shardCount = n;
+        } else if (opt == QLatin1String("-variant")) {
+            QString v;
+            if (!value(&v))
+                return std::nullopt;
+            if (v != QLatin1String("standard") && v != QLatin1String("fischerandom")) {
+                *error = QStringLiteral("-variant \"%1\": standard or fischerandom").arg(v);
+                return std::nullopt;
+            }
+            c.chess960 = v == QLatin1String("fischerandom");
+        } else if (opt == QLatin1String("-noswap")) {
+            c.noSwap = true;
+        } else if (opt == QLatin1String("-reverse")) {
+            c.reverse = true;
+        } else if (opt == QLatin1String("-wait")) {
+            if (!number(0, 3600000, &c.waitMs))
+                return std::nullopt;
         } else if (opt == QLatin1String("-state")) {
             if (!value(&c.stateFile))
                 return std::nullopt;
@@ -260,8 +426,8 @@ std::optional<TournamentCliConfig> parseTournamentCli(const QStringList &args, Q
             c.resume = true;
         } else if (opt == QLatin1String("-quiet")) {
             c.quiet = true;
-        } else if (opt == QLatin1String("-recover") || opt == QLatin1String("-repeat")) {
-            // Always on: every game has fresh engines, colours alternate per opening.
+        } else if (opt == QLatin1String("-recover")) {
+            // Always on: an engine that crashes loses its game and starts afresh for the next.
         } else {
             *error = QStringLiteral("unknown option \"%1\"").arg(opt);
             return std::nullopt;
@@ -295,14 +461,31 @@ std::optional<TournamentCliConfig> parseTournamentEvent(const QJsonObject &o, QS
         args << QStringLiteral("-engine") << engineArgs(e.toObject());
     if (o.value("each").isObject())
         args << QStringLiteral("-each") << engineArgs(o.value("each").toObject());
-    for (const char *k : {"tc", "tournament", "games", "rounds", "concurrency", "openings", "pgnout", "state", "name",
-                          "zel", "margin", "maxplies", "ratinginterval", "tb", "tbpieces"})
+    for (const char *k : {"tc", "tournament", "games", "rounds", "concurrency", "pgnout", "state", "name", "zel", "margin",
+                          "maxplies", "maxmoves", "ratinginterval", "tb", "tbpieces", "srand", "repeat", "wait", "epdout",
+                          "variant", "shard"})
         if (o.contains(QLatin1String(k)))
             args << QStringLiteral("-") + QLatin1String(k) << o.value(QLatin1String(k)).toVariant().toString();
-    for (const char *k : {"resume", "quiet"})
+    // Options of KEY=VALUE words as objects: "sprt": {"elo0": 0, "elo1": 5}, "openings": {"file": ...}
+    // (or the file name alone).
+    for (const char *k : {"openings", "sprt", "resign", "draw"}) {
+        const QJsonValue v = o.value(QLatin1String(k));
+        if (v.isObject()) {
+            args << QStringLiteral("-") + QLatin1String(k);
+            const QJsonObject words = v.toObject();
+            for (auto it = words.begin(); it != words.end(); ++it)
+                args << it.key() + QLatin1Char('=') + it.value().toVariant().toString();
+        } else if (!v.isUndefined()) {
+            args << QStringLiteral("-") + QLatin1String(k) << v.toVariant().toString();
+        }
+    }
+    for (const char *k : {"resume", "quiet", "noswap", "reverse"})
         if (o.value(QLatin1String(k)).toBool())
             args << QStringLiteral("-") + QLatin1String(k);
-    return parseTournamentCli(args, error);
+    auto c = parseTournamentCli(args, error);
+    if (c && o.contains(QLatin1String("name")))
+        c->nameFromEvent = o.value("name").toString();
+    return c;
 }
 
 QJsonObject TournamentCliConfig::toJson() const
@@ -326,10 +509,33 @@ QJsonObject TournamentCliConfig::toJson() const
         o.insert("tc", timeControl->text());
     if (rounds)
         o.insert("rounds", *rounds);
+    if (sprt)
+        o.insert("sprt", sprt->toJson());
+    if (adjudication.any())
+        o.insert("adjudication", adjudication.toJson());
+    if (!openingsFormat.isEmpty())
+        o.insert("openings_format", openingsFormat);
+    if (openingPlies > 0)
+        o.insert("opening_plies", openingPlies);
+    if (seed)
+        o.insert("seed", QString::number(*seed));
+    if (waitMs > 0)
+        o.insert("wait_ms", waitMs);
+    o.insert("repeat", repeat);
+    if (chess960)
+        o.insert("variant", "fischerandom");
+    if (shardCount > 1)
+        o.insert("shard", QStringLiteral("%1/%2").arg(shardIndex).arg(shardCount));
+    if (noSwap)
+        o.insert("noswap", true);
+    if (pgnMinimal)
+        o.insert("pgn_min", true);
+    if (!epdOut.isEmpty())
+        o.insert("epdout", epdOut);
     return o;
 }
 
-QList<GameOpening> readOpenings(const QString &path, QString *error, int *skipped)
+QList<GameOpening> readOpenings(const QString &path, QString *error, int *skipped, const QString &format, bool chess960)
 {
     QList<GameOpening> out;
     int bad = 0;
@@ -339,7 +545,9 @@ QList<GameOpening> readOpenings(const QString &path, QString *error, int *skippe
         return out;
     }
     const QByteArray data = f.readAll();
-    const bool pgnFile = path.endsWith(QLatin1String(".pgn"), Qt::CaseInsensitive) || data.trimmed().startsWith('[');
+    const bool pgnFile = format.isEmpty() ? path.endsWith(QLatin1String(".pgn"), Qt::CaseInsensitive)
+                                                || data.trimmed().startsWith('[')
+                                          : format == QLatin1String("pgn");
     if (pgnFile) {
         const PgnReadResult r = pgn::readCollection(data);
         for (const PgnGame &g : r.games) {
@@ -347,7 +555,7 @@ QList<GameOpening> readOpenings(const QString &path, QString *error, int *skippe
             if (g.hasHeader(QStringLiteral("FEN")))
                 o.fen = g.header(QStringLiteral("FEN"));
             o.moves = g.mainLineUci();
-            if (!o.fen.isEmpty() && !ChessBoard::isValidFen(o.fen)) {
+            if (!o.fen.isEmpty() && !ChessBoard::isValidFen(o.fen, chess960)) {
                 ++bad;
                 continue;
             }
@@ -372,7 +580,7 @@ QList<GameOpening> readOpenings(const QString &path, QString *error, int *skippe
                 fields[5].toInt(&ok6);
             }
             fen += ok5 && ok6 ? QStringLiteral(" %1 %2").arg(fields[4], fields[5]) : QStringLiteral(" 0 1");
-            if (!ChessBoard::isValidFen(fen)) {
+            if (!ChessBoard::isValidFen(fen, chess960)) {
                 ++bad;
                 continue;
             }
@@ -384,4 +592,51 @@ QList<GameOpening> readOpenings(const QString &path, QString *error, int *skippe
     if (out.isEmpty())
         *error = QStringLiteral("no usable opening in %1").arg(path);
     return out;
+}
+
+void assignOpenings(CustomTournamentState &s, int openingCount, int repeat, int start, bool random, quint64 seed)
+{
+    if (openingCount <= 0 || s.base.isSwiss())
+        return;
+    QList<int> order(openingCount);
+    std::iota(order.begin(), order.end(), 0);
+    if (random) {
+        std::mt19937_64 rng(seed);
+        for (int i = openingCount - 1; i > 0; --i)
+            std::swap(order[i], order[int(rng() % quint64(i + 1))]);
+    }
+    QMap<QString, int> meetings, base;
+    int next = 0;
+    for (TournamentRound &round : s.base.rounds)
+        for (TournamentPairing &p : round) {
+            if (p.bye || !p.black)
+                continue;
+            const QString pair = std::min(p.white, *p.black) + QLatin1Char('\n') + std::max(p.white, *p.black);
+            const int j = meetings.value(pair, 0);
+            if (j % std::max(1, repeat) == 0)
+                base[pair] = order[(start + next++) % openingCount];
+            meetings[pair] = j + 1;
+            p.extra.insert("opening", base[pair]);
+        }
+}
+
+void applyColours(CustomTournamentState &s, bool noSwap, bool reverse)
+{
+    if (s.base.isSwiss())
+        return;
+    QMap<QString, QString> firstWhite;
+    for (TournamentRound &round : s.base.rounds)
+        for (TournamentPairing &p : round) {
+            if (p.bye || !p.black)
+                continue;
+            const QString pair = std::min(p.white, *p.black) + QLatin1Char('\n') + std::max(p.white, *p.black);
+            if (noSwap) {
+                if (!firstWhite.contains(pair))
+                    firstWhite.insert(pair, p.white);
+                else if (firstWhite.value(pair) != p.white)
+                    std::swap(p.white, *p.black);
+            }
+            if (reverse)
+                std::swap(p.white, *p.black);
+        }
 }

@@ -89,10 +89,13 @@ QString tournamentTextReport(const TournamentState &state, const ReportContext &
         out << QStringLiteral("Career: %1 | %2 | Season %3")
                    .arg(c.value("division_name").toString(), type, c.value("season").toVariant().toString());
     }
+    if (!ctx.settings.isEmpty())
+        out << QStringLiteral("Settings: ") + ctx.settings;
     out << QStringLiteral("Status: ") + (state.active ? QStringLiteral("In progress") : QStringLiteral("Completed"));
     out << QString() << QStringLiteral("STANDINGS");
     const bool uncertainty = bool(ctx.ratedGames);
-    out << QStringLiteral("Pos  Player                           CSR   Points    SB   Perf")
+    out << QStringLiteral("Pos  Player                           %1Points    SB   Perf")
+                   .arg(ctx.unrated ? QString() : QStringLiteral("CSR   "))
                + (uncertainty ? QStringLiteral("   \u00B195% (games)") : QString());
     out << QString(61, QLatin1Char('-'));
     const QList<TournamentPlayer> standings = _state_standings(state);
@@ -101,7 +104,8 @@ QString tournamentTextReport(const TournamentState &state, const ReportContext &
         const auto perf = tournamentPerformance(state, p.id);
         // Built by concatenation: a name must never be read as a placeholder.
         QString line = QString::number(i + 1).rightJustified(2) + QStringLiteral(".  ") + p.name.left(30).leftJustified(30)
-                       + QLatin1Char(' ') + QString::number(p.rating).rightJustified(4) + QStringLiteral("   ")
+                       + QLatin1Char(' ')
+                       + (ctx.unrated ? QString() : QString::number(p.rating).rightJustified(4) + QStringLiteral("   "))
                        + points(p.points, 4) + QStringLiteral("  ")
                        + QString::number(_state_sonneborn_berger(state, p.id), 'f', 2).rightJustified(5)
                        + QStringLiteral("  ") + (perf ? QString::number(*perf).rightJustified(5) : QStringLiteral("    -"));
@@ -119,8 +123,11 @@ QString tournamentTextReport(const TournamentState &state, const ReportContext &
             const QString black = p.black ? nameOf(state, *p.black) : QStringLiteral("BYE");
             const QString blackRating = p.black ? pairingRatingText(state, p, *p.black) : QString();
             const QString result = p.bye ? QStringLiteral("BYE") : (p.result ? *p.result : QStringLiteral("scheduled"));
-            out << QStringLiteral("  %1 (%2) - %3 (%4)   %5")
-                       .arg(nameOf(state, p.white), pairingRatingText(state, p, p.white), black, blackRating, result);
+            if (ctx.unrated)
+                out << QStringLiteral("  %1 - %2   %3").arg(nameOf(state, p.white), black, result);
+            else
+                out << QStringLiteral("  %1 (%2) - %3 (%4)   %5")
+                           .arg(nameOf(state, p.white), pairingRatingText(state, p, p.white), black, blackRating, result);
         }
     }
     return out.join(QLatin1Char('\n')) + QLatin1Char('\n');
@@ -146,17 +153,30 @@ QString tournamentHtmlReport(const TournamentState &state, const ReportContext &
     h += QStringLiteral("<div class=\"box\">%1</div>\n")
              .arg(esc(QStringList{state.format, QStringLiteral("%1+%2").arg(state.minutes).arg(state.increment),
                                   QStringLiteral("%1 participants").arg(state.players.size()),
-                                  QStringLiteral("Threads %1").arg(ctx.threads), QStringLiteral("Hash %1 MB").arg(ctx.hash),
-                                  QStringLiteral("Ponder ") + (ctx.ponder ? QStringLiteral("On") : QStringLiteral("Off")),
+                                  ctx.settings.isEmpty() ? QStringList{QStringLiteral("Threads %1").arg(ctx.threads),
+                                                                       QStringLiteral("Hash %1 MB").arg(ctx.hash),
+                                                                       QStringLiteral("Ponder ")
+                                                                           + (ctx.ponder ? QStringLiteral("On") : QStringLiteral("Off"))}
+                                                                           .join(sep)
+                                                         : ctx.settings,
                                   ctx.hardware.isEmpty() ? _tournament_hardware_summary() : ctx.hardware}
                           .join(sep)));
-    h += QStringLiteral("<h2>Standings</h2>\n<table>\n<tr><th>#</th><th>FED</th><th>Player</th><th>CSR</th><th>Points</th><th>SB</th><th>Perf</th></tr>\n");
+    h += ctx.unrated ? QStringLiteral("<h2>Standings</h2>\n<table>\n<tr><th>#</th><th>Player</th><th>Points</th><th>SB</th><th>Perf</th></tr>\n")
+                     : QStringLiteral("<h2>Standings</h2>\n<table>\n<tr><th>#</th><th>FED</th><th>Player</th><th>CSR</th><th>Points</th><th>SB</th><th>Perf</th></tr>\n");
     for (int i = 0; i < standings.size(); ++i) {
         const TournamentPlayer &p = standings[i];
         const auto perf = tournamentPerformance(state, p.id);
         QString csr = QString::number(p.rating);
         if (ctx.ratedGames && !p.human)
             csr += QStringLiteral(" \u00B1%1 (%2)").arg(ratingInterval95(ctx.ratedGames(p.id))).arg(ctx.ratedGames(p.id));
+        if (ctx.unrated) {
+            h += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td><td>%5</td></tr>\n")
+                     .arg(i + 1)
+                     .arg(esc(p.name), QString::number(p.points, 'f', 1),
+                          QString::number(_state_sonneborn_berger(state, p.id), 'f', 2),
+                          perf ? QString::number(*perf) : QStringLiteral("-"));
+            continue;
+        }
         h += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td><td>%5</td><td>%6</td><td>%7</td></tr>\n")
                  .arg(i + 1)
                  .arg(esc(_tournament_country_code(p.country)), esc(p.name), esc(csr), QString::number(p.points, 'f', 1),
@@ -183,6 +203,8 @@ QString tournamentHtmlReport(const TournamentState &state, const ReportContext &
         if (!id)
             return QStringLiteral("BYE");
         const TournamentPlayer *pl = state.player(*id);
+        if (ctx.unrated)
+            return nameOf(state, *id);
         return QStringLiteral("%1 %2 (%3)")
             .arg(_tournament_country_code(pl ? pl->country : QString()), nameOf(state, *id), pairingRatingText(state, p, *id));
     };

@@ -19,6 +19,11 @@ struct ReportContext {
     // Rated games behind a participant's rating; when set, the standings show the
     // number and the 95 % interval next to each rating.
     std::function<int(const QString &id)> ratedGames;
+    // An event of engines without ratings or countries (the command-line runner): no
+    // rating and federation columns; settings, when given, replaces the built-in engine's
+    // threads, hash and ponder in the information box.
+    bool unrated = false;
+    QString settings;
     QString tr(const QString &key, const QString &fallback) const { return text ? text(key, fallback) : fallback; }
 };
 

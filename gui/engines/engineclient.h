@@ -6,6 +6,7 @@
 // number; the client answers a move search through the GUI callback with that number,
 // and an answer whose number is no longer awaited is ignored by the caller.
 
+#include "searchlimits.h"
 #include "uciparse.h"
 
 #include <QObject>
@@ -59,6 +60,9 @@ public:
     // An ordinary (not Chess960) start position for the following move searches, as an
     // opening suite gives them; empty returns to the standard start.
     virtual void set_start_fen(const QString &fen) { Q_UNUSED(fen); }
+    // Fixed limits added to every following move search (none by default).
+    void setSearchLimits(const SearchLimits &limits) { m_searchLimits = limits; }
+    const SearchLimits &searchLimits() const { return m_searchLimits; }
     // The folder the engine process runs in; empty: the folder of its executable.
     void setWorkingDirectory(const QString &dir) { m_workingDirectory = dir; }
     QString workingDirectory() const { return m_workingDirectory; }
@@ -104,4 +108,5 @@ signals:
 
 private:
     QString m_workingDirectory;
+    SearchLimits m_searchLimits;
 };

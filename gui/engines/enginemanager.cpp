@@ -406,7 +406,10 @@ int EngineManager::make_move(const QStringList &moves, qint64 wtime, qint64 btim
         std::lock_guard lock(m_lock);
         fen = m_chess960Enabled ? m_chess960StartFen : m_startFen;
     }
-    return _queueJob(Job::Move, moveSearchCommands(moves, wtime, btime, winc, binc, movestogo, fen));
+    QStringList commands = moveSearchCommands(moves, wtime, btime, winc, binc, movestogo, fen);
+    if (const SearchLimits &l = searchLimits(); l.any())
+        commands.last() = (l.clockless ? QStringLiteral("go") : commands.last()) + QLatin1Char(' ') + l.uciWords();
+    return _queueJob(Job::Move, commands);
 }
 
 int EngineManager::update_analysis_position(const QString &fen)

@@ -454,6 +454,19 @@ QString WinBoardEngineManager::_sync_moves(const QStringList &moves, bool chess9
         _send_raw(QStringLiteral("force"));
         if (chess960)
             _send_raw(QStringLiteral("variant fischerandom"));
+        if (!chess960 && replayed && start != ChessBoard::StartFen) {
+            // No setboard: the opening position is set up in edit mode, which keeps the
+            // side to move; one move from the start hands the move to Black first.
+            bool blackToMove = false;
+            QString lost;
+            const QStringList edit = WinBoard::editCommands(start, &blackToMove, &lost);
+            if (blackToMove)
+                _send_raw(usermove ? QStringLiteral("usermove a2a3") : crafty ? QStringLiteral("a3") : QStringLiteral("a2a3"));
+            for (const QString &line : edit)
+                _send_raw(line);
+            if (!lost.isEmpty())
+                _log(QStringLiteral(" WB edit mode cannot pass on: ") + lost);
+        }
         for (const QString &t : texts)
             _send_raw(t);
     }
@@ -491,7 +504,13 @@ int WinBoardEngineManager::make_move(const QStringList &moves, qint64 wtime, qin
             ? WinBoard::levelForPhases(whiteToMove ? m_timeControl.whitePhaseMinutes : m_timeControl.blackPhaseMinutes,
                                        movestogo, winc, binc)
             : WinBoard::levelForIncrementMode(m_timeControl.baseMs, wtime, btime, winc, binc);
-    _send_raw(QStringLiteral("level %1 %2 %3").arg(level.moves).arg(level.minutes).arg(level.incrementSeconds));
+    const SearchLimits &limits = searchLimits();
+    if (limits.moveTimeMs > 0)
+        _send_raw(QStringLiteral("st %1").arg(std::max<qint64>(1, limits.moveTimeMs / 1000)));
+    else
+        _send_raw(level.command());
+    if (limits.depth > 0)
+        _send_raw(QStringLiteral("sd %1").arg(limits.depth));
     if (computer)
         _send_raw(QStringLiteral("computer"));
     _send_raw(QStringLiteral("post"));

@@ -1,6 +1,7 @@
 #pragma once
 // Driver of one engine that speaks the WinBoard (xboard) protocol, version 1 or 2, behind
-// the same EngineClient face as the UCI client. A move search becomes force/new/setboard,
+// the same EngineClient face as the UCI client. A move search becomes force/new/setboard
+// (edit mode for an opening position on an engine without setboard),
 // level, time, otim and go; thinking output fills the same AnalysisInfo; the engine's
 // move may come in coordinate or SAN notation and reaches the GUI as UCI text. One job
 // at a time: a new job replaces the current one.

@@ -1,5 +1,6 @@
 #include "winboardparse.h"
 
+#include <QMap>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -185,8 +186,70 @@ Level levelForIncrementMode(qint64 baseMs, qint64 wtime, qint64 btime, qint64 wi
     Level l;
     const qint64 base = baseMs > 0 ? baseMs : std::max(wtime, btime);
     l.minutes = int(std::max<qint64>(1, (base + 59999) / 60000));
-    l.incrementSeconds = int(std::max<qint64>(0, std::max(winc, binc) / 1000));
+    if (base > 0 && base < 60000)
+        l.baseSeconds = int(std::max<qint64>(1, base / 1000));
+    l.incrementMs = std::max<qint64>(0, std::max(winc, binc));
+    l.incrementSeconds = int(l.incrementMs / 1000);
     return l;
+}
+
+QString Level::command() const
+{
+    const QString base = baseSeconds > 0 ? QStringLiteral("0:%1").arg(baseSeconds, 2, 10, QLatin1Char('0'))
+                                         : QString::number(minutes);
+    const qint64 inc = incrementMs > 0 ? incrementMs : qint64(incrementSeconds) * 1000;
+    const QString incText = inc % 1000 == 0 ? QString::number(inc / 1000) : QString::number(double(inc) / 1000.0, 'g', 6);
+    return QStringLiteral("level %1 %2 %3").arg(moves).arg(base, incText);
+}
+
+QStringList editCommands(const QString &fen, bool *blackToMove, QString *lost)
+{
+    const QStringList fields = fen.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (fields.size() < 2)
+        return {};
+    const QStringList ranks = fields[0].split(QLatin1Char('/'));
+    if (ranks.size() != 8)
+        return {};
+    QStringList white, black;
+    QMap<QString, QChar> at;  // square -> piece letter as in the FEN
+    for (int r = 0; r < 8; ++r) {
+        int file = 0;
+        for (const QChar c : ranks[r]) {
+            if (c.isDigit()) {
+                file += c.digitValue();
+                continue;
+            }
+            if (file > 7 || !QStringLiteral("pnbrqkPNBRQK").contains(c))
+                return {};
+            const QString square = QString(QChar('a' + file)) + QChar('8' - r);
+            at.insert(square, c);
+            (c.isUpper() ? white : black) << c.toUpper() + square;
+            ++file;
+        }
+        if (file != 8)
+            return {};
+    }
+    *blackToMove = fields[1] == QLatin1String("b");
+    if (lost) {
+        // Edit mode grants castling wherever king and rook stand at home.
+        const QString rights = fields.size() > 2 ? fields[2] : QStringLiteral("-");
+        QStringList notes;
+        const struct {
+            QChar right, king, rook;
+            const char *kingSquare, *rookSquare;
+        } homes[] = {{'K', 'K', 'R', "e1", "h1"}, {'Q', 'K', 'R', "e1", "a1"}, {'k', 'k', 'r', "e8", "h8"}, {'q', 'k', 'r', "e8", "a8"}};
+        for (const auto &h : homes) {
+            const bool home = at.value(QLatin1String(h.kingSquare)) == h.king && at.value(QLatin1String(h.rookSquare)) == h.rook;
+            if (home != rights.contains(h.right))
+                notes << QStringLiteral("castling %1").arg(h.right);
+        }
+        if (fields.size() > 3 && fields[3] != QLatin1String("-"))
+            notes << QStringLiteral("en passant %1").arg(fields[3]);
+        *lost = notes.join(QStringLiteral(", "));
+    }
+    QStringList out{QStringLiteral("edit"), QStringLiteral("#")};
+    out << white << QStringLiteral("c") << black << QStringLiteral(".");
+    return out;
 }
 
 Level levelForPhases(int phaseMinutes, std::optional<int> movestogo, qint64 winc, qint64 binc)

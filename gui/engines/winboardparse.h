@@ -46,12 +46,27 @@ struct Level {
     int moves = 0;
     int minutes = 1;
     int incrementSeconds = 0;
+    // A base below one minute goes as "0:SS" (whole seconds, at least 1) rather than a
+    // whole minute the engine does not have; 0: the minutes above.
+    int baseSeconds = 0;
+    // The increment in milliseconds; a part of a second goes with decimals ("0.05"), an
+    // engine that reads whole numbers takes the whole seconds.
+    qint64 incrementMs = 0;
+    // "level MOVES BASE INC".
+    QString command() const;
 };
 // Sudden death / increment mode: base from the configured base time (ms; 0 = the larger
-// remaining time), rounded up to whole minutes, at least 1.
+// remaining time), rounded up to whole minutes; below one minute in seconds.
 Level levelForIncrementMode(qint64 baseMs, qint64 wtime, qint64 btime, qint64 winc, qint64 binc);
 // Phases mode: the side to move's phase minutes (at least 1) and the moves-to-go value.
 Level levelForPhases(int phaseMinutes, std::optional<int> movestogo, qint64 winc, qint64 binc);
+// The "edit" commands that set up the position of fen on an engine without "setboard"
+// (after "new" and "force"): "edit", "#", the white pieces ("Pe2"), "c", the black ones,
+// ".". Edit mode keeps the side to move: *blackToMove tells whether a first move from the
+// start must precede it. Empty for a text that is not a FEN. *lost, when given, names
+// what edit mode cannot tell the engine (castling rights it would infer differently, an
+// en passant square).
+QStringList editCommands(const QString &fen, bool *blackToMove, QString *lost = nullptr);
 // Remaining time in whole centiseconds, at least 1.
 qint64 centiseconds(qint64 ms);
 

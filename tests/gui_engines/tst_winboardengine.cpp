@@ -107,23 +107,34 @@ void TstWinBoardEngine::positionSync_data()
     QTest::addColumn<bool>("computer");
     QTest::addColumn<QString>("reply");
     QTest::addColumn<QString>("uci");
+    QTest::addColumn<QString>("start");  // an opening position; empty: the standard start
     QTest::newRow("usermove") << v2("usermove=1") << false
                               << QStringList({"new", "force", "usermove e2e4", "usermove e7e5", "usermove g1f3",
                                               "usermove b8c6", "usermove f1c4", "usermove g8f6"})
-                              << true << "move O-O" << "e1g1";
+                              << true << "move O-O" << "e1g1" << "";
     QTest::newRow("coordinates") << v2("setboard=0") << false
                                  << QStringList({"new", "force", "e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "g8f6"}) << true
-                                 << "d2d3" << "d2d3";
+                                 << "d2d3" << "d2d3" << "";
     QTest::newRow("san for crafty") << v2("myname=\"Crafty-25.2\"") << false
                                     << QStringList({"new", "force", "e4", "e5", "Nf3", "Nc6", "Bc4", "Nf6"}) << true
-                                    << "move Ng5" << "f3g5";
+                                    << "move Ng5" << "f3g5" << "";
     QTest::newRow("version 1") << "expect xboard\nignore-protover\nexpect ping 1\nsend Error (unknown command): ping\n"
                                << false
                                << QStringList({"new", "force", "e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "g8f6"}) << false
-                               << "My move is: Nc3" << "b1c3";
+                               << "My move is: Nc3" << "b1c3" << "";
     QTest::newRow("chess960 setboard") << v2("setboard=1 variants=\"normal,fischerandom\"") << true
                                        << QStringList({"force", "variant fischerandom", "setboard FEN960"}) << true
-                                       << "move a2a3" << "a2a3";
+                                       << "move a2a3" << "a2a3" << "";
+    // Without setboard an opening position is set up in edit mode; Black to move after a
+    // first move from the start, as edit mode keeps the side to move.
+    QTest::newRow("edit mode, Black to move")
+        << v2("setboard=0") << false
+        << QStringList({"new", "force", "a2a3", "edit", "#", "Pe4", "Ke1", "c", "Ke8", "Pe5", ".", "e8d7"}) << true
+        << "e1d2" << "e1d2" << "4k3/8/8/4p3/4P3/8/8/4K3 b - - 0 1";
+    QTest::newRow("edit mode, usermove, White to move")
+        << v2("usermove=1") << false
+        << QStringList({"new", "force", "edit", "#", "Ke1", "c", "Qd8", "Ke8", ".", "usermove e1f2", "usermove e8f7"})
+        << true << "move Kg3" << "f2g3" << "3qk3/8/8/8/8/8/8/4K3 w - - 0 1";
 }
 
 void TstWinBoardEngine::positionSync()
@@ -134,13 +145,18 @@ void TstWinBoardEngine::positionSync()
     QFETCH(bool, computer);
     QFETCH(QString, reply);
     QFETCH(QString, uci);
+    QFETCH(QString, start);
     const QStringList game = {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "g8f6"};
     const QString start960 = ChessBoard::chess960Fen(0);
     QStringList moves = chess960 ? QStringList() : game;
+    if (!start.isEmpty())
+        moves = sync.filter(QRegularExpression("^(usermove )?[a-h][1-8][a-h][1-8]$")).mid(start.contains(" b ") ? 1 : 0)
+                    .replaceInStrings("usermove ", "");
     sync.replaceInStrings("FEN960", start960);
     WinBoardRig rig(handshake + "skip-until go\nsend " + reply + "\nskip-until quit\n");
     QVERIFY(rig.mgr->start());
     rig.mgr->set_chess960_position(chess960, start960);
+    rig.mgr->set_start_fen(start);
     const int job = rig.mgr->make_move(moves, 60000, 60000);
     QTRY_COMPARE(rig.moves.size(), 1);
     QCOMPARE(std::get<0>(rig.moves[0]), job);

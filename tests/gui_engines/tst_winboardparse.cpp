@@ -1,5 +1,5 @@
 // The WinBoard client's pure parsers: feature lines, option declarations, thinking
-// output, the engine's other lines and the "level" arithmetic.
+// output, the engine's other lines, the "level" arithmetic and the edit-mode set-up.
 #include "engines/winboardparse.h"
 
 #include <QtTest>
@@ -17,6 +17,10 @@ private slots:
     void engineLines_data();
     void engineLines();
     void levels();
+    void levelCommands_data();
+    void levelCommands();
+    void editCommandsOfPositions_data();
+    void editCommandsOfPositions();
 };
 
 void TstWinBoardParse::featureLines()
@@ -157,6 +161,65 @@ void TstWinBoardParse::levels()
     QCOMPARE(centiseconds(9), qint64(1));
     QCOMPARE(centiseconds(123456), qint64(12345));
     QVERIFY(isCoordinateMove("e2e4") && !isCoordinateMove("e2e4x") && !isCoordinateMove("e9e4"));
+}
+
+void TstWinBoardParse::levelCommands_data()
+{
+    QTest::addColumn<qint64>("baseMs");
+    QTest::addColumn<qint64>("wtime");
+    QTest::addColumn<qint64>("btime");
+    QTest::addColumn<qint64>("inc");
+    QTest::addColumn<QString>("command");
+    QTest::newRow("5 minutes + 3") << qint64(300000) << qint64(0) << qint64(0) << qint64(3000) << "level 0 5 3";
+    QTest::newRow("90 s rounds up to whole minutes") << qint64(90000) << qint64(0) << qint64(0) << qint64(0) << "level 0 2 0";
+    QTest::newRow("5 s + 0.05 in seconds") << qint64(5000) << qint64(0) << qint64(0) << qint64(50) << "level 0 0:05 0.05";
+    QTest::newRow("no base: the larger clock, 42.7 s") << qint64(0) << qint64(42700) << qint64(1000) << qint64(1500)
+                                                      << "level 0 0:42 1.5";
+    QTest::newRow("under a second") << qint64(0) << qint64(300) << qint64(200) << qint64(0) << "level 0 0:01 0";
+    QTest::newRow("nothing known") << qint64(0) << qint64(0) << qint64(0) << qint64(0) << "level 0 1 0";
+}
+
+void TstWinBoardParse::levelCommands()
+{
+    QFETCH(qint64, baseMs);
+    QFETCH(qint64, wtime);
+    QFETCH(qint64, btime);
+    QFETCH(qint64, inc);
+    QTEST(levelForIncrementMode(baseMs, wtime, btime, inc, 0).command(), "command");
+}
+
+void TstWinBoardParse::editCommandsOfPositions_data()
+{
+    QTest::addColumn<QString>("fen");
+    QTest::addColumn<QStringList>("commands");  // empty: not a position
+    QTest::addColumn<bool>("black");
+    QTest::addColumn<QString>("lost");
+    QTest::newRow("kings and a pawn, Black to move")
+        << "8/8/8/3k4/8/8/4P3/4K3 b - - 0 1" << QStringList{"edit", "#", "Pe2", "Ke1", "c", "Kd5", "."} << true
+        << "";
+    QTest::newRow("castling rights match the home squares")
+        << "r3k3/8/8/8/8/8/8/4K2R w Kq - 0 1" << QStringList{"edit", "#", "Ke1", "Rh1", "c", "Ra8", "Ke8", "."} << false
+        << "";
+    QTest::newRow("a right edit mode cannot take away, an en passant square")
+        << "4k3/8/8/3pP3/8/8/8/R3K3 w - d6 0 2" << QStringList{"edit", "#", "Pe5", "Ra1", "Ke1", "c", "Ke8", "Pd5", "."}
+        << false << "castling Q, en passant d6";
+    QTest::newRow("seven ranks") << "8/8/8/8/8/8/4K3 w - - 0 1" << QStringList() << false << "";
+    QTest::newRow("a rank of nine") << "8/8/8/8/8/8/8/4K4 w - - 0 1" << QStringList() << false << "";
+    QTest::newRow("not a piece") << "8/8/8/8/8/8/8/4X3 w - - 0 1" << QStringList() << false << "";
+}
+
+void TstWinBoardParse::editCommandsOfPositions()
+{
+    QFETCH(QString, fen);
+    QFETCH(QStringList, commands);
+    bool black = false;
+    QString lost;
+    const QStringList got = editCommands(fen, &black, &lost);
+    QCOMPARE(got, commands);
+    if (!commands.isEmpty()) {
+        QTEST(black, "black");
+        QTEST(lost, "lost");
+    }
 }
 
 QTEST_GUILESS_MAIN(TstWinBoardParse)
