@@ -9,7 +9,10 @@ packages=(build-essential cmake ninja-build git libgtest-dev libgmock-dev
           python3 python3-pil python3-fonttools
           famfamfam-flag-png
           espeak-ng sox pgn-extract pulseaudio xdg-utils chromium
-          desktop-file-utils appstream man-db)   # validators of the package's desktop entry, metainfo and manual pages
+          desktop-file-utils appstream man-db   # validators of the package's desktop entry, metainfo and manual pages
+          libqt6sql6-sqlite)
+# libqt6sql6-sqlite: Qt SQL's SQLite driver, which keeps the indexes of game collections
+# (Qt SQL itself comes with qt6-base-dev).
 # The opponents and test peers. Their packages recommend chess GUIs and adapters, which
 # nothing here uses: those are left out.
 peers=(stockfish fairymax phalanx hoichess gnuchess glaurung toga2 ethereal-chess)

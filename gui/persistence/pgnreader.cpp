@@ -115,11 +115,15 @@ QString collapseWhitespace(QString text)
 // One pass over the bytes of a collection, one game at a time.
 class Parser {
 public:
-    explicit Parser(const QByteArray &data) : m_data(data)
+    explicit Parser(const QByteArray &data, qsizetype from = 0) : m_data(data), m_pos(from)
     {
-        if (m_data.startsWith("\xEF\xBB\xBF"))
+        if (from == 0 && m_data.startsWith("\xEF\xBB\xBF"))
             m_pos = 3;
     }
+    // Where the last game read began (its first tag, comment or move) and ends.
+    qsizetype gameStart() const { return m_gameStart; }
+    qsizetype position() const { return m_pos; }
+    void setGameNumber(int n) { m_gameNumber = n; }
 
     // Reads the next game into game (a new one); false when only white space, escape lines or stray
     // text remained. *error is set when the game had to be cut.
@@ -168,6 +172,7 @@ private:
 
     const QByteArray &m_data;
     qsizetype m_pos = 0;
+    qsizetype m_gameStart = 0;
     std::string m_value;  // the tag value being read
 
     // State of the game being read.
@@ -389,6 +394,7 @@ bool Parser::next(PgnGame &game, PgnReadError &error, bool &damaged)
     bool anything = false;      // tags, comments or moves seen
     bool movetext = false;      // past the tag section
     bool boardReady = false;
+    m_gameStart = -1;
 
     auto prepareBoard = [&] {
         if (boardReady)
@@ -417,6 +423,8 @@ bool Parser::next(PgnGame &game, PgnReadError &error, bool &damaged)
     };
 
     while (skipSpace()) {
+        if (m_gameStart < 0)
+            m_gameStart = m_pos;
         const char c = peek();
         if (c == '[') {
             if (movetext)
@@ -533,6 +541,24 @@ QString decodeText(const char *data, qsizetype size)
     return QString::fromLatin1(data, size);
 }
 
+}  // namespace pgn
+
+namespace {
+// Text with no recognisable game in it (no move and none of the seven usual tags) is
+// reported but not offered as a game; nor is a game whose FEN cannot be set up.
+bool keepGame(const PgnGame &game, const PgnReadError &error, bool damaged)
+{
+    const auto hasRosterTag = [&game] {
+        return std::any_of(std::begin(kRosterTags), std::end(kRosterTags),
+                           [&game](const QString &tag) { return game.hasHeader(tag); });
+    };
+    const bool badStart = damaged && error.moveText.isEmpty();
+    return !badStart && (!damaged || game.root()->mainContinuation() || hasRosterTag());
+}
+}  // namespace
+
+namespace pgn {
+
 PgnReadResult readCollection(const QByteArray &data)
 {
     PgnReadResult result;
@@ -545,15 +571,7 @@ PgnReadResult readCollection(const QByteArray &data)
         if (!parser.next(game, error, damaged))
             break;
         ++number;
-        // Text with no recognisable game in it (no move and none of the seven usual tags)
-        // is reported but not offered as a game.
-        const auto hasRosterTag = [&game] {
-            return std::any_of(std::begin(kRosterTags), std::end(kRosterTags),
-                               [&game](const QString &tag) { return game.hasHeader(tag); });
-        };
-        // A game whose FEN cannot be set up has no position to keep.
-        const bool badStart = damaged && error.moveText.isEmpty();
-        const bool keep = !badStart && (!damaged || game.root()->mainContinuation() || hasRosterTag());
+        const bool keep = keepGame(game, error, damaged);
         if (damaged) {
             error.game = keep ? int(result.games.size()) + 1 : number;
             result.errors.push_back(error);
@@ -583,3 +601,35 @@ bool readFile(const QString &path, PgnReadResult *out, QString *ioError)
 }
 
 }  // namespace pgn
+
+struct PgnCollectionScanner::State {
+    State(const QByteArray &d, qsizetype from) : parser(d, from) {}
+    Parser parser;
+};
+
+PgnCollectionScanner::PgnCollectionScanner(const QByteArray &data, qsizetype from, int gamesBefore)
+    : m_state(std::make_unique<State>(data, from)), m_number(gamesBefore)
+{
+}
+
+PgnCollectionScanner::~PgnCollectionScanner() = default;
+
+bool PgnCollectionScanner::next(Item &item)
+{
+    item.game = PgnGame();
+    item.error = PgnReadError();
+    item.damaged = false;
+    m_state->parser.setGameNumber(m_number);
+    if (!m_state->parser.next(item.game, item.error, item.damaged))
+        return false;
+    ++m_number;
+    item.kept = keepGame(item.game, item.error, item.damaged);
+    item.offset = m_state->parser.gameStart();
+    item.length = m_state->parser.position() - item.offset;
+    return true;
+}
+
+qsizetype PgnCollectionScanner::position() const
+{
+    return m_state->parser.position();
+}

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 struct PgnReadError {
@@ -27,6 +28,29 @@ struct PgnReadError {
 struct PgnReadResult {
     std::vector<PgnGame> games;
     std::vector<PgnReadError> errors;  // at most one per game
+};
+
+// The games of a collection one at a time, each with the bytes it was read from: the
+// same reading as pgn::readCollection, for indexes that read games again on demand.
+class PgnCollectionScanner {
+public:
+    struct Item {
+        PgnGame game;
+        PgnReadError error;  // set when damaged (game is the number in this scan)
+        bool damaged = false;
+        bool kept = false;   // false for text readCollection would not offer as a game
+        qsizetype offset = 0, length = 0;  // the game's bytes in the data
+    };
+    // Reads data from byte from; gamesBefore counts the games before it (for messages).
+    explicit PgnCollectionScanner(const QByteArray &data, qsizetype from = 0, int gamesBefore = 0);
+    ~PgnCollectionScanner();
+    bool next(Item &item);     // false when no game remained
+    qsizetype position() const;  // where the next game's text begins to be looked for
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+    int m_number;
 };
 
 namespace pgn {

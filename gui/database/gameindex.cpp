@@ -1,0 +1,447 @@
+#include "gameindex.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <QRegularExpression>
+#include <QVariant>
+
+#include <algorithm>
+
+namespace gamedb {
+
+namespace {
+
+// Raised when the layout of the tables changes: older indexes are built again.
+constexpr int kSchemaVersion = 1;
+// A game is taken from a block only when it ends this far before the block's end, so a
+// game cut by the block is read again with the next one.
+constexpr qsizetype kBlockMargin = 64 * 1024;
+constexpr int kGamesPerCommit = 4000;
+
+QString newConnectionName()
+{
+    static std::atomic<int> counter{0};
+    return QStringLiteral("zel-gameindex-%1").arg(++counter);
+}
+
+// The connection closes (and leaves Qt's registry) with this object.
+class Connection {
+public:
+    explicit Connection(const QString &path) : m_name(newConnectionName())
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        db.setDatabaseName(path);
+    }
+    ~Connection()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            if (db.isOpen())
+                db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
+    QString name() const { return m_name; }
+    QString release()
+    {
+        QString n = m_name;
+        m_name.clear();
+        return n;
+    }
+
+private:
+    QString m_name;
+};
+
+bool exec(QSqlDatabase &db, const QString &sql, QString *error)
+{
+    QSqlQuery q(db);
+    if (q.exec(sql))
+        return true;
+    if (error)
+        *error = q.lastError().text();
+    return false;
+}
+
+// FNV-1a over the game's bytes: which games are the same text.
+qint64 textHash(const char *data, qsizetype size)
+{
+    quint64 h = 14695981039346656037ull;
+    for (qsizetype i = 0; i < size; ++i) {
+        h ^= static_cast<unsigned char>(data[i]);
+        h *= 1099511628211ull;
+    }
+    return static_cast<qint64>(h);
+}
+
+QVariant rating(const PgnGame &game, const QString &tag)
+{
+    bool ok = false;
+    const int value = game.header(tag).toInt(&ok);
+    return ok && value > 0 ? QVariant(value) : QVariant(QMetaType(QMetaType::Int));
+}
+
+const QString kSchema[] = {
+    QStringLiteral("CREATE TABLE meta(name TEXT PRIMARY KEY, value TEXT)"),
+    QStringLiteral("CREATE TABLE games(id INTEGER PRIMARY KEY, offset INTEGER NOT NULL, length INTEGER NOT NULL,"
+                   " event TEXT COLLATE NOCASE, site TEXT, date TEXT, round TEXT, white TEXT COLLATE NOCASE,"
+                   " black TEXT COLLATE NOCASE, result TEXT,"
+                   " white_elo INTEGER, black_elo INTEGER, eco TEXT, plies INTEGER, termination TEXT,"
+                   " time_control TEXT, hash INTEGER)"),
+    QStringLiteral("CREATE TABLE damaged(game INTEGER, white TEXT, black TEXT, move_number TEXT, move_text TEXT,"
+                   " reason TEXT, kept INTEGER, kept_plies INTEGER, message TEXT)"),
+};
+// Made after the rows are in: quicker than keeping them up to date row by row.
+const QString kSearchIndexes[] = {
+    QStringLiteral("CREATE INDEX games_white ON games(white)"),
+    QStringLiteral("CREATE INDEX games_black ON games(black)"),
+    QStringLiteral("CREATE INDEX games_event ON games(event)"),
+    QStringLiteral("CREATE INDEX games_date ON games(date)"),
+    QStringLiteral("CREATE INDEX games_eco ON games(eco)"),
+};
+
+bool setMeta(QSqlDatabase &db, const QString &name, const QString &value, QString *error)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("INSERT OR REPLACE INTO meta(name, value) VALUES(?, ?)"));
+    q.addBindValue(name);
+    q.addBindValue(value);
+    if (q.exec())
+        return true;
+    if (error)
+        *error = q.lastError().text();
+    return false;
+}
+
+QString fileStamp(const QFileInfo &info)
+{
+    return QStringLiteral("%1:%2").arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch());
+}
+
+void removeIndexFiles(const QString &indexPath)
+{
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(indexPath + QLatin1String(suffix));
+}
+
+}  // namespace
+
+QString indexPathFor(const QString &collectionPath, const QString &folder)
+{
+    const QString absolute = QFileInfo(collectionPath).absoluteFilePath();
+    const QByteArray digest = QCryptographicHash::hash(absolute.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    QString base = QFileInfo(collectionPath).completeBaseName();
+    base.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]")), QStringLiteral("_"));
+    return QDir(folder).filePath(base.left(40) + QLatin1Char('-') + QString::fromLatin1(digest)
+                                 + QStringLiteral(".sqlite"));
+}
+
+bool isIndexCurrent(const QString &collectionPath, const QString &indexPath)
+{
+    const QFileInfo info(collectionPath);
+    if (!info.exists() || !QFileInfo::exists(indexPath))
+        return false;
+    Connection c(indexPath);
+    QSqlDatabase db = c.db();
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    if (!db.open())
+        return false;
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT name, value FROM meta")))
+        return false;
+    QString version, stamp, complete;
+    while (q.next()) {
+        const QString name = q.value(0).toString();
+        if (name == QLatin1String("version"))
+            version = q.value(1).toString();
+        else if (name == QLatin1String("stamp"))
+            stamp = q.value(1).toString();
+        else if (name == QLatin1String("complete"))
+            complete = q.value(1).toString();
+    }
+    return version == QString::number(kSchemaVersion) && complete == QLatin1String("1") && stamp == fileStamp(info);
+}
+
+BuildStatus buildIndex(const QString &collectionPath, const QString &indexPath, const BuildOptions &options,
+                       QString *error)
+{
+    QString why;
+    const auto failed = [&](const QString &text) {
+        if (error)
+            *error = text;
+        return BuildStatus::Failed;
+    };
+    QFile file(collectionPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return failed(file.errorString());
+    const QFileInfo info(collectionPath);
+    const QString stamp = fileStamp(info);
+    QDir().mkpath(QFileInfo(indexPath).absolutePath());
+    removeIndexFiles(indexPath);
+
+    Connection c(indexPath);
+    QSqlDatabase db = c.db();
+    if (!db.open())
+        return failed(db.lastError().text());
+    // The index can always be built again: no syncing while it is written.
+    for (const char *pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=OFF", "PRAGMA cache_size=-16000"})
+        if (!exec(db, QString::fromLatin1(pragma), &why))
+            return failed(why);
+    for (const QString &sql : kSchema)
+        if (!exec(db, sql, &why))
+            return failed(why);
+    if (!setMeta(db, QStringLiteral("version"), QString::number(kSchemaVersion), &why)
+        || !setMeta(db, QStringLiteral("path"), info.absoluteFilePath(), &why)
+        || !setMeta(db, QStringLiteral("stamp"), stamp, &why) || !setMeta(db, QStringLiteral("complete"), QStringLiteral("0"), &why))
+        return failed(why);
+    if (options.committed)
+        options.committed(0);
+
+    QSqlQuery insertGame(db);
+    insertGame.prepare(QStringLiteral(
+        "INSERT INTO games(id, offset, length, event, site, date, round, white, black, result, white_elo, black_elo,"
+        " eco, plies, termination, time_control, hash) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+    QSqlQuery insertDamage(db);
+    insertDamage.prepare(QStringLiteral("INSERT INTO damaged(game, white, black, move_number, move_text, reason, kept,"
+                                        " kept_plies, message) VALUES(?,?,?,?,?,?,?,?,?)"));
+
+    static const QString tags[] = {QStringLiteral("Event"), QStringLiteral("Site"), QStringLiteral("Date"),
+                                   QStringLiteral("Round"), QStringLiteral("White"), QStringLiteral("Black")};
+    const qint64 total = file.size();
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastReport = -1;
+    qint64 kept = 0, scanned = 0, uncommitted = 0;
+    const auto report = [&](qint64 bytesRead, bool force) {
+        if (!options.progress)
+            return;
+        const qint64 now = clock.elapsed();
+        if (!force && lastReport >= 0 && now - lastReport < options.progressIntervalMs)
+            return;
+        lastReport = now;
+        IndexProgress p;
+        p.games = kept;
+        p.bytesRead = bytesRead;
+        p.totalBytes = total;
+        const double seconds = std::max<qint64>(now, 1) / 1000.0;
+        p.gamesPerSecond = kept / seconds;
+        if (bytesRead > 0)
+            p.secondsLeft = seconds * double(total - bytesRead) / double(bytesRead);
+        options.progress(p);
+    };
+    const auto commit = [&]() {
+        if (!db.commit())
+            return false;
+        uncommitted = 0;
+        if (options.committed)
+            options.committed(kept);
+        return db.transaction();
+    };
+    if (!db.transaction())
+        return failed(db.lastError().text());
+
+    const qsizetype margin = std::min(kBlockMargin, options.blockBytes / 2);
+    QByteArray block;
+    qint64 blockBase = 0;  // file offset of block[0]
+    bool atEnd = false;
+    PgnCollectionScanner::Item item;
+    while (!atEnd) {
+        if (options.cancel && options.cancel->load()) {
+            db.rollback();
+            return BuildStatus::Cancelled;
+        }
+        const QByteArray more = file.read(options.blockBytes);
+        if (file.error() != QFileDevice::NoError)
+            return failed(file.errorString());
+        block += more;
+        atEnd = more.isEmpty() || file.atEnd();
+        qsizetype consumed = 0;
+        PgnCollectionScanner scanner(block, 0, int(scanned));
+        while (scanner.next(item)) {
+            const qsizetype end = item.offset + item.length;
+            if (!atEnd && end >= block.size() - margin)
+                break;  // may be cut by the block: read again with the next one
+            consumed = end;
+            ++scanned;
+            const int plies = int(item.game.mainLine().size());
+            if (item.kept) {
+                ++kept;
+                insertGame.addBindValue(kept);
+                insertGame.addBindValue(blockBase + item.offset);
+                insertGame.addBindValue(qint64(item.length));
+                for (const QString &tag : tags)
+                    insertGame.addBindValue(item.game.header(tag));
+                insertGame.addBindValue(item.game.result());
+                insertGame.addBindValue(rating(item.game, QStringLiteral("WhiteElo")));
+                insertGame.addBindValue(rating(item.game, QStringLiteral("BlackElo")));
+                insertGame.addBindValue(item.game.header(QStringLiteral("ECO")));
+                insertGame.addBindValue(plies);
+                insertGame.addBindValue(item.game.header(QStringLiteral("Termination")));
+                insertGame.addBindValue(item.game.header(QStringLiteral("TimeControl")));
+                insertGame.addBindValue(textHash(block.constData() + item.offset, item.length));
+                if (!insertGame.exec())
+                    return failed(insertGame.lastError().text());
+            }
+            if (item.damaged) {
+                item.error.game = item.kept ? int(kept) : int(scanned);
+                insertDamage.addBindValue(item.error.game);
+                insertDamage.addBindValue(item.error.white);
+                insertDamage.addBindValue(item.error.black);
+                insertDamage.addBindValue(item.error.moveNumber);
+                insertDamage.addBindValue(item.error.moveText);
+                insertDamage.addBindValue(item.error.reason);
+                insertDamage.addBindValue(item.kept ? 1 : 0);
+                insertDamage.addBindValue(item.kept ? plies : 0);
+                insertDamage.addBindValue(item.error.message());
+                if (!insertDamage.exec())
+                    return failed(insertDamage.lastError().text());
+            }
+            if (++uncommitted >= kGamesPerCommit && !commit())
+                return failed(db.lastError().text());
+            report(blockBase + end, false);
+        }
+        if (atEnd)
+            break;
+        block.remove(0, consumed);
+        blockBase += consumed;
+    }
+    if (options.cancel && options.cancel->load()) {
+        db.rollback();
+        return BuildStatus::Cancelled;
+    }
+    for (const QString &sql : kSearchIndexes)
+        if (!exec(db, sql, &why))
+            return failed(why);
+    if (!setMeta(db, QStringLiteral("complete"), QStringLiteral("1"), &why))
+        return failed(why);
+    if (!db.commit())
+        return failed(db.lastError().text());
+    exec(db, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), nullptr);
+    if (options.committed)
+        options.committed(kept);
+    report(total, true);
+    return BuildStatus::Done;
+}
+
+// ---------------------------------------------------------------- reading
+
+GameIndex::GameIndex(QString collectionPath, QString indexPath)
+    : m_collection(std::move(collectionPath)), m_index(std::move(indexPath))
+{
+}
+
+GameIndex::~GameIndex()
+{
+    if (m_connection.isEmpty())
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
+bool GameIndex::open(QString *error)
+{
+    if (isOpen())
+        return true;
+    if (!QFileInfo::exists(m_index)) {
+        if (error)
+            *error = QStringLiteral("no index at ") + m_index;
+        return false;
+    }
+    Connection c(m_index);
+    QSqlDatabase db = c.db();
+    if (!db.open()) {
+        if (error)
+            *error = db.lastError().text();
+        return false;
+    }
+    m_connection = c.release();
+    return true;
+}
+
+qint64 GameIndex::gameCount() const
+{
+    if (!isOpen())
+        return 0;
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM games")) || !q.next())
+        return 0;
+    return q.value(0).toLongLong();
+}
+
+std::optional<QByteArray> GameIndex::gameText(qint64 id, QString *error) const
+{
+    const auto failed = [&](const QString &text) -> std::optional<QByteArray> {
+        if (error)
+            *error = text;
+        return std::nullopt;
+    };
+    if (!isOpen())
+        return failed(QStringLiteral("the index is not open"));
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.prepare(QStringLiteral("SELECT offset, length FROM games WHERE id = ?"));
+    q.addBindValue(id);
+    if (!q.exec() || !q.next())
+        return failed(QStringLiteral("no game %1 in the index").arg(id));
+    const qint64 offset = q.value(0).toLongLong(), length = q.value(1).toLongLong();
+    QFile file(m_collection);
+    if (!file.open(QIODevice::ReadOnly))
+        return failed(file.errorString());
+    if (offset < 0 || length < 0 || offset + length > file.size() || !file.seek(offset))
+        return failed(QStringLiteral("the collection changed since it was indexed"));
+    QByteArray text = file.read(length);
+    if (text.size() != length)
+        return failed(file.errorString());
+    return text;
+}
+
+std::optional<PgnGame> GameIndex::readGame(qint64 id, QString *error) const
+{
+    const std::optional<QByteArray> text = gameText(id, error);
+    if (!text)
+        return std::nullopt;
+    PgnReadResult read = pgn::readCollection(*text);
+    if (read.games.empty()) {
+        if (error)
+            *error = QStringLiteral("game %1 could not be read again: the collection changed since it was indexed").arg(id);
+        return std::nullopt;
+    }
+    return std::move(read.games.front());
+}
+
+std::vector<DamagedGame> GameIndex::damagedGames() const
+{
+    std::vector<DamagedGame> out;
+    if (!isOpen())
+        return out;
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    if (!q.exec(QStringLiteral("SELECT game, white, black, move_number, move_text, reason, kept, kept_plies, message"
+                               " FROM damaged ORDER BY rowid")))
+        return out;
+    while (q.next()) {
+        DamagedGame d;
+        d.game = q.value(0).toInt();
+        d.white = q.value(1).toString();
+        d.black = q.value(2).toString();
+        d.moveNumber = q.value(3).toString();
+        d.moveText = q.value(4).toString();
+        d.reason = q.value(5).toString();
+        d.kept = q.value(6).toInt() != 0;
+        d.keptPlies = q.value(7).toInt();
+        d.message = q.value(8).toString();
+        out.push_back(d);
+    }
+    return out;
+}
+
+}  // namespace gamedb

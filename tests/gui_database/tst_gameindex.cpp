@@ -1,0 +1,391 @@
+// The index of a PGN collection against a full read of the same file: every game read
+// back on demand equals the full read's (tags, moves, comments, variations), across block
+// boundaries; damaged games are reported with their game and move; an index of a
+// changed file is stale; the searches and sorts of the game list count what a full
+// scan counts; the worker builds with progress and can be cancelled.
+#include "database/gamefilter.h"
+#include "database/gameindex.h"
+#include "database/gameindexjob.h"
+#include "database/gametablemodel.h"
+#include "persistence/pgnreader.h"
+#include "persistence/pgnwriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+
+using namespace gamedb;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString sampleDir()
+{
+    // The shared sample collections, as the repository keeps them.
+    return QString::fromUtf8(ZEL_SOURCE_DIR) + QStringLiteral("/tests/data/pgn");
+}
+
+// Players, events, dates, results, openings and ratings to search in.
+QByteArray searchCollection()
+{
+    struct G {
+        const char *white, *black, *event, *date, *result, *eco;
+        int whiteElo, blackElo;
+        const char *moves;
+    };
+    const G games[] = {
+        {"Carlsen, Magnus", "Nepomniachtchi, Ian", "World Championship", "2021.11.26", "1/2-1/2", "C88", 2855, 2782,
+         "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6"},
+        {"Anand, Viswanathan", "Carlsen, Magnus", "World Championship", "2013.11.09", "1/2-1/2", "B30", 2775, 2870,
+         "1. e4 c5 2. Nf3 Nc6"},
+        {"carlsen, magnus", "Aronian, Levon", "Tata Steel", "2008.01.20", "1-0", "E15", 2733, 2739,
+         "1. d4 Nf6 2. c4 e6 3. Nf3 b6 4. g3"},
+        {"Aronian, Levon", "Anand, Viswanathan", "Tata Steel", "2013.01.15", "0-1", "D46", 2802, 2772,
+         "1. d4 d5 2. c4 c6 3. Nf3 Nf6 4. Nc3 e6 5. e3 Nbd7"},
+        {"Kramnik, Vladimir", "Anand, Viswanathan", "World Championship", "2008.10.14", "0-1", "D49", 2772, 0,
+         "1. d4 d5"},
+        {"Club Player", "Another Player", "Club Open", "????.??.??", "*", "", 0, 0, "1. e4"},
+        {"Ding, Liren", "Nepomniachtchi, Ian", "World Championship", "2023.04.30", "1-0", "D02", 2788, 2795,
+         "1. d4 d5 2. Nf3"},
+    };
+    QByteArray text;
+    for (const G &g : games) {
+        text += QByteArray("[Event \"") + g.event + "\"]\n[Site \"?\"]\n[Date \"" + g.date + "\"]\n[Round \"1\"]\n";
+        text += QByteArray("[White \"") + g.white + "\"]\n[Black \"" + g.black + "\"]\n[Result \"" + g.result + "\"]\n";
+        if (g.whiteElo)
+            text += "[WhiteElo \"" + QByteArray::number(g.whiteElo) + "\"]\n";
+        if (g.blackElo)
+            text += "[BlackElo \"" + QByteArray::number(g.blackElo) + "\"]\n";
+        if (*g.eco)
+            text += QByteArray("[ECO \"") + g.eco + "\"]\n";
+        text += QByteArray("\n") + g.moves + " " + g.result + "\n\n";
+    }
+    return text;
+}
+
+BuildStatus build(const QString &pgn, const QString &index, qsizetype blockBytes = 8 << 20, QString *error = nullptr)
+{
+    BuildOptions o;
+    o.blockBytes = blockBytes;
+    QString why;
+    const BuildStatus s = buildIndex(pgn, index, o, &why);
+    if (error)
+        *error = why;
+    return s;
+}
+
+}  // namespace
+
+class TestGameIndex : public QObject {
+    Q_OBJECT
+private slots:
+    void indexAndOnDemandReadingAgreeWithAFullRead_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("blockBytes");
+        const QStringList files = QDir(sampleDir()).entryList({QStringLiteral("*.pgn")}, QDir::Files, QDir::Name);
+        QVERIFY(files.size() >= 20);
+        for (const QString &f : files) {
+            // Small blocks cut games at every place; large ones hold the file at once.
+            for (int block : {700, 8 << 20})
+                QTest::addRow("%s/%d", qPrintable(f), block) << QDir(sampleDir()).filePath(f) << block;
+        }
+    }
+    void indexAndOnDemandReadingAgreeWithAFullRead()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, blockBytes);
+        QTemporaryDir dir;
+        const QString index = indexPathFor(path, dir.path());
+        QString error;
+        QCOMPARE(build(path, index, blockBytes, &error), BuildStatus::Done);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(isIndexCurrent(path, index));
+
+        const PgnReadResult full = pgn::readCollection(readAll(path));
+        GameIndex db(path, index);
+        QVERIFY2(db.open(&error), qPrintable(error));
+        QCOMPARE(db.gameCount(), qint64(full.games.size()));
+        for (size_t i = 0; i < full.games.size(); ++i) {
+            const std::optional<PgnGame> game = db.readGame(qint64(i) + 1, &error);
+            QVERIFY2(game, qPrintable(error));
+            QCOMPARE(game->headers(), full.games[i].headers());
+            QCOMPARE(game->mainLineUci(), full.games[i].mainLineUci());
+            QCOMPARE(pgn::writeGame(*game), pgn::writeGame(full.games[i]));  // comments, NAGs, variations
+        }
+        const std::vector<DamagedGame> damaged = db.damagedGames();
+        QCOMPARE(damaged.size(), full.errors.size());
+        for (size_t i = 0; i < damaged.size(); ++i) {
+            QCOMPARE(damaged[i].game, full.errors[i].game);
+            QCOMPARE(damaged[i].moveText, full.errors[i].moveText);
+            QCOMPARE(damaged[i].moveNumber, full.errors[i].moveNumber);
+            QCOMPARE(damaged[i].message, full.errors[i].message());
+        }
+        // The list shows what the full read holds.
+        GameTableModel model;
+        model.setConnection(db.connectionName());
+        QCOMPARE(model.rowCount(), int(full.games.size()));
+        for (int r = 0; r < model.rowCount(); ++r) {
+            const PgnGame &g = full.games[size_t(r)];
+            QCOMPARE(model.index(r, GameTableModel::White).data().toString(), g.header(QStringLiteral("White")));
+            QCOMPARE(model.index(r, GameTableModel::Result).data().toString(), g.result());
+            QCOMPARE(model.index(r, GameTableModel::Moves).data().toInt(), int(g.mainLine().size() + 1) / 2);
+        }
+    }
+
+    void damagedGamesAreReportedWithTheirGameAndMove()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("damaged.pgn"));
+        writeFile(path,
+                  "[White \"A\"]\n[Black \"B\"]\n\n1. e4 e5 2. Nf3 Nc6 1-0\n\n"
+                  "[White \"C\"]\n[Black \"D\"]\n\n1. d4 d5 2. Nf9 Nf6 0-1\n\n"
+                  "[White \"E\"]\n[Black \"F\"]\n[FEN \"not a position\"]\n\n1. e4 *\n\n"
+                  "[White \"G\"]\n[Black \"H\"]\n\n1. e4 e5 2. Ke2 Ke7 3. Kd5 *\n");
+        const QString index = indexPathFor(path, dir.path());
+        QCOMPARE(build(path, index), BuildStatus::Done);
+        GameIndex db(path, index);
+        QVERIFY(db.open(nullptr));
+        QCOMPARE(db.gameCount(), qint64(3));  // the game without a position is not offered
+        struct Expected {
+            int game;
+            const char *white, *moveNumber, *moveText;
+            bool kept;
+            int keptPlies;
+        };
+        const Expected expected[] = {
+            {2, "C", "2.", "Nf9", true, 2},
+            {3, "E", "", "", false, 0},
+            {3, "G", "3.", "Kd5", true, 4},
+        };
+        const std::vector<DamagedGame> damaged = db.damagedGames();
+        QCOMPARE(damaged.size(), std::size(expected));
+        for (size_t i = 0; i < damaged.size(); ++i) {
+            QCOMPARE(damaged[i].game, expected[i].game);
+            QCOMPARE(damaged[i].white, QString::fromLatin1(expected[i].white));
+            QCOMPARE(damaged[i].moveNumber, QString::fromLatin1(expected[i].moveNumber));
+            QCOMPARE(damaged[i].moveText, QString::fromLatin1(expected[i].moveText));
+            QCOMPARE(damaged[i].kept, expected[i].kept);
+            QCOMPARE(damaged[i].keptPlies, expected[i].keptPlies);
+            QVERIFY(!damaged[i].message.isEmpty());
+        }
+        // What was kept is what opens.
+        const std::optional<PgnGame> cut = db.readGame(2, nullptr);
+        QVERIFY(cut);
+        QCOMPARE(cut->mainLineUci(), (QStringList{"d2d4", "d7d5"}));
+    }
+
+    void anIndexIsStaleOnceItsFileChanges()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("grow.pgn"));
+        const QByteArray games = searchCollection();
+        writeFile(path, games);
+        const QString index = indexPathFor(path, dir.path());
+        QVERIFY(!isIndexCurrent(path, index));  // none yet
+        QCOMPARE(build(path, index), BuildStatus::Done);
+        QVERIFY(isIndexCurrent(path, index));
+
+        // A game more: another size.
+        writeFile(path, games + "[White \"New\"]\n[Black \"Comer\"]\n\n1. c4 *\n");
+        QVERIFY(!isIndexCurrent(path, index));
+        QCOMPARE(build(path, index), BuildStatus::Done);
+        GameIndex db(path, index);
+        QVERIFY(db.open(nullptr));
+        QCOMPARE(db.gameCount(), qint64(8));
+        QCOMPARE(db.readGame(8, nullptr)->header(QStringLiteral("White")), QStringLiteral("New"));
+
+        // The same size with another time: rewritten in place.
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(f.fileTime(QFileDevice::FileModificationTime).addSecs(-3600),
+                              QFileDevice::FileModificationTime));
+        f.close();
+        QVERIFY(!isIndexCurrent(path, index));
+
+        // A damaged index file is stale, and is built again.
+        writeFile(index, "not a database");
+        QVERIFY(!isIndexCurrent(path, index));
+        QCOMPARE(build(path, index), BuildStatus::Done);
+        QVERIFY(isIndexCurrent(path, index));
+
+        // A game read after its file shrank says so.
+        writeFile(path, "[White \"X\"]\n\n1. e4 *\n");
+        GameIndex rebuilt(path, index);
+        QVERIFY(rebuilt.open(nullptr));
+        QString error;
+        QVERIFY(!rebuilt.readGame(8, &error));
+        QVERIFY(error.contains(QStringLiteral("changed")));
+        // A missing file is a clear error.
+        QCOMPARE(build(dir.filePath(QStringLiteral("missing.pgn")), index, 1 << 20, &error), BuildStatus::Failed);
+        QVERIFY(!error.isEmpty());
+    }
+
+    void searchesCountWhatAFullScanCounts()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("search.pgn"));
+        const QByteArray text = searchCollection();
+        writeFile(path, text);
+        const QString index = indexPathFor(path, dir.path());
+        QCOMPARE(build(path, index), BuildStatus::Done);
+        GameIndex db(path, index);
+        QVERIFY(db.open(nullptr));
+        const PgnReadResult full = pgn::readCollection(text);
+
+        const auto tag = [](const PgnGame &g, const char *name) { return g.header(QString::fromLatin1(name)); };
+        const auto startsWith = [](const QString &value, const QString &prefix) {
+            return value.startsWith(prefix, Qt::CaseInsensitive);
+        };
+        const auto elo = [&](const PgnGame &g, const char *name) { return tag(g, name).toInt(); };
+        struct Case {
+            const char *name;
+            GameFilter filter;
+            std::function<bool(const PgnGame &)> expect;
+        };
+        const auto filterWith = [](auto set) {
+            GameFilter f;
+            set(f);
+            return f;
+        };
+        const Case cases[] = {
+            {"everything", GameFilter(), [](const PgnGame &) { return true; }},
+            {"player either colour, any case", filterWith([](GameFilter &f) { f.player = QStringLiteral("CARLSEN"); }),
+             [&](const PgnGame &g) {
+                 return startsWith(tag(g, "White"), QStringLiteral("carlsen")) || startsWith(tag(g, "Black"), QStringLiteral("carlsen"));
+             }},
+            {"event", filterWith([](GameFilter &f) { f.event = QStringLiteral("tata"); }),
+             [&](const PgnGame &g) { return startsWith(tag(g, "Event"), QStringLiteral("Tata")); }},
+            {"date range by years", filterWith([](GameFilter &f) {
+                 f.dateFrom = QStringLiteral("2008");
+                 f.dateTo = QStringLiteral("2013");
+             }),
+             [&](const PgnGame &g) {
+                 const int year = tag(g, "Date").left(4).toInt();
+                 return year >= 2008 && year <= 2013;
+             }},
+            {"date up to a day", filterWith([](GameFilter &f) { f.dateTo = QStringLiteral("2013.11.09"); }),
+             [&](const PgnGame &g) { return tag(g, "Date") <= QStringLiteral("2013.11.09"); }},
+            {"result", filterWith([](GameFilter &f) { f.result = QStringLiteral("0-1"); }),
+             [](const PgnGame &g) { return g.result() == QStringLiteral("0-1"); }},
+            {"ECO group", filterWith([](GameFilter &f) { f.eco = QStringLiteral("d4"); }),
+             [&](const PgnGame &g) { return tag(g, "ECO").startsWith(QStringLiteral("D4")); }},
+            {"rating range, both players", filterWith([](GameFilter &f) {
+                 f.minRating = 2770;
+                 f.maxRating = 2860;
+             }),
+             [&](const PgnGame &g) {
+                 const int w = elo(g, "WhiteElo"), b = elo(g, "BlackElo");
+                 return w >= 2770 && b >= 2770 && w <= 2860 && b <= 2860;
+             }},
+            {"ply count", filterWith([](GameFilter &f) {
+                 f.minPlies = 3;
+                 f.maxPlies = 6;
+             }),
+             [](const PgnGame &g) { return g.mainLine().size() >= 3 && g.mainLine().size() <= 6; }},
+            {"player and result together", filterWith([](GameFilter &f) {
+                 f.player = QStringLiteral("Anand");
+                 f.result = QStringLiteral("0-1");
+             }),
+             [&](const PgnGame &g) {
+                 return (startsWith(tag(g, "White"), QStringLiteral("Anand")) || startsWith(tag(g, "Black"), QStringLiteral("Anand")))
+                     && g.result() == QStringLiteral("0-1");
+             }},
+            {"nobody", filterWith([](GameFilter &f) { f.player = QStringLiteral("Zz' OR 1=1 --"); }),
+             [](const PgnGame &) { return false; }},
+        };
+        GameTableModel model;
+        model.setConnection(db.connectionName());
+        for (const Case &c : cases) {
+            model.setFilter(c.filter);
+            QVERIFY2(model.lastError().isEmpty(), qPrintable(model.lastError()));
+            QStringList expected, shown;
+            for (size_t i = 0; i < full.games.size(); ++i)
+                if (c.expect(full.games[i]))
+                    expected << QString::number(i + 1);
+            for (int r = 0; r < model.rowCount(); ++r)
+                shown << model.index(r, GameTableModel::Number).data().toString();
+            QVERIFY2(shown == expected, qPrintable(QStringLiteral("%1: %2 instead of %3")
+                                                       .arg(QString::fromLatin1(c.name), shown.join(u','), expected.join(u','))));
+            QVERIFY(!expected.isEmpty() || QByteArray(c.name) == "nobody");
+        }
+
+        // Sorting: by White ignoring case, by rating downwards; ids follow their rows.
+        model.setFilter(GameFilter());
+        model.sort(GameTableModel::White, Qt::AscendingOrder);
+        for (int r = 1; r < model.rowCount(); ++r)
+            QVERIFY(model.index(r - 1, GameTableModel::White).data().toString().compare(
+                        model.index(r, GameTableModel::White).data().toString(), Qt::CaseInsensitive) <= 0);
+        model.sort(GameTableModel::WhiteElo, Qt::DescendingOrder);
+        QCOMPARE(model.index(0, GameTableModel::WhiteElo).data().toString(), QStringLiteral("2855"));
+        const qint64 top = model.gameId(0);
+        QCOMPARE(db.readGame(top, nullptr)->header(QStringLiteral("White")), QStringLiteral("Carlsen, Magnus"));
+        QCOMPARE(model.rowOf(top), 0);
+        model.sort(GameTableModel::Number, Qt::DescendingOrder);
+        QCOMPARE(model.gameId(0), qint64(full.games.size()));
+        QCOMPARE(model.rowOf(1), int(full.games.size()) - 1);
+    }
+
+    void theWorkerBuildsWithProgressAndCanBeCancelled()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("many.pgn"));
+        const QByteArray one = searchCollection();
+        QByteArray text;
+        for (int i = 0; i < 400; ++i)
+            text += one;  // 2800 games
+        writeFile(path, text);
+        const QString index = indexPathFor(path, dir.path());
+
+        GameIndexJob job;
+        QSignalSpy ready(&job, &GameIndexJob::ready);
+        QSignalSpy committed(&job, &GameIndexJob::committed);
+        QSignalSpy finished(&job, &GameIndexJob::finished);
+        QVERIFY(job.start(path, index));
+        QVERIFY(!job.start(path, index));  // one at a time
+        QVERIFY(finished.wait(60000));
+        QCOMPARE(ready.count(), 1);
+        QVERIFY(committed.count() >= 1);
+        QCOMPARE(committed.last().at(0).toLongLong(), qint64(2800));
+        QCOMPARE(finished.first().at(0).value<BuildStatus>(), BuildStatus::Done);
+        QCOMPARE(job.lastProgress().games, qint64(2800));
+        QCOMPARE(job.lastProgress().bytesRead, qint64(text.size()));
+        QVERIFY(job.lastProgress().gamesPerSecond > 0);
+        QVERIFY(!job.isRunning());
+        QVERIFY(isIndexCurrent(path, index));
+
+        // Cancelled at once: the index is not current, and a later build is.
+        GameIndexJob again;
+        QSignalSpy ended(&again, &GameIndexJob::finished);
+        QVERIFY(again.start(path, index));
+        again.cancel();
+        QVERIFY(ended.wait(60000));
+        QCOMPARE(ended.first().at(0).value<BuildStatus>(), BuildStatus::Cancelled);
+        QVERIFY(!isIndexCurrent(path, index));
+        {
+            GameIndexJob dropped;  // destroyed while running: cancels and waits
+            QVERIFY(dropped.start(path, index));
+        }
+        QCOMPARE(build(path, index), BuildStatus::Done);
+        QVERIFY(isIndexCurrent(path, index));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestGameIndex)
+#include "tst_gameindex.moc"
