@@ -146,51 +146,6 @@ bool PgnPreviewDialog::saveTo(const QString &target)
 
 // ---------------------------------------------------------------- collection
 
-PgnCollectionDialog::PgnCollectionDialog(const QString &heading, const QStringList &lines, QWidget *parent)
-    : QDialog(parent)
-{
-    setObjectName(QStringLiteral("pgnCollection"));
-    setWindowTitle(T("pgn_collection"));
-    setModal(true);
-    resize(860, 590);
-    setMinimumSize(620, 420);
-    ThemePainter::panel(this, QStringLiteral("#1a1a2e"));
-    auto *v = new QVBoxLayout(this);
-    v->addWidget(label(heading, this, 13, true));
-    v->addWidget(label(T("pgn_select_game"), this));
-    // One row per game: a list keeps files of thousands of games quick to open.
-    m_list = new QListWidget(this);
-    m_list->setFont(gameFilesMonoFont(11));
-    m_list->setAccessibleName(T("pgn_select_game"));
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_list->addItems(lines);
-    m_list->setStyleSheet(QStringLiteral("QListWidget { background:#0d0d1a; color:#ffffff; }"
-                                         "QListWidget::item { padding:3px; border-bottom:1px solid #2a2a4e; }"
-                                         "QListWidget::item:hover { background:#2a2a4e; }"
-                                         "QListWidget::item:selected { background:#e94560; }"));
-    m_list->setProperty("zelNoTheme", true);
-    if (m_list->count() > 0)
-        m_list->setCurrentRow(0);
-    v->addWidget(m_list, 1);
-    auto *row = new QHBoxLayout;
-    row->addStretch();
-    auto *cancel = button(T("cancel"), this);
-    row->addWidget(cancel);
-    v->addLayout(row);
-    connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { choose(m_list->row(item)); });
-    connect(m_list, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) { choose(m_list->row(item)); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void PgnCollectionDialog::choose(int index)
-{
-    if (m_done || index < 0 || index >= m_list->count())
-        return;
-    m_done = true;
-    accept();
-    emit chosen(index);
-}
-
 // ---------------------------------------------------------------- comment
 
 PgnCommentDialog::PgnCommentDialog(const QString &comment, QWidget *parent) : QDialog(parent)

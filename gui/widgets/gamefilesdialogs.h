@@ -1,7 +1,9 @@
 #pragma once
 // The windows of games on disk: the preview-and-save window (PGN text or a saved game),
-// the collection window of a multi-game PGN file, the comment editor and the game archive.
+// the comment editor and the game archive (the collection window is in gamelistwindows).
 // They show and collect; the flows around them live in GameFilesServices.
+
+#include "gamelistwindows.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -54,22 +56,6 @@ private:
     QPlainTextEdit *m_view = nullptr;
     QPushButton *m_copy = nullptr, *m_save = nullptr;
     bool m_closedNotified = false;
-};
-
-// The games of a collection, one line each; choosing one emits chosen(index).
-class PgnCollectionDialog : public QDialog {
-    Q_OBJECT
-public:
-    PgnCollectionDialog(const QString &heading, const QStringList &lines, QWidget *parent = nullptr);
-    QListWidget *list() const { return m_list; }
-    // Picks the game at index (0-based) as a click would.
-    void choose(int index);
-signals:
-    void chosen(int index);
-
-private:
-    QListWidget *m_list = nullptr;
-    bool m_done = false;
 };
 
 // The comment of one move.

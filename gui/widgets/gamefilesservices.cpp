@@ -1,6 +1,7 @@
 #include "gamefilesservices.h"
 
 #include "analysis/reviewlogic.h"
+#include "database/gamecollection.h"
 #include "boardwidget.h"
 #include "game/boardmodel.h"
 #include "base/clocksource.h"
@@ -25,6 +26,7 @@
 #include <QFontMetrics>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -700,57 +702,106 @@ void GameFilesServices::load_pgn_file()
         load_pgn_path(path);
 }
 
+QString GameFilesServices::_index_folder() const
+{
+    const UserDataPaths p = m_ctx.dataPaths ? m_ctx.dataPaths() : UserDataPaths{};
+    const QString base = p.database.isEmpty() ? QDir::tempPath() + QStringLiteral("/zel-tavrel-indexes") : p.database;
+    return base + QStringLiteral("/index");
+}
+
 bool GameFilesServices::load_pgn_path(const QString &path)
 {
-    PgnReadResult read;
-    QString ioError;
-    if (!pgn::readFile(path, &read, &ioError)) {
-        _talk(T("error_pgn", {{"error", ioError}}));
+    // The collection is indexed beside the user's data and its games are read on demand.
+    auto *collection = new gamedb::GameCollection(path, _index_folder(), this);
+    QString error;
+    if (!collection->open(&error)) {
+        delete collection;
+        _talk(T("error_pgn", {{"error", error}}));
         return false;
     }
-    for (const PgnReadError &e : read.errors)
-        if (m_ctx.log)
-            m_ctx.log(QStringLiteral(" [PGN] ") + QFileInfo(path).fileName() + QStringLiteral(": ") + e.message());
     const QString filename = QFileInfo(path).fileName();
-    if (read.games.empty()) {
-        _talk(read.errors.empty() ? QStringLiteral("Il file non contiene una partita PGN valida.")
-                                  : QStringLiteral("Il file non contiene una partita PGN valida.\n")
-                                        + read.errors.front().message());
+    if (collection->state() == gamedb::GameCollection::State::Importing) {
+        _show_external_pgn_picker(collection, filename);
+        return true;
+    }
+    const std::vector<gamedb::DamagedGame> damaged = collection->damagedGames();
+    for (const gamedb::DamagedGame &d : damaged)
+        if (m_ctx.log)
+            m_ctx.log(QStringLiteral(" [PGN] ") + filename + QStringLiteral(": ") + d.message);
+    QString damage;
+    for (const gamedb::DamagedGame &d : damaged)
+        damage += QLatin1Char('\n') + T("pgn_damaged_game", {{"game", QString::number(d.game)},
+                                                              {"white", d.white},
+                                                              {"black", d.black},
+                                                              {"move", d.moveText},
+                                                              {"number", d.moveNumber}});
+    if (collection->gameCount() == 0) {
+        _talk(damaged.empty() ? QStringLiteral("Il file non contiene una partita PGN valida.")
+                              : QStringLiteral("Il file non contiene una partita PGN valida.\n") + damaged.front().message);
+        delete collection;
         return false;
     }
-    QString damage;
-    for (const PgnReadError &e : read.errors)
-        damage += QLatin1Char('\n') + T("pgn_damaged_game", {{"game", QString::number(e.game)},
-                                                              {"white", e.white},
-                                                              {"black", e.black},
-                                                              {"move", e.moveText},
-                                                              {"number", e.moveNumber}});
-    if (read.games.size() == 1) {
+    if (collection->gameCount() == 1) {
+        const std::optional<PgnGame> game = collection->readGame(1, &error);
+        delete collection;
+        if (!game) {
+            _talk(T("error_pgn", {{"error", error}}));
+            return false;
+        }
         const QString elo = m_ctx.game->state().current_personality.elo;
-        _load_external_pgn_game(read.games.front(), filename, QStringLiteral("White"), QStringLiteral("Black"), elo, true);
+        _load_external_pgn_game(*game, filename, QStringLiteral("White"), QStringLiteral("Black"), elo, true);
         if (!damage.isEmpty())
             _talk(T("pgn_loaded", {{"filename", filename}}) + damage);
         return true;
     }
-    auto games = std::make_shared<std::vector<PgnGame>>(std::move(read.games));
-    _show_external_pgn_picker(games, filename);
+    _show_external_pgn_picker(collection, filename);
     if (!damage.isEmpty())
         _talk(damage.mid(1));
     return true;
 }
 
-void GameFilesServices::_show_external_pgn_picker(std::shared_ptr<std::vector<PgnGame>> games, const QString &filename)
+void GameFilesServices::_show_external_pgn_picker(gamedb::GameCollection *collection, const QString &filename)
 {
-    QStringList lines;
-    lines.reserve(qsizetype(games->size()));
-    for (size_t i = 0; i < games->size(); ++i)
-        lines << pgn::collectionLine(int(i) + 1, (*games)[i]);
-    auto *dialog = new PgnCollectionDialog(
-        T("pgn_games_found", {{"count", QString::number(games->size())}, {"filename", filename}}), lines, m_ctx.window);
-    connect(dialog, &PgnCollectionDialog::chosen, this, [this, games, filename](int index) {
-        if (index < 0 || size_t(index) >= games->size())
+    const QLocale locale;
+    const bool importing = collection->state() == gamedb::GameCollection::State::Importing;
+    const QString heading = importing ? T("db_importing_file", {{"filename", filename}})
+                                      : T("pgn_games_found", {{"count", locale.toString(collection->gameCount())},
+                                                              {"filename", filename}});
+    auto *dialog = new PgnCollectionDialog(heading, collection->model(), m_ctx.window);
+    // The collection (index connection, worker and list) lives as long as its window.
+    collection->setParent(dialog);
+    dialog->updateCount(collection->gameCount());
+    dialog->setDamaged(collection->damagedGames());
+    if (importing) {
+        dialog->setProgress(collection->progress(), true);
+        connect(collection, &gamedb::GameCollection::progressed, dialog,
+                [dialog](const gamedb::IndexProgress &p) { dialog->setProgress(p, true); });
+        connect(collection, &gamedb::GameCollection::countChanged, dialog,
+                [dialog](qint64 games) { dialog->updateCount(games); });
+        connect(dialog, &PgnCollectionDialog::cancelImport, collection, &gamedb::GameCollection::cancelImport);
+        connect(collection, &gamedb::GameCollection::importFinished, dialog,
+                [this, dialog, collection, filename](gamedb::BuildStatus status, const QString &error) {
+                    dialog->setProgress(collection->progress(), false);
+                    dialog->updateCount(collection->gameCount());
+                    dialog->setDamaged(collection->damagedGames());
+                    if (status == gamedb::BuildStatus::Failed)
+                        _talk(T("error_pgn", {{"error", error}}));
+                    if (m_ctx.log)
+                        for (const gamedb::DamagedGame &d : collection->damagedGames())
+                            m_ctx.log(QStringLiteral(" [PGN] ") + filename + QStringLiteral(": ") + d.message);
+                });
+    }
+    connect(dialog, &PgnCollectionDialog::chosen, this, [this, collection, filename](qint64 id, int ply) {
+        QString error;
+        const std::optional<PgnGame> game = collection->readGame(id, &error);
+        if (!game) {
+            _talk(T("error_pgn", {{"error", error}}));
             return;
-        _load_external_pgn_game((*games)[size_t(index)], filename, T("white"), T("black"), QString(), true);
+        }
+        _load_external_pgn_game(*game, filename, T("white"), T("black"), QString(), true);
+        const std::vector<PgnNode *> line = m_browser->game().mainLine();
+        if (ply > 0 && !line.empty())
+            m_browser->select(line[size_t(std::min<int>(ply, int(line.size())) - 1)]);
     });
     _show_dialog(dialog);
 }

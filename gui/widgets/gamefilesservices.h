@@ -28,6 +28,9 @@ class GameColumn;
 class GameController;
 struct GameHooks;
 class QLabel;
+namespace gamedb {
+class GameCollection;
+}
 
 struct GameFilesContext {
     QWidget *window = nullptr;       // parent of the windows, owner of the keys
@@ -145,7 +148,8 @@ private:
     void _show_node(const PgnNode *node);
     void _load_external_pgn_game(const PgnGame &game, const QString &filename, const QString &whiteDefault,
                                  const QString &blackDefault, const QString &eloDefault, bool restoreBadges);
-    void _show_external_pgn_picker(std::shared_ptr<std::vector<PgnGame>> games, const QString &filename);
+    void _show_external_pgn_picker(gamedb::GameCollection *collection, const QString &filename);
+    QString _index_folder() const;
     bool _browsable();
     void _update_playback_control();
     void _update_lock_button();

@@ -3,6 +3,7 @@
 // boundaries; damaged games are reported with their game and move; an index of a
 // changed file is stale; the searches and sorts of the game list count what a full
 // scan counts; the worker builds with progress and can be cancelled.
+#include "database/gamecollection.h"
 #include "database/gamefilter.h"
 #include "database/gameindex.h"
 #include "database/gameindexjob.h"
@@ -384,6 +385,41 @@ private slots:
         }
         QCOMPARE(build(path, index), BuildStatus::Done);
         QVERIFY(isIndexCurrent(path, index));
+    }
+
+    void aLargeCollectionFillsItsListWhileTheWorkerIndexes()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("large.pgn"));
+        QByteArray text;
+        for (int i = 0; i < 300; ++i)
+            text += searchCollection();
+        writeFile(path, text);
+        const qint64 games = 300 * 7;
+
+        gamedb::GameCollection first(path, dir.filePath(QStringLiteral("index")));
+        QSignalSpy counts(&first, &GameCollection::countChanged);
+        QString error;
+        QVERIFY(first.open(&error, /*foregroundBytes=*/0));  // everything goes to the worker
+        QCOMPARE(first.state(), GameCollection::State::Importing);
+        QVERIFY(first.waitForImport(60000));
+        QCOMPARE(first.state(), GameCollection::State::Ready);
+        QVERIFY(counts.count() >= 1);
+        QCOMPARE(first.gameCount(), games);
+        QCOMPARE(first.model()->rowCount(), int(games));
+        QCOMPARE(first.readGame(games, nullptr)->header(QStringLiteral("White")), QStringLiteral("Ding, Liren"));
+
+        // Opened again: the index is current, nothing is read but the index.
+        gamedb::GameCollection again(path, dir.filePath(QStringLiteral("index")));
+        QVERIFY(again.open(&error, 0));
+        QCOMPARE(again.state(), GameCollection::State::Ready);
+        QCOMPARE(again.model()->rowCount(), int(games));
+
+        // A missing file is an error, not an empty list.
+        gamedb::GameCollection missing(dir.filePath(QStringLiteral("gone.pgn")), dir.path());
+        QVERIFY(!missing.open(&error));
+        QVERIFY(error.contains(QStringLiteral("gone.pgn")));
+        QCOMPARE(missing.state(), GameCollection::State::Failed);
     }
 };
 

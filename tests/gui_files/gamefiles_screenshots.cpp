@@ -6,6 +6,7 @@
 // formats.
 // Usage: gamefiles_screenshots STAGE_DIR COLLECTION.pgn COMMENTED.pgn OUT_DIR
 
+#include "database/gametablemodel.h"
 #include "widgets/gamefilesservices.h"
 #include "app/zelchessgui.h"
 
@@ -66,7 +67,7 @@ int main(int argc, char **argv)
     auto *collection = qobject_cast<PgnCollectionDialog *>(files->lastDialog());
     int failures = 0;
     failures += !shot(collection, out + QStringLiteral("/collection_window.png"));
-    collection->choose(std::min(4, collection->list()->count() - 1));
+    collection->choose(std::min(4, collection->model()->rowCount() - 1));
     QTest::qWait(200);
     files->pgn_end();
     failures += !shot(&window, out + QStringLiteral("/main_window_collection_game.png"));

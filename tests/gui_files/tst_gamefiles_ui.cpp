@@ -4,6 +4,7 @@
 // clocks of its comments; a saved PGN reads back the same; a saved game round-trips and a
 // damaged one is refused; a finished game lands in the archive and loads from its window.
 
+#include "database/gametablemodel.h"
 #include "analysis/reviewlogic.h"
 #include "gametestsupport.h"
 #include "persistence/gamearchive.h"
@@ -17,6 +18,11 @@
 #include "widgets/settingswindow.h"
 #include "widgets/uitext.h"
 
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -203,8 +209,11 @@ private slots:
         QVERIFY(ui.files->load_pgn_path(path));
         auto *picker = qobject_cast<PgnCollectionDialog *>(ui.files->lastDialog());
         QVERIFY(picker);
-        QCOMPARE(picker->list()->count(), 3);
-        QVERIFY(picker->list()->item(1)->text().contains(QStringLiteral("Carla (2100) - Dario")));
+        QCOMPARE(picker->model()->rowCount(), 3);
+        const auto cell = [picker](int row, int column) { return picker->model()->index(row, column).data().toString(); };
+        QCOMPARE(cell(1, gamedb::GameTableModel::White), QStringLiteral("Carla"));
+        QCOMPARE(cell(1, gamedb::GameTableModel::WhiteElo), QStringLiteral("2100"));
+        QCOMPARE(cell(1, gamedb::GameTableModel::Black), QStringLiteral("Dario"));
         QVERIFY(!ui.fx.game->state().pgn_game_shown);  // nothing loaded before the choice
         picker->choose(1);
         QVERIFY(ui.fx.game->state().pgn_game_shown);
@@ -233,6 +242,53 @@ private slots:
         QVERIFY(ui.talk.last().startsWith(QStringLiteral("Il file non contiene una partita PGN valida.")));
         QCOMPARE(ui.files->browser().game().mainLine().size(), size_t(3));
         QVERIFY(!ui.files->load_pgn_path(ui.fx.dir.filePath(QStringLiteral("missing.pgn"))));
+    }
+
+    void theCollectionWindowSearchesSortsAndOpensAtAMove()
+    {
+        Ui ui;
+        const QString path = ui.fx.dir.filePath(QStringLiteral("damaged.pgn"));
+        // The three games and a fourth cut at its third move.
+        writeFile(path, QByteArray(kCollection) + "\n[White \"Gino\"]\n[Black \"Anna\"]\n\n1. e4 e5 2. Ke2 Ke7 3. Kd5 *\n");
+        QVERIFY(ui.files->load_pgn_path(path));
+        auto *picker = qobject_cast<PgnCollectionDialog *>(ui.files->lastDialog());
+        QVERIFY(picker);
+        QCOMPARE(picker->model()->rowCount(), 4);
+        QVERIFY(ui.talk.last().contains(QStringLiteral("Kd5")));
+        // Every row has the same height, the result column is within the window.
+        picker->resize(900, 600);
+        picker->show();
+        QVERIFY(QTest::qWaitForWindowExposed(picker));
+        QCOMPARE(picker->view()->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+        const int resultRight = picker->view()->columnViewportPosition(gamedb::GameTableModel::Result)
+                              + picker->view()->columnWidth(gamedb::GameTableModel::Result);
+        QVERIFY(resultRight <= picker->view()->viewport()->width());
+
+        // The damaged game is listed in its report, with its game and move.
+        QVERIFY(picker->damagedButton()->isVisibleTo(picker));
+        picker->damagedButton()->click();
+        QVERIFY(picker->damagedReport());
+        const auto *report = picker->damagedReport()->findChild<QPlainTextEdit *>();
+        QVERIFY(report->toPlainText().contains(QStringLiteral("Game 4 (Gino - Anna)")));
+        QVERIFY(report->toPlainText().contains(QStringLiteral("\"Kd5\" at 3.")));
+        picker->damagedReport()->close();
+
+        // A player of either colour; the count says how many of all.
+        gamedb::GameFilter f;
+        f.player = QStringLiteral("anna");
+        picker->searchBar()->setFilter(f);
+        QCOMPARE(picker->model()->rowCount(), 2);
+        QCOMPARE(picker->countLabel()->text(), QStringLiteral("2 of 4 games"));
+        // The keyboard: down to the second match, Enter opens it at the chosen move.
+        picker->view()->setFocus();
+        picker->view()->selectRow(0);
+        QTest::keyClick(picker->view(), Qt::Key_Down);
+        QCOMPARE(picker->view()->currentIndex().row(), 1);
+        picker->moveField()->setValue(2);
+        QTest::keyClick(picker->view(), Qt::Key_Return);
+        QVERIFY(ui.fx.game->pgn_game_shown);
+        QCOMPARE(ui.files->browser().game().header(QStringLiteral("White")), QStringLiteral("Gino"));
+        QCOMPARE(ui.fen(), fenAfter({"e2e4", "e7e5"}));  // before White's second move
     }
 
     void keysAndClicksStepThroughTheGameWithItsClocks()
