@@ -1,5 +1,7 @@
 #include "gameindex.h"
 
+#include "blockscan.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,6 +26,7 @@ constexpr int kSchemaVersion = 1;
 // game cut by the block is read again with the next one.
 constexpr qsizetype kBlockMargin = 64 * 1024;
 constexpr int kGamesPerCommit = 4000;
+constexpr int kMaxThreads = 4;
 
 QString newConnectionName()
 {
@@ -69,24 +72,6 @@ bool exec(QSqlDatabase &db, const QString &sql, QString *error)
     if (error)
         *error = q.lastError().text();
     return false;
-}
-
-// FNV-1a over the game's bytes: which games are the same text.
-qint64 textHash(const char *data, qsizetype size)
-{
-    quint64 h = 14695981039346656037ull;
-    for (qsizetype i = 0; i < size; ++i) {
-        h ^= static_cast<unsigned char>(data[i]);
-        h *= 1099511628211ull;
-    }
-    return static_cast<qint64>(h);
-}
-
-QVariant rating(const PgnGame &game, const QString &tag)
-{
-    bool ok = false;
-    const int value = game.header(tag).toInt(&ok);
-    return ok && value > 0 ? QVariant(value) : QVariant(QMetaType(QMetaType::Int));
 }
 
 const QString kSchema[] = {
@@ -213,8 +198,6 @@ BuildStatus buildIndex(const QString &collectionPath, const QString &indexPath, 
     insertDamage.prepare(QStringLiteral("INSERT INTO damaged(game, white, black, move_number, move_text, reason, kept,"
                                         " kept_plies, message) VALUES(?,?,?,?,?,?,?,?,?)"));
 
-    static const QString tags[] = {QStringLiteral("Event"), QStringLiteral("Site"), QStringLiteral("Date"),
-                                   QStringLiteral("Round"), QStringLiteral("White"), QStringLiteral("Black")};
     const qint64 total = file.size();
     QElapsedTimer clock;
     clock.start();
@@ -249,10 +232,11 @@ BuildStatus buildIndex(const QString &collectionPath, const QString &indexPath, 
         return failed(db.lastError().text());
 
     const qsizetype margin = std::min(kBlockMargin, options.blockBytes / 2);
+    const int threads = options.threads > 0 ? options.threads
+                                            : std::clamp(QThread::idealThreadCount() / 2, 1, kMaxThreads);
     QByteArray block;
     qint64 blockBase = 0;  // file offset of block[0]
     bool atEnd = false;
-    PgnCollectionScanner::Item item;
     while (!atEnd) {
         if (options.cancel && options.cancel->load()) {
             db.rollback();
@@ -263,55 +247,49 @@ BuildStatus buildIndex(const QString &collectionPath, const QString &indexPath, 
             return failed(file.errorString());
         block += more;
         atEnd = more.isEmpty() || file.atEnd();
-        qsizetype consumed = 0;
-        PgnCollectionScanner scanner(block, 0, int(scanned));
-        while (scanner.next(item)) {
-            const qsizetype end = item.offset + item.length;
-            if (!atEnd && end >= block.size() - margin)
-                break;  // may be cut by the block: read again with the next one
-            consumed = end;
+        BlockScan scan = scanBlock(block, atEnd, margin, threads, options.segmentBytes);
+        for (IndexRow &r : scan.rows) {
             ++scanned;
-            const int plies = int(item.game.mainLine().size());
-            if (item.kept) {
+            if (r.kept) {
                 ++kept;
                 insertGame.addBindValue(kept);
-                insertGame.addBindValue(blockBase + item.offset);
-                insertGame.addBindValue(qint64(item.length));
-                for (const QString &tag : tags)
-                    insertGame.addBindValue(item.game.header(tag));
-                insertGame.addBindValue(item.game.result());
-                insertGame.addBindValue(rating(item.game, QStringLiteral("WhiteElo")));
-                insertGame.addBindValue(rating(item.game, QStringLiteral("BlackElo")));
-                insertGame.addBindValue(item.game.header(QStringLiteral("ECO")));
-                insertGame.addBindValue(plies);
-                insertGame.addBindValue(item.game.header(QStringLiteral("Termination")));
-                insertGame.addBindValue(item.game.header(QStringLiteral("TimeControl")));
-                insertGame.addBindValue(textHash(block.constData() + item.offset, item.length));
+                insertGame.addBindValue(blockBase + r.offset);
+                insertGame.addBindValue(r.length);
+                for (const QString &tag : r.tags)
+                    insertGame.addBindValue(tag);
+                insertGame.addBindValue(r.result);
+                insertGame.addBindValue(r.whiteElo);
+                insertGame.addBindValue(r.blackElo);
+                insertGame.addBindValue(r.eco);
+                insertGame.addBindValue(r.plies);
+                insertGame.addBindValue(r.termination);
+                insertGame.addBindValue(r.timeControl);
+                insertGame.addBindValue(r.hash);
                 if (!insertGame.exec())
                     return failed(insertGame.lastError().text());
             }
-            if (item.damaged) {
-                item.error.game = item.kept ? int(kept) : int(scanned);
-                insertDamage.addBindValue(item.error.game);
-                insertDamage.addBindValue(item.error.white);
-                insertDamage.addBindValue(item.error.black);
-                insertDamage.addBindValue(item.error.moveNumber);
-                insertDamage.addBindValue(item.error.moveText);
-                insertDamage.addBindValue(item.error.reason);
-                insertDamage.addBindValue(item.kept ? 1 : 0);
-                insertDamage.addBindValue(item.kept ? plies : 0);
-                insertDamage.addBindValue(item.error.message());
+            if (r.damaged) {
+                r.error.game = r.kept ? int(kept) : int(scanned);
+                insertDamage.addBindValue(r.error.game);
+                insertDamage.addBindValue(r.error.white);
+                insertDamage.addBindValue(r.error.black);
+                insertDamage.addBindValue(r.error.moveNumber);
+                insertDamage.addBindValue(r.error.moveText);
+                insertDamage.addBindValue(r.error.reason);
+                insertDamage.addBindValue(r.kept ? 1 : 0);
+                insertDamage.addBindValue(r.kept ? r.plies : 0);
+                insertDamage.addBindValue(r.error.message());
                 if (!insertDamage.exec())
                     return failed(insertDamage.lastError().text());
             }
             if (++uncommitted >= kGamesPerCommit && !commit())
                 return failed(db.lastError().text());
-            report(blockBase + end, false);
         }
+        report(blockBase + scan.consumed, false);
         if (atEnd)
             break;
-        block.remove(0, consumed);
-        blockBase += consumed;
+        block.remove(0, scan.consumed);
+        blockBase += scan.consumed;
     }
     if (options.cancel && options.cancel->load()) {
         db.rollback();
@@ -379,7 +357,7 @@ qint64 GameIndex::gameCount() const
     return q.value(0).toLongLong();
 }
 
-std::optional<QByteArray> GameIndex::gameText(qint64 id, QString *error) const
+std::optional<QByteArray> GameIndex::_read(qint64 id, int before, int *taken, QString *error) const
 {
     const auto failed = [&](const QString &text) -> std::optional<QByteArray> {
         if (error)
@@ -393,30 +371,46 @@ std::optional<QByteArray> GameIndex::gameText(qint64 id, QString *error) const
     q.addBindValue(id);
     if (!q.exec() || !q.next())
         return failed(QStringLiteral("no game %1 in the index").arg(id));
-    const qint64 offset = q.value(0).toLongLong(), length = q.value(1).toLongLong();
+    const qint64 length = q.value(1).toLongLong();
+    qint64 offset = q.value(0).toLongLong();
     QFile file(m_collection);
     if (!file.open(QIODevice::ReadOnly))
         return failed(file.errorString());
-    if (offset < 0 || length < 0 || offset + length > file.size() || !file.seek(offset))
+    if (offset < 0 || length < 0 || offset + length > file.size())
         return failed(QStringLiteral("the collection changed since it was indexed"));
-    QByteArray text = file.read(length);
-    if (text.size() != length)
+    const qint64 extra = std::min<qint64>(before, offset);
+    offset -= extra;
+    if (taken)
+        *taken = int(extra);
+    if (!file.seek(offset))
+        return failed(file.errorString());
+    QByteArray text = file.read(length + extra);
+    if (text.size() != length + extra)
         return failed(file.errorString());
     return text;
 }
 
+std::optional<QByteArray> GameIndex::gameText(qint64 id, QString *error) const
+{
+    return _read(id, 0, nullptr, error);
+}
+
 std::optional<PgnGame> GameIndex::readGame(qint64 id, QString *error) const
 {
-    const std::optional<QByteArray> text = gameText(id, error);
+    // With the byte before the game, the reading starts as it did within the file (a
+    // line start, and no byte-order mark but at the file's start).
+    int before = 0;
+    const std::optional<QByteArray> text = _read(id, 1, &before, error);
     if (!text)
         return std::nullopt;
-    PgnReadResult read = pgn::readCollection(*text);
-    if (read.games.empty()) {
+    PgnCollectionScanner scanner(*text, before);
+    PgnCollectionScanner::Item item;
+    if (!scanner.next(item) || !item.kept) {
         if (error)
             *error = QStringLiteral("game %1 could not be read again: the collection changed since it was indexed").arg(id);
         return std::nullopt;
     }
-    return std::move(read.games.front());
+    return std::move(item.game);
 }
 
 std::vector<DamagedGame> GameIndex::damagedGames() const

@@ -6,8 +6,8 @@
 // index names the size and modification time of the file it was built from, and is
 // built again when they change.
 //
-// Building streams the file in blocks on the caller's thread (a worker); every
-// connection belongs to the thread that opened it.
+// Building streams the file in blocks on the caller's thread (a worker), with a few
+// threads reading each block; every connection belongs to the thread that opened it.
 
 #include "persistence/pgnreader.h"
 
@@ -55,6 +55,10 @@ struct BuildOptions {
     const std::atomic_bool *cancel = nullptr;
     int progressIntervalMs = 100;
     qsizetype blockBytes = 8 << 20;
+    // Threads reading a block (0: half the cores, at most four) and the least bytes
+    // each reads.
+    int threads = 0;
+    qsizetype segmentBytes = 512 << 10;
 };
 
 enum class BuildStatus { Done, Cancelled, Failed };
@@ -85,6 +89,8 @@ public:
     std::vector<DamagedGame> damagedGames() const;
 
 private:
+    // The game's bytes with up to before bytes in front of them (*taken of them).
+    std::optional<QByteArray> _read(qint64 id, int before, int *taken, QString *error) const;
     QString m_collection, m_index, m_connection;
 };
 

@@ -80,10 +80,13 @@ QByteArray searchCollection()
     return text;
 }
 
-BuildStatus build(const QString &pgn, const QString &index, qsizetype blockBytes = 8 << 20, QString *error = nullptr)
+BuildStatus build(const QString &pgn, const QString &index, qsizetype blockBytes = 8 << 20, QString *error = nullptr,
+                  int threads = 0, qsizetype segmentBytes = 512 << 10)
 {
     BuildOptions o;
     o.blockBytes = blockBytes;
+    o.threads = threads;
+    o.segmentBytes = segmentBytes;
     QString why;
     const BuildStatus s = buildIndex(pgn, index, o, &why);
     if (error)
@@ -100,22 +103,42 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("blockBytes");
+        QTest::addColumn<int>("threads");
+        QTest::addColumn<int>("segmentBytes");
         const QStringList files = QDir(sampleDir()).entryList({QStringLiteral("*.pgn")}, QDir::Files, QDir::Name);
         QVERIFY(files.size() >= 20);
-        for (const QString &f : files) {
-            // Small blocks cut games at every place; large ones hold the file at once.
-            for (int block : {700, 8 << 20})
-                QTest::addRow("%s/%d", qPrintable(f), block) << QDir(sampleDir()).filePath(f) << block;
+        // And all of them in one file, where pieces start in every kind of game.
+        static QTemporaryDir joined;
+        QByteArray all;
+        for (const QString &f : files)
+            all += readAll(QDir(sampleDir()).filePath(f)) + "\n\n";
+        writeFile(joined.filePath(QStringLiteral("all-samples.pgn")), all);
+        QStringList paths;
+        for (const QString &f : files)
+            paths << QDir(sampleDir()).filePath(f);
+        paths << joined.filePath(QStringLiteral("all-samples.pgn"));
+        for (const QString &path : paths) {
+            const QString f = QFileInfo(path).fileName();
+            // Small blocks cut games at every place, large ones hold the file at once; many
+            // small pieces per block start threads at every game (and inside some).
+            struct Reading {
+                int block, threads, segment;
+            };
+            for (const Reading r : {Reading{700, 1, 1 << 20}, Reading{3000, 4, 150}, Reading{8 << 20, 4, 400}})
+                QTest::addRow("%s/%d/%d", qPrintable(f), r.block, r.threads)
+                    << path << r.block << r.threads << r.segment;
         }
     }
     void indexAndOnDemandReadingAgreeWithAFullRead()
     {
         QFETCH(QString, path);
         QFETCH(int, blockBytes);
+        QFETCH(int, threads);
+        QFETCH(int, segmentBytes);
         QTemporaryDir dir;
         const QString index = indexPathFor(path, dir.path());
         QString error;
-        QCOMPARE(build(path, index, blockBytes, &error), BuildStatus::Done);
+        QCOMPARE(build(path, index, blockBytes, &error, threads, segmentBytes), BuildStatus::Done);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QVERIFY(isIndexCurrent(path, index));
 
