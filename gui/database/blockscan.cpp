@@ -50,6 +50,13 @@ IndexRow makeRow(const PgnCollectionScanner::Item &item, const QByteArray &block
     r.termination = item.game.header(termination);
     r.timeControl = item.game.header(timeControl);
     r.hash = textHash(block.constData() + item.offset, item.length);
+    std::vector<ChessMove> moves;
+    moves.reserve(std::min<size_t>(size_t(r.plies), kExplorerPlies));
+    for (const PgnNode *node = item.game.root()->mainContinuation(); node && moves.size() < size_t(kExplorerPlies);
+         node = node->mainContinuation())
+        moves.push_back(node->move);
+    addGamePositions(item.game.startBoard(), moves, 0,
+                     positionInfo(r.result, r.whiteElo.toInt(), r.blackElo.toInt()), r.positions);
     return r;
 }
 

@@ -7,6 +7,7 @@
 // block from its first byte gives, in order.
 
 #include "persistence/pgnreader.h"
+#include "positionindex.h"
 
 #include <QByteArray>
 #include <QString>
@@ -26,6 +27,7 @@ struct IndexRow {
     bool kept = false;
     bool damaged = false;
     PgnReadError error;
+    std::vector<PositionRecord> positions;  // of a kept game, its number not yet set
 };
 
 struct BlockScan {

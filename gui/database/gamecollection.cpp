@@ -96,6 +96,20 @@ std::vector<DamagedGame> GameCollection::damagedGames() const
     return m_index ? m_index->damagedGames() : std::vector<DamagedGame>();
 }
 
+const PositionIndex *GameCollection::positions()
+{
+    if (m_positions)
+        return m_positions.get();
+    if (m_state != State::Ready || !isIndexCurrent(m_collection, m_indexPath))
+        return nullptr;
+    auto index = std::make_unique<PositionIndex>(positionIndexPath(m_indexPath));
+    QString error;
+    if (!index->open(&error))
+        return nullptr;
+    m_positions = std::move(index);
+    return m_positions.get();
+}
+
 void GameCollection::cancelImport()
 {
     if (m_job)

@@ -7,6 +7,7 @@
 #include "gameindex.h"
 #include "gameindexjob.h"
 #include "gametablemodel.h"
+#include "positionindex.h"
 
 #include <QObject>
 
@@ -34,6 +35,8 @@ public:
     qint64 gameCount() const { return m_count; }
     std::optional<PgnGame> readGame(qint64 id, QString *error) const;
     std::vector<DamagedGame> damagedGames() const;
+    // The opening explorer's index once the import is complete, or null.
+    const PositionIndex *positions();
     IndexProgress progress() const { return m_job ? m_job->lastProgress() : IndexProgress(); }
     void cancelImport();
     // Waits for the worker (tests and tools); true when the import ended.
@@ -50,6 +53,7 @@ private:
     std::unique_ptr<GameIndex> m_index;
     GameTableModel *m_model = nullptr;
     GameIndexJob *m_job = nullptr;
+    std::unique_ptr<PositionIndex> m_positions;
     State m_state = State::Closed;
     qint64 m_count = 0;
 };

@@ -15,18 +15,19 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <future>
 
 namespace gamedb {
 
 namespace {
 
 // Raised when the layout of the tables changes: older indexes are built again.
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 // A game is taken from a block only when it ends this far before the block's end, so a
 // game cut by the block is read again with the next one.
 constexpr qsizetype kBlockMargin = 64 * 1024;
 constexpr int kGamesPerCommit = 4000;
-constexpr int kMaxThreads = 4;
+constexpr int kMaxThreads = 6;
 
 QString newConnectionName()
 {
@@ -113,7 +114,7 @@ QString fileStamp(const QFileInfo &info)
 
 void removeIndexFiles(const QString &indexPath)
 {
-    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+    for (const char *suffix : {"", "-wal", "-shm", "-journal", ".positions"})
         QFile::remove(indexPath + QLatin1String(suffix));
 }
 
@@ -132,7 +133,7 @@ QString indexPathFor(const QString &collectionPath, const QString &folder)
 bool isIndexCurrent(const QString &collectionPath, const QString &indexPath)
 {
     const QFileInfo info(collectionPath);
-    if (!info.exists() || !QFileInfo::exists(indexPath))
+    if (!info.exists() || !QFileInfo::exists(indexPath) || !QFileInfo::exists(positionIndexPath(indexPath)))
         return false;
     Connection c(indexPath);
     QSqlDatabase db = c.db();
@@ -234,20 +235,45 @@ BuildStatus buildIndex(const QString &collectionPath, const QString &indexPath, 
     const qsizetype margin = std::min(kBlockMargin, options.blockBytes / 2);
     const int threads = options.threads > 0 ? options.threads
                                             : std::clamp(QThread::idealThreadCount() / 2, 1, kMaxThreads);
+    PositionIndexWriter positions(positionIndexPath(indexPath));
+    // One block is read into rows while the rows of the one before go into the tables.
+    struct Pending {
+        qint64 base = 0;  // file offset of the block's first byte
+        bool atEnd = false;
+        std::future<BlockScan> scan;
+    };
     QByteArray block;
-    qint64 blockBase = 0;  // file offset of block[0]
-    bool atEnd = false;
-    while (!atEnd) {
+    const auto startScan = [&](QByteArray bytes, qint64 base) -> std::optional<Pending> {
+        const QByteArray more = file.read(options.blockBytes);
+        if (file.error() != QFileDevice::NoError)
+            return std::nullopt;
+        bytes += more;
+        Pending p;
+        p.base = base;
+        p.atEnd = more.isEmpty() || file.atEnd();
+        block = bytes;
+        p.scan = std::async(std::launch::async, [bytes, atEnd = p.atEnd, margin, threads, &options] {
+            return scanBlock(bytes, atEnd, margin, threads, options.segmentBytes);
+        });
+        return p;
+    };
+    std::optional<Pending> pending = startScan(QByteArray(), 0);
+    if (!pending)
+        return failed(file.errorString());
+    for (;;) {
         if (options.cancel && options.cancel->load()) {
             db.rollback();
             return BuildStatus::Cancelled;
         }
-        const QByteArray more = file.read(options.blockBytes);
-        if (file.error() != QFileDevice::NoError)
-            return failed(file.errorString());
-        block += more;
-        atEnd = more.isEmpty() || file.atEnd();
-        BlockScan scan = scanBlock(block, atEnd, margin, threads, options.segmentBytes);
+        BlockScan scan = pending->scan.get();
+        const qint64 blockBase = pending->base;
+        const bool atEnd = pending->atEnd;
+        pending.reset();
+        if (!atEnd) {
+            pending = startScan(block.mid(scan.consumed), blockBase + scan.consumed);
+            if (!pending)
+                return failed(file.errorString());
+        }
         for (IndexRow &r : scan.rows) {
             ++scanned;
             if (r.kept) {
@@ -267,6 +293,9 @@ BuildStatus buildIndex(const QString &collectionPath, const QString &indexPath, 
                 insertGame.addBindValue(r.hash);
                 if (!insertGame.exec())
                     return failed(insertGame.lastError().text());
+                for (PositionRecord &p : r.positions)
+                    p.game = std::uint32_t(kept);
+                positions.add(r.positions);
             }
             if (r.damaged) {
                 r.error.game = r.kept ? int(kept) : int(scanned);
@@ -286,10 +315,8 @@ BuildStatus buildIndex(const QString &collectionPath, const QString &indexPath, 
                 return failed(db.lastError().text());
         }
         report(blockBase + scan.consumed, false);
-        if (atEnd)
+        if (!pending)
             break;
-        block.remove(0, scan.consumed);
-        blockBase += scan.consumed;
     }
     if (options.cancel && options.cancel->load()) {
         db.rollback();
@@ -298,6 +325,8 @@ BuildStatus buildIndex(const QString &collectionPath, const QString &indexPath, 
     for (const QString &sql : kSearchIndexes)
         if (!exec(db, sql, &why))
             return failed(why);
+    if (!positions.finish(&why))
+        return failed(why);
     if (!setMeta(db, QStringLiteral("complete"), QStringLiteral("1"), &why))
         return failed(why);
     if (!db.commit())

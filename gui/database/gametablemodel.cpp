@@ -62,9 +62,37 @@ void GameTableModel::setHeaders(const QStringList &headers)
     emit headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
 }
 
+void GameTableModel::setGameIds(const std::vector<qint64> &ids)
+{
+    m_only = true;
+    m_onlyIds = ids;
+    if (!m_connection.isEmpty()) {
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS chosen(id INTEGER PRIMARY KEY)"));
+        q.exec(QStringLiteral("DELETE FROM chosen"));
+        db.transaction();
+        QSqlQuery insert(db);
+        insert.prepare(QStringLiteral("INSERT OR IGNORE INTO chosen(id) VALUES(?)"));
+        for (qint64 id : ids) {
+            insert.addBindValue(id);
+            insert.exec();
+        }
+        db.commit();
+    }
+    _reload();
+}
+
+void GameTableModel::clearGameIds()
+{
+    m_only = false;
+    m_onlyIds.clear();
+    _reload();
+}
+
 bool GameTableModel::_identity() const
 {
-    return m_filter.isEmpty() && m_sortColumn == Number;
+    return m_filter.isEmpty() && m_sortColumn == Number && !m_only;
 }
 
 qint64 GameTableModel::_count() const
@@ -99,8 +127,12 @@ void GameTableModel::_reload()
     const QString where = whereClause(m_filter, &values);
     const QString direction = m_order == Qt::AscendingOrder ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
     QString sql = QStringLiteral("SELECT id FROM games");
-    if (!where.isEmpty())
-        sql += QStringLiteral(" WHERE ") + where;
+    QString condition = where;
+    if (m_only)
+        condition = (where.isEmpty() ? QString() : where + QStringLiteral(" AND "))
+                  + QStringLiteral("id IN (SELECT id FROM temp.chosen)");
+    if (!condition.isEmpty())
+        sql += QStringLiteral(" WHERE ") + condition;
     sql += QStringLiteral(" ORDER BY ") + QString::fromLatin1(kColumns[m_sortColumn]) + direction;
     if (m_sortColumn != Number)
         sql += QStringLiteral(", id") + direction;

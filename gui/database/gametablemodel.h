@@ -27,6 +27,11 @@ public:
     void setConnection(const QString &connectionName);
     void setFilter(const GameFilter &filter);
     GameFilter filter() const { return m_filter; }
+    // Only these games (the explorer's list of a move), still filtered and sorted; none:
+    // every game.
+    void setGameIds(const std::vector<qint64> &ids);
+    void clearGameIds();
+    bool hasGameIds() const { return m_only; }
     // Reads the rows again (more games were indexed meanwhile): new games of the
     // collection's order are appended, a sorted or filtered list is read again.
     void refresh();
@@ -60,6 +65,8 @@ private:
     GameFilter m_filter;
     int m_sortColumn = Number;
     Qt::SortOrder m_order = Qt::AscendingOrder;
+    bool m_only = false;
+    std::vector<qint64> m_onlyIds;
     std::vector<qint32> m_ids;  // the rows' ids, unless the list is the collection's order
     qint64 m_rows = 0;
     QStringList m_headers;

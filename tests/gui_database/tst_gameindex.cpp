@@ -8,6 +8,7 @@
 #include "database/gameindex.h"
 #include "database/gameindexjob.h"
 #include "database/gametablemodel.h"
+#include "database/positionindex.h"
 #include "persistence/pgnreader.h"
 #include "persistence/pgnwriter.h"
 
@@ -18,6 +19,9 @@
 #include <QTest>
 
 #include <functional>
+#include <map>
+
+#include <QSet>
 
 using namespace gamedb;
 
@@ -170,6 +174,110 @@ private slots:
             QCOMPARE(model.index(r, GameTableModel::White).data().toString(), g.header(QStringLiteral("White")));
             QCOMPARE(model.index(r, GameTableModel::Result).data().toString(), g.result());
             QCOMPARE(model.index(r, GameTableModel::Moves).data().toInt(), int(g.mainLine().size() + 1) / 2);
+        }
+    }
+
+    void explorerCountsWhatAFullScanCounts_data()
+    {
+        QTest::addColumn<int>("runRecords");
+        QTest::newRow("one run") << (1 << 22);
+        QTest::newRow("merged runs") << 97;  // many small sorted runs merged at the end
+    }
+    void explorerCountsWhatAFullScanCounts()
+    {
+        QFETCH(int, runRecords);
+        QTemporaryDir dir;
+        QByteArray all;
+        for (const QString &f : QDir(sampleDir()).entryList({QStringLiteral("*.pgn")}, QDir::Files, QDir::Name))
+            all += readAll(QDir(sampleDir()).filePath(f)) + "\n\n";
+        all += searchCollection();
+        const QString path = dir.filePath(QStringLiteral("all.pgn"));
+        writeFile(path, all);
+        const PgnReadResult full = pgn::readCollection(all);
+
+        // The index of the explorer, written with the given run size from the full read.
+        const QString file = dir.filePath(QStringLiteral("positions"));
+        {
+            PositionIndexWriter writer(file, size_t(runRecords));
+            for (size_t i = 0; i < full.games.size(); ++i) {
+                const PgnGame &g = full.games[i];
+                std::vector<ChessMove> moves;
+                for (const PgnNode *n : g.mainLine())
+                    moves.push_back(n->move);
+                std::vector<PositionRecord> records;
+                addGamePositions(g.startBoard(), moves, std::uint32_t(i + 1),
+                                 positionInfo(g.result(), g.header(QStringLiteral("WhiteElo")).toInt(),
+                                              g.header(QStringLiteral("BlackElo")).toInt()),
+                                 records);
+                writer.add(records);
+            }
+            QString error;
+            QVERIFY2(writer.finish(&error), qPrintable(error));
+        }
+        // The one the import builds beside the collection's index.
+        const QString index = indexPathFor(path, dir.path());
+        QCOMPARE(build(path, index, 5000, nullptr, 3, 600), BuildStatus::Done);
+
+        // A full scan: per position and move, the games, outcomes and ratings.
+        struct Tally {
+            QSet<qint64> games;
+            qint64 white = 0, draws = 0, black = 0, rated = 0;
+            double ratingSum = 0;
+        };
+        std::map<std::uint64_t, std::map<ChessMove, Tally>> scan;
+        for (size_t i = 0; i < full.games.size(); ++i) {
+            const PgnGame &g = full.games[i];
+            ChessBoard board = g.startBoard();
+            const std::vector<PgnNode *> line = g.mainLine();
+            const int w = g.header(QStringLiteral("WhiteElo")).toInt(), b = g.header(QStringLiteral("BlackElo")).toInt();
+            const int rating = w > 0 && b > 0 ? (w + b) / 2 : std::max(w, b);
+            for (size_t ply = 0; ply < line.size() && ply < size_t(kExplorerPlies); ++ply) {
+                Tally &t = scan[board.position().key()][line[ply]->move];
+                if (!t.games.contains(qint64(i + 1))) {
+                    t.games.insert(qint64(i + 1));
+                    t.white += g.result() == QStringLiteral("1-0");
+                    t.draws += g.result() == QStringLiteral("1/2-1/2");
+                    t.black += g.result() == QStringLiteral("0-1");
+                    if (rating > 0) {
+                        ++t.rated;
+                        t.ratingSum += rating;
+                    }
+                }
+                QVERIFY(board.push(line[ply]->move));
+            }
+        }
+        QVERIFY(scan.size() > 1000);
+        for (const QString &which : {file, positionIndexPath(index)}) {
+            PositionIndex explorer(which);
+            QString error;
+            QVERIFY2(explorer.open(&error), qPrintable(error));
+            for (const auto &[key, moves] : scan) {
+                const std::vector<ExplorerMove> shown = explorer.moves(key);
+                QCOMPARE(shown.size(), moves.size());
+                for (size_t i = 0; i < shown.size(); ++i) {
+                    if (i > 0)
+                        QVERIFY(shown[i - 1].games >= shown[i].games);  // most played first
+                    const Tally &t = moves.at(shown[i].move);
+                    QCOMPARE(shown[i].games, qint64(t.games.size()));
+                    QCOMPARE(shown[i].whiteWins, t.white);
+                    QCOMPARE(shown[i].draws, t.draws);
+                    QCOMPARE(shown[i].blackWins, t.black);
+                    QCOMPARE(shown[i].ratedGames, t.rated);
+                    if (t.rated)
+                        QVERIFY(qAbs(shown[i].averageRating - t.ratingSum / double(t.rated)) < 1e-6);
+                    std::vector<qint64> listed = explorer.games(key, shown[i].move);
+                    QList<qint64> expected = t.games.values();
+                    std::sort(expected.begin(), expected.end());
+                    QCOMPARE(QList<qint64>(listed.begin(), listed.end()), expected);
+                }
+            }
+            // The start position, and after 1.e4 e5 2.Nf3, by name.
+            ChessBoard start;
+            QVERIFY(explorer.moves(start.position().key()).size() >= 3);
+            for (const char *m : {"e4", "e5", "Nf3"})
+                QVERIFY(start.pushSan(QString::fromLatin1(m)));
+            QVERIFY(!explorer.moves(start.position().key()).empty());
+            QVERIFY(explorer.moves(0x1234567ull).empty());  // a position no game reached
         }
     }
 

@@ -2,11 +2,13 @@
 //   index            builds the index anew; prints games, seconds, games/s and peak memory
 //   reopen           opens the indexed collection again; prints the time to its list
 //   search PLAYER    the player search (either colour); prints matches and milliseconds
+//   explore [SAN...] the explorer's moves after the moves given (none: the start)
 //   view [PLAYER] [--shot FILE] [--damaged FILE]
 //                    the collection window over the file as the program opens it:
 //                    time until its first rows show, the import's end, memory with the
 //                    whole collection open, and pictures of it
 // Every figure goes to standard output, one "name: value" line each.
+#include "database/explorermodel.h"
 #include "database/gamecollection.h"
 #include "database/gameindex.h"
 #include "widgets/gamelistwindows.h"
@@ -110,6 +112,45 @@ int search(const QString &pgn, const QString &folder, const QString &player)
     return 0;
 }
 
+int explore(const QString &pgn, const QString &folder, const QStringList &moves)
+{
+    gamedb::GameCollection c(pgn, folder);
+    QString error;
+    if (!c.open(&error) || c.state() != gamedb::GameCollection::State::Ready) {
+        out(QStringLiteral("error: ") + error);
+        return 1;
+    }
+    QElapsedTimer t;
+    t.start();
+    const gamedb::PositionIndex *index = c.positions();
+    if (!index) {
+        out(QStringLiteral("error: no position index"));
+        return 1;
+    }
+    const double openMs = t.nsecsElapsed() / 1e6;
+    ChessBoard board;
+    for (const QString &m : moves)
+        if (!board.pushSan(m)) {
+            out(QStringLiteral("error: not a move here: ") + m);
+            return 1;
+        }
+    t.restart();
+    gamedb::ExplorerModel model;
+    model.setIndex(index);
+    model.setBoard(board);
+    const double queryMs = t.nsecsElapsed() / 1e6;
+    out(QStringLiteral("explorer_open_ms: %1").arg(openMs, 0, 'f', 1));
+    out(QStringLiteral("explorer_query_ms: %1").arg(queryMs, 0, 'f', 1));
+    out(QStringLiteral("explorer_games: %1").arg(model.totalGames()));
+    for (int r = 0; r < std::min(model.rowCount(), 5); ++r) {
+        QStringList cells;
+        for (int col = 0; col < gamedb::ExplorerModel::ColumnCount; ++col)
+            cells << model.index(r, col).data().toString();
+        out(QStringLiteral("move: ") + cells.join(QLatin1Char(' ')));
+    }
+    return 0;
+}
+
 int view(int argc, char **argv, const QString &pgn, const QString &folder)
 {
     QElapsedTimer clock;
@@ -201,6 +242,12 @@ int main(int argc, char **argv)
         return index(pgn, folder);
     if (command == QLatin1String("reopen"))
         return reopen(pgn, folder);
+    if (command == QLatin1String("explore")) {
+        QStringList moves;
+        for (int i = 4; i < argc; ++i)
+            moves << QString::fromLocal8Bit(argv[i]);
+        return explore(pgn, folder, moves);
+    }
     if (command == QLatin1String("search") && argc > 4)
         return search(pgn, folder, QString::fromLocal8Bit(argv[4]));
     return usage();
