@@ -1,6 +1,7 @@
 #include "gamefilesservices.h"
 
 #include "analysis/reviewlogic.h"
+#include "database/explorermodel.h"
 #include "database/gamecollection.h"
 #include "boardwidget.h"
 #include "game/boardmodel.h"
@@ -791,6 +792,8 @@ void GameFilesServices::_show_external_pgn_picker(gamedb::GameCollection *collec
                             m_ctx.log(QStringLiteral(" [PGN] ") + filename + QStringLiteral(": ") + d.message);
                 });
     }
+    connect(dialog, &PgnCollectionDialog::explorerRequested, this,
+            [this, dialog, collection] { _open_explorer(dialog, collection); });
     connect(dialog, &PgnCollectionDialog::chosen, this, [this, collection, filename](qint64 id, int ply) {
         QString error;
         const std::optional<PgnGame> game = collection->readGame(id, &error);
@@ -804,6 +807,40 @@ void GameFilesServices::_show_external_pgn_picker(gamedb::GameCollection *collec
             m_browser->select(line[size_t(std::min<int>(ply, int(line.size())) - 1)]);
     });
     _show_dialog(dialog);
+}
+
+void GameFilesServices::_open_explorer(PgnCollectionDialog *dialog, gamedb::GameCollection *collection)
+{
+    const gamedb::PositionIndex *positions = collection->positions();
+    if (!positions) {
+        _talk(T("db_explorer_unavailable"));
+        return;
+    }
+    auto *model = new gamedb::ExplorerModel(collection);
+    model->setIndex(positions);
+    model->setBoard(ChessBoard());
+    auto *explorer = new OpeningExplorerDialog(model, dialog);
+    explorer->setAttribute(Qt::WA_DeleteOnClose);
+    connect(explorer, &QObject::destroyed, model, &QObject::deleteLater);
+    // A move played in the explorer is shown on the board as a study of its line.
+    connect(explorer, &OpeningExplorerDialog::moved, this, [this, model] {
+        PgnGame line;
+        const ChessBoard &board = model->board();
+        PgnNode *node = line.root();
+        for (ChessMove m : board.moveStack())
+            node = node->addVariation(m);
+        line.setHeader(QStringLiteral("Event"), T("db_explorer"));
+        _load_external_pgn_game(line, T("db_explorer"), T("white"), T("black"), QString(), false);
+        const std::vector<PgnNode *> main = m_browser->game().mainLine();
+        if (!main.empty())
+            m_browser->select(main.back());
+    });
+    connect(explorer, &OpeningExplorerDialog::listGames, dialog,
+            [dialog](const std::vector<qint64> &ids, const QString &what) { dialog->showOnly(ids, what); });
+    if (m_ctx.prepareDialog)
+        m_ctx.prepareDialog(explorer);
+    m_lastExplorer = explorer;
+    explorer->show();
 }
 
 void GameFilesServices::_load_external_pgn_game(const PgnGame &game, const QString &filename,

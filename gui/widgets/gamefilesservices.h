@@ -101,6 +101,8 @@ public:
 
     // The window opened last (preview, collection, comment, archive), for tests.
     QDialog *lastDialog() const { return m_lastDialog; }
+    // The opening explorer opened last from a collection window, for tests.
+    QDialog *lastExplorer() const { return m_lastExplorer; }
     // Called when a game is taken as the loaded PGN game (the review feature listens).
     std::function<void(const PgnGame &)> onPgnGameLoaded;
     // The live-analysis records of the moves played (ply -> record), written into saved PGN
@@ -150,6 +152,7 @@ private:
                                  const QString &blackDefault, const QString &eloDefault, bool restoreBadges);
     void _show_external_pgn_picker(gamedb::GameCollection *collection, const QString &filename);
     QString _index_folder() const;
+    void _open_explorer(PgnCollectionDialog *dialog, gamedb::GameCollection *collection);
     bool _browsable();
     void _update_playback_control();
     void _update_lock_button();
@@ -170,4 +173,5 @@ private:
     QLabel *m_opening = nullptr;
     const PgnNode *m_lastShown = nullptr;
     QPointer<QDialog> m_lastDialog;
+    QPointer<QDialog> m_lastExplorer;
 };

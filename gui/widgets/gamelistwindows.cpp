@@ -1,5 +1,6 @@
 #include "gamelistwindows.h"
 
+#include "database/explorermodel.h"
 #include "database/gametablemodel.h"
 #include "gamefilesdialogs.h"
 #include "themepainter.h"
@@ -16,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTimer>
@@ -245,6 +247,11 @@ PgnCollectionDialog::PgnCollectionDialog(const QString &heading, gamedb::GameTab
     m_move->setAccessibleName(T("db_open_at_move"));
     row->addWidget(m_move);
     row->addStretch();
+    m_explorer = button(T("db_explorer"), this);
+    m_showAll = button(T("db_show_all"), this);
+    m_showAll->hide();
+    row->addWidget(m_explorer);
+    row->addWidget(m_showAll);
     auto *open = button(T("db_open_game"), this);
     auto *cancel = button(T("cancel"), this);
     row->addWidget(open);
@@ -262,6 +269,12 @@ PgnCollectionDialog::PgnCollectionDialog(const QString &heading, gamedb::GameTab
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_cancelImport, &QPushButton::clicked, this, &PgnCollectionDialog::cancelImport);
     connect(m_damagedButton, &QPushButton::clicked, this, &PgnCollectionDialog::showDamagedReport);
+    connect(m_explorer, &QPushButton::clicked, this, &PgnCollectionDialog::explorerRequested);
+    connect(m_showAll, &QPushButton::clicked, this, [this] {
+        m_model->clearGameIds();
+        m_showAll->hide();
+        updateCount(m_total);
+    });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         if (!m_view->currentIndex().isValid() && m_model->rowCount() > 0)
             m_view->selectRow(0);
@@ -399,4 +412,105 @@ void PgnCollectionDialog::showDamagedReport()
     }
     m_report->show();
     m_report->raise();
+}
+
+void PgnCollectionDialog::showOnly(const std::vector<qint64> &ids, const QString &what)
+{
+    m_model->setGameIds(ids);
+    m_showAll->setVisible(true);
+    m_showAll->setToolTip(what);
+    if (m_model->rowCount() > 0)
+        m_view->selectRow(0);
+    updateCount(m_total);
+}
+
+// ---------------------------------------------------------------- explorer
+
+OpeningExplorerDialog::OpeningExplorerDialog(gamedb::ExplorerModel *model, QWidget *parent)
+    : QDialog(parent), m_model(model)
+{
+    setObjectName(QStringLiteral("openingExplorer"));
+    setWindowTitle(T("db_explorer"));
+    resize(560, 520);
+    setMinimumSize(420, 320);
+    ThemePainter::panel(this, QStringLiteral("#1a1a2e"));
+    auto *v = new QVBoxLayout(this);
+    m_line = caption(QString(), this);
+    m_line->setWordWrap(true);
+    ThemePainter::label(m_line, QStringLiteral("#ffffff"), 12, true);
+    v->addWidget(m_line);
+    m_model->setHeaders({T("db_explorer_move"), T("db_explorer_games"), T("db_explorer_white"), T("db_explorer_draw"),
+                         T("db_explorer_black"), T("db_col_elo")});
+    m_view = new QTableView(this);
+    m_view->setModel(m_model);
+    m_view->setAccessibleName(T("db_explorer"));
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_view->verticalHeader()->hide();
+    m_view->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    m_view->setToolTip(T("db_explorer_hint"));
+    m_view->setStyleSheet(QStringLiteral(
+        "QTableView { background:#0d0d1a; color:#ffffff; gridline-color:#2a2a4e;"
+        " selection-background-color:#e94560; selection-color:#ffffff; }"
+        "QHeaderView::section { background:#2a2a4e; color:#ffffff; padding:3px; border:none; }"));
+    m_view->setProperty("zelNoTheme", true);
+    v->addWidget(m_view, 1);
+    m_total = caption(QString(), this);
+    v->addWidget(m_total);
+    auto *row = new QHBoxLayout;
+    auto *backButton = button(T("db_explorer_back"), this);
+    auto *close = button(T("ok"), this);
+    row->addWidget(backButton);
+    row->addStretch();
+    row->addWidget(close);
+    v->addLayout(row);
+    // A click plays or lists; Enter does it for the current cell.
+    connect(m_view, &QTableView::clicked, this, [this](const QModelIndex &i) { activate(i.row(), i.column()); });
+    for (const QKeySequence &key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+        auto *enter = new QShortcut(key, m_view, nullptr, nullptr, Qt::WidgetShortcut);
+        connect(enter, &QShortcut::activated, this, [this] {
+            const QModelIndex i = m_view->currentIndex();
+            activate(i.row(), i.column());
+        });
+    }
+    auto *backKey = new QShortcut(QKeySequence(Qt::Key_Backspace), m_view, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(backKey, &QShortcut::activated, this, &OpeningExplorerDialog::back);
+    connect(backButton, &QPushButton::clicked, this, &OpeningExplorerDialog::back);
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_model, &gamedb::ExplorerModel::positionChanged, this, &OpeningExplorerDialog::_update);
+    _update();
+}
+
+void OpeningExplorerDialog::activate(int row, int column)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    if (column == gamedb::ExplorerModel::Games) {
+        QStringList line = m_model->line();
+        line << m_model->index(row, gamedb::ExplorerModel::Move).data().toString();
+        emit listGames(m_model->gamesAt(row), line.join(QLatin1Char(' ')));
+        return;
+    }
+    if (m_model->play(row))
+        emit moved();
+}
+
+void OpeningExplorerDialog::back()
+{
+    if (m_model->back())
+        emit moved();
+}
+
+void OpeningExplorerDialog::_update()
+{
+    const QStringList line = m_model->line();
+    QString text;
+    for (int i = 0; i < line.size(); ++i)
+        text += (i % 2 == 0 ? QString::number(i / 2 + 1) + QStringLiteral(". ") : QString()) + line[i] + QLatin1Char(' ');
+    m_line->setText(line.isEmpty() ? T("db_explorer_start") : text.trimmed());
+    m_total->setText(T("db_count", {{"count", QLocale().toString(m_model->totalGames())}}));
+    if (m_model->rowCount() > 0)
+        m_view->selectRow(0);
 }

@@ -19,6 +19,7 @@ class QSpinBox;
 class QTableView;
 
 namespace gamedb {
+class ExplorerModel;
 class GameTableModel;
 }
 
@@ -63,9 +64,14 @@ public:
     // The count under the table ("n of m games").
     void updateCount(qint64 total);
     QLabel *countLabel() const { return m_count; }
+    QPushButton *explorerButton() const { return m_explorer; }
+    QPushButton *showAllButton() const { return m_showAll; }
+    // Shows only these games (a move's games in the explorer) until "show all".
+    void showOnly(const std::vector<qint64> &ids, const QString &what);
 signals:
     void chosen(qint64 gameId, int ply);
     void cancelImport();
+    void explorerRequested();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -78,11 +84,34 @@ private:
     QSpinBox *m_move = nullptr;
     QProgressBar *m_progress = nullptr;
     QLabel *m_status = nullptr, *m_count = nullptr;
-    QPushButton *m_cancelImport = nullptr, *m_damagedButton = nullptr;
+    QPushButton *m_cancelImport = nullptr, *m_damagedButton = nullptr, *m_explorer = nullptr, *m_showAll = nullptr;
     std::vector<gamedb::DamagedGame> m_damaged;
     QDialog *m_report = nullptr;
     qint64 m_total = 0;
     bool m_done = false;
+};
+
+// The opening explorer over a collection: the moves of the shown position; activating a
+// move plays it (moved() with the line from the start), activating its count asks for
+// its games (listGames()).
+class OpeningExplorerDialog : public QDialog {
+    Q_OBJECT
+public:
+    OpeningExplorerDialog(gamedb::ExplorerModel *model, QWidget *parent = nullptr);
+    QTableView *view() const { return m_view; }
+    QLabel *lineLabel() const { return m_line; }
+    // What a click on the cell (row, column) does.
+    void activate(int row, int column);
+    void back();
+signals:
+    void moved();
+    void listGames(const std::vector<qint64> &ids, const QString &what);
+
+private:
+    void _update();
+    gamedb::ExplorerModel *m_model;
+    QTableView *m_view = nullptr;
+    QLabel *m_line = nullptr, *m_total = nullptr;
 };
 
 // Text of the import's progress: "12,000 games · 45,000 games/s · 3 s left".

@@ -3,6 +3,7 @@
 // boundaries; damaged games are reported with their game and move; an index of a
 // changed file is stale; the searches and sorts of the game list count what a full
 // scan counts; the worker builds with progress and can be cancelled.
+#include "database/explorermodel.h"
 #include "database/gamecollection.h"
 #include "database/gamefilter.h"
 #include "database/gameindex.h"
@@ -279,6 +280,65 @@ private slots:
             QVERIFY(!explorer.moves(start.position().key()).empty());
             QVERIFY(explorer.moves(0x1234567ull).empty());  // a position no game reached
         }
+    }
+
+    void theExplorerTablePlaysMovesAndListsTheirGames()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("search.pgn"));
+        writeFile(path, searchCollection());
+        GameCollection c(path, dir.path());
+        QVERIFY(c.open(nullptr));
+        const PositionIndex *index = c.positions();
+        QVERIFY(index);
+        ExplorerModel model;
+        model.setIndex(index);
+        model.setBoard(ChessBoard());
+        // 1.d4 in four games (two won by each side; one rating missing), 1.e4 in three (two
+        // draws and an unfinished one without ratings).
+        struct Row {
+            const char *move;
+            int games;
+            const char *white, *draw, *black, *elo;
+        };
+        const Row start[] = {{"d4", 4, "50.0%", "0.0%", "50.0%", "2772"}, {"e4", 3, "0.0%", "66.7%", "0.0%", "2820"}};
+        QCOMPARE(model.rowCount(), int(std::size(start)));
+        for (int r = 0; r < model.rowCount(); ++r) {
+            const auto cell = [&](int col) { return model.index(r, col).data().toString(); };
+            QCOMPARE(cell(ExplorerModel::Move), QString::fromLatin1(start[r].move));
+            QCOMPARE(cell(ExplorerModel::Games), QString::number(start[r].games));
+            QCOMPARE(cell(ExplorerModel::WhiteWins), QString::fromLatin1(start[r].white));
+            QCOMPARE(cell(ExplorerModel::Draws), QString::fromLatin1(start[r].draw));
+            QCOMPARE(cell(ExplorerModel::BlackWins), QString::fromLatin1(start[r].black));
+            QCOMPARE(cell(ExplorerModel::Rating), QString::fromLatin1(start[r].elo));
+        }
+        QCOMPARE(model.totalGames(), qint64(7));
+        // The games of 1.e4 are the list's: games 1, 2 and 6.
+        QCOMPARE(model.gamesAt(1), (std::vector<qint64>{1, 2, 6}));
+        c.model()->setGameIds(model.gamesAt(1));
+        QCOMPARE(c.model()->rowCount(), 3);
+        QCOMPARE(c.model()->gameId(2), qint64(6));
+        gamedb::GameFilter f;
+        f.result = QStringLiteral("1/2-1/2");
+        c.model()->setFilter(f);  // and a search on top
+        QCOMPARE(c.model()->rowCount(), 2);
+        c.model()->clearGameIds();
+        QCOMPARE(c.model()->rowCount(), 2);
+        c.model()->setFilter(GameFilter());
+        QCOMPARE(c.model()->rowCount(), 7);
+
+        // Playing 1.e4 then 1...e5: one game (Carlsen - Nepomniachtchi) goes on with 2.Nf3.
+        QVERIFY(model.play(1));
+        QCOMPARE(model.index(0, ExplorerModel::Move).data().toString(), QStringLiteral("c5"));
+        QVERIFY(model.play(1));
+        QCOMPARE(model.line(), (QStringList{"e4", "e5"}));
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(model.index(0, ExplorerModel::Move).data().toString(), QStringLiteral("Nf3"));
+        QVERIFY(!model.play(5));  // no such row
+        QVERIFY(model.back());
+        QVERIFY(model.back());
+        QVERIFY(!model.back());  // back at the position it was set to
+        QCOMPARE(model.rowCount(), 2);
     }
 
     void damagedGamesAreReportedWithTheirGameAndMove()

@@ -4,6 +4,7 @@
 // clocks of its comments; a saved PGN reads back the same; a saved game round-trips and a
 // damaged one is refused; a finished game lands in the archive and loads from its window.
 
+#include "database/explorermodel.h"
 #include "database/gametablemodel.h"
 #include "analysis/reviewlogic.h"
 #include "gametestsupport.h"
@@ -289,6 +290,43 @@ private slots:
         QVERIFY(ui.fx.game->pgn_game_shown);
         QCOMPARE(ui.files->browser().game().header(QStringLiteral("White")), QStringLiteral("Gino"));
         QCOMPARE(ui.fen(), fenAfter({"e2e4", "e7e5"}));  // before White's second move
+    }
+
+    void theExplorerPlaysMovesOnTheBoardAndListsTheirGames()
+    {
+        Ui ui;
+        const QString path = ui.fx.dir.filePath(QStringLiteral("four.pgn"));
+        writeFile(path, QByteArray(kCollection) + "\n[White \"Gino\"]\n[Black \"Anna\"]\n\n1. e4 e5 2. Nf3 *\n");
+        QVERIFY(ui.files->load_pgn_path(path));
+        auto *picker = qobject_cast<PgnCollectionDialog *>(ui.files->lastDialog());
+        QVERIFY(picker);
+        picker->explorerButton()->click();
+        auto *explorer = qobject_cast<OpeningExplorerDialog *>(ui.files->lastExplorer());
+        QVERIFY(explorer);
+        const auto moves = [explorer] {
+            QStringList out;
+            for (int r = 0; r < explorer->view()->model()->rowCount(); ++r)
+                out << explorer->view()->model()->index(r, 0).data().toString() + QLatin1Char(':')
+                           + explorer->view()->model()->index(r, 1).data().toString();
+            return out;
+        };
+        QCOMPARE(moves(), (QStringList{"e4:2", "d4:1", "f3:1"}));
+        // A move plays it in the explorer and on the board.
+        explorer->activate(0, gamedb::ExplorerModel::Move);
+        QCOMPARE(moves(), (QStringList{"e5:2"}));
+        QCOMPARE(explorer->lineLabel()->text(), QStringLiteral("1. e4"));
+        QCOMPARE(ui.fen(), fenAfter({"e2e4"}));
+        // Its count lists its games in the collection window; "show all" brings the rest back.
+        explorer->activate(0, gamedb::ExplorerModel::Games);
+        QCOMPARE(picker->model()->rowCount(), 2);
+        QCOMPARE(picker->model()->index(1, gamedb::GameTableModel::White).data().toString(), QStringLiteral("Gino"));
+        QVERIFY(picker->showAllButton()->isVisibleTo(picker));
+        picker->showAllButton()->click();
+        QCOMPARE(picker->model()->rowCount(), 4);
+        // Back: the start again, on the board too.
+        explorer->back();
+        QCOMPARE(moves().size(), 3);
+        QCOMPARE(ui.fen(), ChessBoard().fen());
     }
 
     void keysAndClicksStepThroughTheGameWithItsClocks()
