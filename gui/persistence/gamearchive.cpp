@@ -137,7 +137,9 @@ QString GameArchive::listLine(const QJsonObject &record)
 bool GameArchive::archiveFinishedGame(const FinishedGame &game, const QDateTime &now, QString *error,
                                       const ArchiveTournament *tournament) const
 {
-    if (game.moves.isEmpty())
+    // A game without moves is kept only when it counted: a rated game resigned (or lost
+    // on time) before the first move changed the ratings.
+    if (game.moves.isEmpty() && !(game.rated && pgn::isResultToken(game.result) && game.result != QLatin1String("*")))
         return true;
     PgnGame pgnGame = pgn::gameFromFinished(game, now.date());
     if (tournament) {

@@ -48,7 +48,8 @@ public:
     static QString listLine(const QJsonObject &record);
 
     // The archive's side of the game controller's archive hook: the game as PGN (headers,
-    // clock and engine comments) appended as one record; nothing for a game without moves.
+    // clock and engine comments) appended as one record; nothing for a game without moves
+    // unless it was rated and has a result (resigned before the first move).
     // false with *error (to be logged as " Archive write error: " and the error).
     // With a tournament, the record carries it and the PGN's Event and Round are its name and round.
     bool archiveFinishedGame(const FinishedGame &game, const QDateTime &now, QString *error,

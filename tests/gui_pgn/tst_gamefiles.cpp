@@ -307,6 +307,31 @@ void TestGameFiles::archivingAFinishedGame()
     QString error;
     QVERIFY(archive.archiveFinishedGame(FinishedGame(), when, &error));  // no moves: nothing written
     QVERIFY(archive.readAll().missing);
+    {
+        // A rated game resigned before any move is written: its rating change counted.
+        QTemporaryDir other;
+        GameArchive rated(other.filePath("zeldb/dbgames.zdb"));
+        FinishedGame resigned;
+        resigned.rated = true;
+        resigned.result = QStringLiteral("0-1");
+        resigned.termination = QStringLiteral("resignation");
+        resigned.whiteName = QStringLiteral("Anna");
+        resigned.blackName = QStringLiteral("Pip");
+        QVERIFY(rated.archiveFinishedGame(resigned, when, &error));
+        const GameArchive::ReadResult kept = rated.readAll();
+        QCOMPARE(kept.records.size(), size_t(1));
+        QCOMPARE(kept.records.front().value("result").toString(), QStringLiteral("0-1"));
+        const PgnReadResult back = pgn::readCollection(kept.records.front().value("pgn").toString().toUtf8());
+        QCOMPARE(back.games.size(), size_t(1));
+        QVERIFY(back.games.front().mainLine().empty());
+        // Unrated, or without a result: still nothing.
+        resigned.rated = false;
+        QVERIFY(rated.archiveFinishedGame(resigned, when, &error));
+        resigned.rated = true;
+        resigned.result = QStringLiteral("*");
+        QVERIFY(rated.archiveFinishedGame(resigned, when, &error));
+        QCOMPARE(rated.readAll().records.size(), size_t(1));
+    }
     QVERIFY2(archive.archiveFinishedGame(game, when, &error), qPrintable(error));
     const GameArchive::ReadResult r = archive.readAll();
     QCOMPARE(r.records.size(), size_t(1));
