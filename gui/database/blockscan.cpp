@@ -25,7 +25,9 @@ QVariant rating(const PgnGame &game, const QString &tag)
     return ok && value > 0 ? QVariant(value) : QVariant(QMetaType(QMetaType::Int));
 }
 
-IndexRow makeRow(const PgnCollectionScanner::Item &item, const QByteArray &block)
+}  // namespace
+
+IndexRow indexRow(const PgnCollectionScanner::Item &item, const QByteArray &block)
 {
     static const QString tags[] = {QStringLiteral("Event"), QStringLiteral("Site"), QStringLiteral("Date"),
                                    QStringLiteral("Round"), QStringLiteral("White"), QStringLiteral("Black")};
@@ -60,6 +62,8 @@ IndexRow makeRow(const PgnCollectionScanner::Item &item, const QByteArray &block
     return r;
 }
 
+namespace {
+
 struct Piece {
     std::vector<IndexRow> rows;
     qsizetype firstOffset = -1;  // of the first game met (row, next or cut), -1: none
@@ -85,7 +89,7 @@ Piece readPiece(const QByteArray &block, qsizetype from, qsizetype until, qsizet
             p.cut = true;
             break;
         }
-        p.rows.push_back(makeRow(item, block));
+        p.rows.push_back(indexRow(item, block));
     }
     return p;
 }

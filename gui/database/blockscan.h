@@ -35,6 +35,9 @@ struct BlockScan {
     qsizetype consumed = 0;  // where the next block's reading begins
 };
 
+// The row of one game read by a scanner from bytes.
+IndexRow indexRow(const PgnCollectionScanner::Item &item, const QByteArray &bytes);
+
 // Reads block (games ending at or beyond block.size() - margin are left for the next
 // block unless atEnd) on up to threads threads, pieces of at least segmentBytes.
 BlockScan scanBlock(const QByteArray &block, bool atEnd, qsizetype margin, int threads, qsizetype segmentBytes);

@@ -7,9 +7,9 @@
 
 namespace gamedb {
 
-GameCollection::GameCollection(QString collectionPath, QString indexFolder, QObject *parent)
+GameCollection::GameCollection(QString collectionPath, QString indexFolder, QObject *parent, bool archive)
     : QObject(parent), m_collection(std::move(collectionPath)),
-      m_indexPath(indexPathFor(m_collection, indexFolder)), m_model(new GameTableModel(this))
+      m_indexPath(indexPathFor(m_collection, indexFolder)), m_model(new GameTableModel(this)), m_archive(archive)
 {
 }
 
@@ -47,6 +47,7 @@ bool GameCollection::open(QString *error, qint64 foregroundBytes)
     }
     if (info.size() <= foregroundBytes) {
         BuildOptions o;
+        o.archive = m_archive;
         if (buildIndex(m_collection, m_indexPath, o, error) != BuildStatus::Done) {
             m_state = State::Failed;
             return false;
@@ -77,7 +78,7 @@ bool GameCollection::open(QString *error, qint64 foregroundBytes)
         }
         emit importFinished(status, why);
     });
-    m_job->start(m_collection, m_indexPath);
+    m_job->start(m_collection, m_indexPath, m_archive);
     return true;
 }
 

@@ -22,7 +22,8 @@ public:
     // Files up to this size are indexed at once, larger ones on the worker.
     static constexpr qint64 kForegroundBytes = 4 << 20;
 
-    GameCollection(QString collectionPath, QString indexFolder, QObject *parent = nullptr);
+    // archive: the file is the game archive, not a PGN file.
+    GameCollection(QString collectionPath, QString indexFolder, QObject *parent = nullptr, bool archive = false);
     ~GameCollection() override;
 
     // Opens the collection; false with *error when the file cannot be read or indexed.
@@ -54,6 +55,7 @@ private:
     GameTableModel *m_model = nullptr;
     GameIndexJob *m_job = nullptr;
     std::unique_ptr<PositionIndex> m_positions;
+    bool m_archive = false;
     State m_state = State::Closed;
     qint64 m_count = 0;
 };

@@ -7,6 +7,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -118,6 +121,52 @@ void removeIndexFiles(const QString &indexPath)
         QFile::remove(indexPath + QLatin1String(suffix));
 }
 
+// The archive's records as rows: a record's line is its text in the file; players,
+// result, date and time, termination and time control are the record's, the rest comes
+// from its PGN. Torn or damaged lines are skipped as the archive's reader skips them.
+template <typename Store>
+bool indexArchive(QFile &file, Store &store, const std::atomic_bool *cancel, QString *why)
+{
+    qint64 offset = 0;
+    while (!file.atEnd()) {
+        if (cancel && cancel->load())
+            return false;
+        const QByteArray line = file.readLine();
+        if (line.isEmpty() && file.error() != QFileDevice::NoError) {
+            *why = file.errorString();
+            return false;
+        }
+        const qint64 at = offset;
+        offset += line.size();
+        QJsonParseError parseError;
+        const QJsonDocument doc = QJsonDocument::fromJson(line.trimmed(), &parseError);
+        if (parseError.error != QJsonParseError::NoError || !doc.isObject())
+            continue;
+        const QJsonObject record = doc.object();
+        const QByteArray pgnText = record.value(QStringLiteral("pgn")).toString().toUtf8();
+        PgnCollectionScanner scanner(pgnText);
+        PgnCollectionScanner::Item item;
+        IndexRow r;
+        if (scanner.next(item) && item.kept)
+            r = indexRow(item, pgnText);
+        r.kept = true;
+        r.damaged = false;
+        r.offset = at;
+        r.length = line.size();
+        r.tags[4] = record.value(QStringLiteral("white")).toString();
+        r.tags[5] = record.value(QStringLiteral("black")).toString();
+        r.result = record.value(QStringLiteral("result")).toString();
+        r.termination = record.value(QStringLiteral("termination")).toString();
+        r.timeControl = record.value(QStringLiteral("time_control")).toString();
+        const QDateTime when = QDateTime::fromString(record.value(QStringLiteral("date")).toString(), Qt::ISODate);
+        r.tags[2] = when.isValid() ? when.toString(QStringLiteral("yyyy.MM.dd HH:mm:ss"))
+                                   : record.value(QStringLiteral("date")).toString();
+        if (!store(r, 0))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 QString indexPathFor(const QString &collectionPath, const QString &folder)
@@ -186,7 +235,8 @@ BuildStatus buildIndex(const QString &collectionPath, const QString &indexPath, 
             return failed(why);
     if (!setMeta(db, QStringLiteral("version"), QString::number(kSchemaVersion), &why)
         || !setMeta(db, QStringLiteral("path"), info.absoluteFilePath(), &why)
-        || !setMeta(db, QStringLiteral("stamp"), stamp, &why) || !setMeta(db, QStringLiteral("complete"), QStringLiteral("0"), &why))
+        || !setMeta(db, QStringLiteral("stamp"), stamp, &why) || !setMeta(db, QStringLiteral("complete"), QStringLiteral("0"), &why)
+        || !setMeta(db, QStringLiteral("kind"), options.archive ? QStringLiteral("archive") : QStringLiteral("pgn"), &why))
         return failed(why);
     if (options.committed)
         options.committed(0);
@@ -232,91 +282,109 @@ BuildStatus buildIndex(const QString &collectionPath, const QString &indexPath, 
     if (!db.transaction())
         return failed(db.lastError().text());
 
-    const qsizetype margin = std::min(kBlockMargin, options.blockBytes / 2);
-    const int threads = options.threads > 0 ? options.threads
-                                            : std::clamp(QThread::idealThreadCount() / 2, 1, kMaxThreads);
+    const auto fail = [&why](const QString &text) {
+        why = text;
+        return false;
+    };
     PositionIndexWriter positions(positionIndexPath(indexPath));
-    // One block is read into rows while the rows of the one before go into the tables.
-    struct Pending {
-        qint64 base = 0;  // file offset of the block's first byte
-        bool atEnd = false;
-        std::future<BlockScan> scan;
+    const auto storeRow = [&](IndexRow &r, qint64 blockBase) -> bool {
+        ++scanned;
+        if (r.kept) {
+            ++kept;
+            insertGame.addBindValue(kept);
+            insertGame.addBindValue(blockBase + r.offset);
+            insertGame.addBindValue(r.length);
+            for (const QString &tag : r.tags)
+                insertGame.addBindValue(tag);
+            insertGame.addBindValue(r.result);
+            insertGame.addBindValue(r.whiteElo);
+            insertGame.addBindValue(r.blackElo);
+            insertGame.addBindValue(r.eco);
+            insertGame.addBindValue(r.plies);
+            insertGame.addBindValue(r.termination);
+            insertGame.addBindValue(r.timeControl);
+            insertGame.addBindValue(r.hash);
+            if (!insertGame.exec())
+                return fail(insertGame.lastError().text());
+            for (PositionRecord &p : r.positions)
+                p.game = std::uint32_t(kept);
+            positions.add(r.positions);
+        }
+        if (r.damaged) {
+            r.error.game = r.kept ? int(kept) : int(scanned);
+            insertDamage.addBindValue(r.error.game);
+            insertDamage.addBindValue(r.error.white);
+            insertDamage.addBindValue(r.error.black);
+            insertDamage.addBindValue(r.error.moveNumber);
+            insertDamage.addBindValue(r.error.moveText);
+            insertDamage.addBindValue(r.error.reason);
+            insertDamage.addBindValue(r.kept ? 1 : 0);
+            insertDamage.addBindValue(r.kept ? r.plies : 0);
+            insertDamage.addBindValue(r.error.message());
+            if (!insertDamage.exec())
+                return fail(insertDamage.lastError().text());
+        }
+        if (++uncommitted >= kGamesPerCommit && !commit())
+            return fail(db.lastError().text());
+        return true;
     };
-    QByteArray block;
-    const auto startScan = [&](QByteArray bytes, qint64 base) -> std::optional<Pending> {
-        const QByteArray more = file.read(options.blockBytes);
-        if (file.error() != QFileDevice::NoError)
-            return std::nullopt;
-        bytes += more;
-        Pending p;
-        p.base = base;
-        p.atEnd = more.isEmpty() || file.atEnd();
-        block = bytes;
-        p.scan = std::async(std::launch::async, [bytes, atEnd = p.atEnd, margin, threads, &options] {
-            return scanBlock(bytes, atEnd, margin, threads, options.segmentBytes);
-        });
-        return p;
-    };
-    std::optional<Pending> pending = startScan(QByteArray(), 0);
-    if (!pending)
-        return failed(file.errorString());
-    for (;;) {
-        if (options.cancel && options.cancel->load()) {
+    if (options.archive) {
+        if (!indexArchive(file, storeRow, options.cancel, &why)) {
             db.rollback();
-            return BuildStatus::Cancelled;
+            if (options.cancel && options.cancel->load())
+                return BuildStatus::Cancelled;
+            return failed(why);
         }
-        BlockScan scan = pending->scan.get();
-        const qint64 blockBase = pending->base;
-        const bool atEnd = pending->atEnd;
-        pending.reset();
-        if (!atEnd) {
-            pending = startScan(block.mid(scan.consumed), blockBase + scan.consumed);
-            if (!pending)
-                return failed(file.errorString());
-        }
-        for (IndexRow &r : scan.rows) {
-            ++scanned;
-            if (r.kept) {
-                ++kept;
-                insertGame.addBindValue(kept);
-                insertGame.addBindValue(blockBase + r.offset);
-                insertGame.addBindValue(r.length);
-                for (const QString &tag : r.tags)
-                    insertGame.addBindValue(tag);
-                insertGame.addBindValue(r.result);
-                insertGame.addBindValue(r.whiteElo);
-                insertGame.addBindValue(r.blackElo);
-                insertGame.addBindValue(r.eco);
-                insertGame.addBindValue(r.plies);
-                insertGame.addBindValue(r.termination);
-                insertGame.addBindValue(r.timeControl);
-                insertGame.addBindValue(r.hash);
-                if (!insertGame.exec())
-                    return failed(insertGame.lastError().text());
-                for (PositionRecord &p : r.positions)
-                    p.game = std::uint32_t(kept);
-                positions.add(r.positions);
-            }
-            if (r.damaged) {
-                r.error.game = r.kept ? int(kept) : int(scanned);
-                insertDamage.addBindValue(r.error.game);
-                insertDamage.addBindValue(r.error.white);
-                insertDamage.addBindValue(r.error.black);
-                insertDamage.addBindValue(r.error.moveNumber);
-                insertDamage.addBindValue(r.error.moveText);
-                insertDamage.addBindValue(r.error.reason);
-                insertDamage.addBindValue(r.kept ? 1 : 0);
-                insertDamage.addBindValue(r.kept ? r.plies : 0);
-                insertDamage.addBindValue(r.error.message());
-                if (!insertDamage.exec())
-                    return failed(insertDamage.lastError().text());
-            }
-            if (++uncommitted >= kGamesPerCommit && !commit())
-                return failed(db.lastError().text());
-        }
-        report(blockBase + scan.consumed, false);
+        report(total, true);
+    } else {
+        const qsizetype margin = std::min(kBlockMargin, options.blockBytes / 2);
+        const int threads = options.threads > 0 ? options.threads
+                                                : std::clamp(QThread::idealThreadCount() / 2, 1, kMaxThreads);
+        // One block is read into rows while the rows of the one before go into the tables.
+        struct Pending {
+            qint64 base = 0;  // file offset of the block's first byte
+            bool atEnd = false;
+            std::future<BlockScan> scan;
+        };
+        QByteArray block;
+        const auto startScan = [&](QByteArray bytes, qint64 base) -> std::optional<Pending> {
+            const QByteArray more = file.read(options.blockBytes);
+            if (file.error() != QFileDevice::NoError)
+                return std::nullopt;
+            bytes += more;
+            Pending p;
+            p.base = base;
+            p.atEnd = more.isEmpty() || file.atEnd();
+            block = bytes;
+            p.scan = std::async(std::launch::async, [bytes, atEnd = p.atEnd, margin, threads, &options] {
+                return scanBlock(bytes, atEnd, margin, threads, options.segmentBytes);
+            });
+            return p;
+        };
+        std::optional<Pending> pending = startScan(QByteArray(), 0);
         if (!pending)
-            break;
+            return failed(file.errorString());
+        for (;;) {
+            if (options.cancel && options.cancel->load()) {
+                db.rollback();
+                return BuildStatus::Cancelled;
+            }
+            BlockScan scan = pending->scan.get();
+            const qint64 blockBase = pending->base;
+            const bool atEnd = pending->atEnd;
+            pending.reset();
+            if (!atEnd) {
+                pending = startScan(block.mid(scan.consumed), blockBase + scan.consumed);
+                if (!pending)
+                    return failed(file.errorString());
+            }
+            for (IndexRow &r : scan.rows)
+                if (!storeRow(r, blockBase))
+                    return failed(why);
+            report(blockBase + scan.consumed, false);
+            if (!pending)
+                break;
+        }
     }
     if (options.cancel && options.cancel->load()) {
         db.rollback();
@@ -373,6 +441,9 @@ bool GameIndex::open(QString *error)
         return false;
     }
     m_connection = c.release();
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    m_archive = q.exec(QStringLiteral("SELECT value FROM meta WHERE name = 'kind'")) && q.next()
+             && q.value(0).toString() == QLatin1String("archive");
     return true;
 }
 
@@ -429,9 +500,20 @@ std::optional<PgnGame> GameIndex::readGame(qint64 id, QString *error) const
     // With the byte before the game, the reading starts as it did within the file (a
     // line start, and no byte-order mark but at the file's start).
     int before = 0;
-    const std::optional<QByteArray> text = _read(id, 1, &before, error);
+    std::optional<QByteArray> text = _read(id, m_archive ? 0 : 1, &before, error);
     if (!text)
         return std::nullopt;
+    if (m_archive) {
+        // An archive record: the game is the PGN inside its line.
+        const QJsonDocument doc = QJsonDocument::fromJson(text->trimmed());
+        if (!doc.isObject()) {
+            if (error)
+                *error = QStringLiteral("record %1 could not be read again: the archive changed since it was indexed").arg(id);
+            return std::nullopt;
+        }
+        text = doc.object().value(QStringLiteral("pgn")).toString().toUtf8();
+        before = 0;
+    }
     PgnCollectionScanner scanner(*text, before);
     PgnCollectionScanner::Item item;
     if (!scanner.next(item) || !item.kept) {

@@ -58,6 +58,8 @@ struct BuildOptions {
     // Threads reading a block (0: half the cores, at most four) and the least bytes
     // each reads.
     int threads = 0;
+    // The file is the game archive (JSON Lines with a PGN per record), not a PGN file.
+    bool archive = false;
     qsizetype segmentBytes = 512 << 10;
 };
 
@@ -92,6 +94,7 @@ private:
     // The game's bytes with up to before bytes in front of them (*taken of them).
     std::optional<QByteArray> _read(qint64 id, int before, int *taken, QString *error) const;
     QString m_collection, m_index, m_connection;
+    bool m_archive = false;
 };
 
 }  // namespace gamedb

@@ -19,7 +19,7 @@ GameIndexJob::~GameIndexJob()
     delete m_thread;
 }
 
-bool GameIndexJob::start(const QString &collectionPath, const QString &indexPath)
+bool GameIndexJob::start(const QString &collectionPath, const QString &indexPath, bool archive)
 {
     if (m_thread)
         return false;
@@ -27,7 +27,7 @@ bool GameIndexJob::start(const QString &collectionPath, const QString &indexPath
     m_last = IndexProgress();
     QPointer<GameIndexJob> self(this);
     auto cancelFlag = m_cancel;
-    m_thread = QThread::create([self, cancelFlag, collectionPath, indexPath] {
+    m_thread = QThread::create([self, cancelFlag, collectionPath, indexPath, archive] {
         // Everything reaches the job through its event loop; a job gone meanwhile
         // hears nothing.
         const auto post = [self](auto f) {
@@ -35,6 +35,7 @@ bool GameIndexJob::start(const QString &collectionPath, const QString &indexPath
                 QMetaObject::invokeMethod(job, f, Qt::QueuedConnection);
         };
         BuildOptions o;
+        o.archive = archive;
         o.cancel = cancelFlag.get();
         bool announced = false;
         o.committed = [&](qint64 games) {

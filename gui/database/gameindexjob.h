@@ -21,7 +21,7 @@ public:
     ~GameIndexJob() override;
 
     // Starts building; false when a build is running already.
-    bool start(const QString &collectionPath, const QString &indexPath);
+    bool start(const QString &collectionPath, const QString &indexPath, bool archive = false);
     void cancel();
     bool isRunning() const { return m_thread != nullptr; }
     // Waits for the worker (tests); true when it ended within the time.

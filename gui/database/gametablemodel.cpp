@@ -54,6 +54,15 @@ void GameTableModel::sort(int column, Qt::SortOrder order)
     _reload();
 }
 
+void GameTableModel::setDateFormatter(std::function<QString(const QString &)> formatter)
+{
+    beginResetModel();
+    m_dateFormatter = std::move(formatter);
+    m_pages.clear();
+    m_pageOrder.clear();
+    endResetModel();
+}
+
 void GameTableModel::setHeaders(const QStringList &headers)
 {
     if (headers.size() != ColumnCount)
@@ -273,6 +282,8 @@ void GameTableModel::_fetchPage(int page) const
         r.texts.reserve(ColumnCount);
         for (int c = 0; c < ColumnCount; ++c)
             r.texts << q.value(c).toString();
+        if (m_dateFormatter)
+            r.texts[Date] = m_dateFormatter(r.texts[Date]);
         if (!r.texts[Moves].isEmpty())
             r.texts[Moves] = QString::number((r.texts[Moves].toInt() + 1) / 2);
         byId.insert(q.value(0).toLongLong(), std::move(r));

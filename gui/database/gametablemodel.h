@@ -11,6 +11,7 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace gamedb {
@@ -40,6 +41,8 @@ public:
     // The row of a game, or -1 when it is not in the list.
     int rowOf(qint64 gameId) const;
     QString lastError() const { return m_error; }
+    // How the Date column's texts are shown (none: as stored).
+    void setDateFormatter(std::function<QString(const QString &)> formatter);
     // Column headers (English; the window may set its own).
     void setHeaders(const QStringList &headers);
 
@@ -70,6 +73,7 @@ private:
     std::vector<qint32> m_ids;  // the rows' ids, unless the list is the collection's order
     qint64 m_rows = 0;
     QStringList m_headers;
+    std::function<QString(const QString &)> m_dateFormatter;
     QString m_error;
     mutable QHash<int, QList<Row>> m_pages;
     mutable QList<int> m_pageOrder;  // oldest first

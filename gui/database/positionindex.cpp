@@ -3,7 +3,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <queue>
+#include <cstring>
 #include <thread>
 
 namespace gamedb {
@@ -97,137 +97,111 @@ void addGamePositions(const ChessBoard &start, const std::vector<ChessMove> &mov
 
 // ---------------------------------------------------------------- writing
 
+namespace {
+constexpr std::uint64_t kFooterMagic = 0x5a454c504f533031ull;  // "ZELPOS01"
+}
+
+// One run being sorted and appended on its own thread.
+class PositionRunTask {
+public:
+    PositionRunTask(std::vector<PositionRecord> records, QFile *file)
+        : m_records(std::move(records)), m_thread([this, file] {
+              sortRecords(m_records);
+              m_ok = writeRecords(*file, m_records.data(), m_records.size());
+          })
+    {
+    }
+    // Waits for the run; false when it could not be written.
+    bool join()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_ok;
+    }
+    size_t size() const { return m_records.size(); }
+    ~PositionRunTask() { join(); }
+
+private:
+    std::vector<PositionRecord> m_records;
+    bool m_ok = false;
+    std::thread m_thread;
+};
+
 PositionIndexWriter::PositionIndexWriter(QString path, size_t runRecords)
     : m_path(std::move(path)), m_runRecords(std::max<size_t>(runRecords, 1))
 {
     QFile::remove(m_path);
+    m_file = std::make_unique<QFile>(m_path + QStringLiteral(".part"));
+    if (!m_file->open(QIODevice::WriteOnly | QIODevice::Truncate))
+        m_error = m_file->errorString();
 }
 
 PositionIndexWriter::~PositionIndexWriter()
 {
-    for (const QString &run : m_runs)
-        QFile::remove(run);
+    m_task.reset();
+    if (m_file) {
+        m_file->close();
+        m_file->remove();
+    }
+}
+
+bool PositionIndexWriter::_waitRun()
+{
+    if (!m_task)
+        return true;
+    const bool ok = m_task->join();
+    m_runLengths.push_back(m_task->size());
+    m_task.reset();
+    if (!ok && m_error.isEmpty())
+        m_error = m_file->errorString();
+    return ok;
+}
+
+void PositionIndexWriter::_startRun()
+{
+    if (!_waitRun())
+        return;
+    m_task = std::make_unique<PositionRunTask>(std::move(m_buffer), m_file.get());
+    m_buffer = std::vector<PositionRecord>();
+    m_buffer.reserve(std::min<size_t>(m_runRecords, size_t(1) << 20));
 }
 
 void PositionIndexWriter::add(const std::vector<PositionRecord> &records)
 {
     if (!m_error.isEmpty())
         return;
-    for (const PositionRecord &r : records) {
-        m_buffer.push_back(r);
-        if (m_buffer.size() >= m_runRecords && !_flushRun(&m_error))
-            return;
-    }
-}
-
-bool PositionIndexWriter::_flushRun(QString *error)
-{
-    sortRecords(m_buffer);
-    const QString run = m_path + QStringLiteral(".run%1").arg(m_runs.size());
-    QFile f(run);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || !writeRecords(f, m_buffer.data(), m_buffer.size())) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    m_runs.push_back(run);
-    m_buffer.clear();
-    return true;
+    m_buffer.insert(m_buffer.end(), records.begin(), records.end());
+    if (m_buffer.size() >= m_runRecords)
+        _startRun();
 }
 
 bool PositionIndexWriter::finish(QString *error)
 {
+    if (m_error.isEmpty() && !m_buffer.empty())
+        _startRun();
+    _waitRun();
+    if (m_error.isEmpty()) {
+        // The footer: the runs' lengths, their count and a mark.
+        std::vector<std::uint64_t> footer = m_runLengths;
+        footer.push_back(m_runLengths.size());
+        footer.push_back(kFooterMagic);
+        const qint64 bytes = qint64(footer.size() * sizeof(std::uint64_t));
+        if (m_file->write(reinterpret_cast<const char *>(footer.data()), bytes) != bytes || !m_file->flush())
+            m_error = m_file->errorString();
+    }
+    if (m_error.isEmpty()) {
+        m_file->close();
+        QFile::remove(m_path);
+        if (!m_file->rename(m_path))
+            m_error = QStringLiteral("cannot write ") + m_path;
+        else
+            m_file.reset();
+    }
     if (!m_error.isEmpty()) {
         if (error)
             *error = m_error;
         return false;
     }
-    const QString partial = m_path + QStringLiteral(".part");
-    QFile out(partial);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        if (error)
-            *error = out.errorString();
-        return false;
-    }
-    if (m_runs.empty()) {
-        sortRecords(m_buffer);
-        if (!writeRecords(out, m_buffer.data(), m_buffer.size())) {
-            if (error)
-                *error = out.errorString();
-            return false;
-        }
-    } else {
-        if (!m_buffer.empty() && !_flushRun(error))
-            return false;
-        // A k-way merge of the runs through small read buffers.
-        struct Source {
-            QFile file;
-            std::vector<PositionRecord> buffer;
-            size_t at = 0;
-            bool refill()
-            {
-                buffer.resize(16384);
-                const qint64 got = file.read(reinterpret_cast<char *>(buffer.data()), qint64(buffer.size() * sizeof(PositionRecord)));
-                buffer.resize(got > 0 ? size_t(got) / sizeof(PositionRecord) : 0);
-                at = 0;
-                return !buffer.empty();
-            }
-        };
-        std::vector<std::unique_ptr<Source>> sources;
-        for (const QString &run : m_runs) {
-            auto s = std::make_unique<Source>();
-            s->file.setFileName(run);
-            if (!s->file.open(QIODevice::ReadOnly)) {
-                if (error)
-                    *error = s->file.errorString();
-                return false;
-            }
-            if (s->refill())
-                sources.push_back(std::move(s));
-        }
-        const auto later = [&sources](size_t a, size_t b) {
-            const Source &x = *sources[a], &y = *sources[b];
-            return recordLess(y.buffer[y.at], x.buffer[x.at]);
-        };
-        std::priority_queue<size_t, std::vector<size_t>, decltype(later)> heap(later);
-        for (size_t i = 0; i < sources.size(); ++i)
-            heap.push(i);
-        std::vector<PositionRecord> pending;
-        pending.reserve(16384);
-        while (!heap.empty()) {
-            const size_t i = heap.top();
-            heap.pop();
-            Source &s = *sources[i];
-            pending.push_back(s.buffer[s.at]);
-            if (++s.at < s.buffer.size() || s.refill())
-                heap.push(i);
-            if (pending.size() == pending.capacity()) {
-                if (!writeRecords(out, pending.data(), pending.size())) {
-                    if (error)
-                        *error = out.errorString();
-                    return false;
-                }
-                pending.clear();
-            }
-        }
-        if (!writeRecords(out, pending.data(), pending.size())) {
-            if (error)
-                *error = out.errorString();
-            return false;
-        }
-    }
-    out.close();
-    QFile::remove(m_path);
-    if (!QFile::rename(partial, m_path)) {
-        if (error)
-            *error = QStringLiteral("cannot write ") + m_path;
-        return false;
-    }
-    for (const QString &run : m_runs)
-        QFile::remove(run);
-    m_runs.clear();
-    m_buffer.clear();
-    m_buffer.shrink_to_fit();
     return true;
 }
 
@@ -239,78 +213,95 @@ PositionIndex::~PositionIndex() = default;
 
 bool PositionIndex::open(QString *error)
 {
-    if (!m_file.open(QIODevice::ReadOnly)) {
+    const auto failed = [&](const QString &why) {
         if (error)
-            *error = m_file.errorString();
+            *error = why;
+        m_runs.clear();
+        m_count = 0;
         return false;
-    }
+    };
+    if (!m_file.open(QIODevice::ReadOnly))
+        return failed(m_file.errorString());
     const qint64 size = m_file.size();
-    if (size % qint64(sizeof(PositionRecord)) != 0) {
-        if (error)
-            *error = QStringLiteral("the position index is damaged");
-        return false;
-    }
-    m_count = size / qint64(sizeof(PositionRecord));
-    if (m_count == 0)
-        return true;
+    if (size < 16)
+        return failed(QStringLiteral("the position index is damaged"));
     uchar *map = m_file.map(0, size);
-    if (!map) {
-        if (error)
-            *error = m_file.errorString();
-        return false;
+    if (!map)
+        return failed(m_file.errorString());
+    const auto word = [&](qint64 fromEnd) {
+        std::uint64_t w;
+        std::memcpy(&w, map + size - fromEnd * 8, 8);
+        return w;
+    };
+    const std::uint64_t runs = word(2);
+    if (word(1) != kFooterMagic || runs > std::uint64_t(size / 8))
+        return failed(QStringLiteral("the position index is damaged"));
+    const qint64 footer = qint64(runs + 2) * 8;
+    std::uint64_t total = 0;
+    for (std::uint64_t i = 0; i < runs; ++i)
+        total += word(qint64(runs + 2 - i));
+    if (qint64(total) * qint64(sizeof(PositionRecord)) + footer != size)
+        return failed(QStringLiteral("the position index is damaged"));
+    const auto *records = reinterpret_cast<const PositionRecord *>(map);
+    for (std::uint64_t i = 0; i < runs; ++i) {
+        const std::uint64_t n = word(qint64(runs + 2 - i));
+        m_runs.push_back({records, records + n});
+        records += n;
     }
-    m_records = reinterpret_cast<const PositionRecord *>(map);
+    m_count = qint64(total);
     return true;
-}
-
-const PositionRecord *PositionIndex::_lower(std::uint64_t key, std::uint16_t move) const
-{
-    const PositionRecord probe{key, 0, move, 0};
-    return std::lower_bound(m_records, m_records + m_count, probe, recordLess);
 }
 
 std::vector<ExplorerMove> PositionIndex::moves(std::uint64_t key) const
 {
     std::vector<ExplorerMove> out;
-    if (!m_records)
-        return out;
-    double ratingSum = 0;
-    for (const PositionRecord *r = _lower(key, 0); r != m_records + m_count && r->key == key; ++r) {
-        if (out.empty() || out.back().move != r->move) {
-            if (!out.empty() && out.back().ratedGames > 0)
-                out.back().averageRating = ratingSum / double(out.back().ratedGames);
-            ratingSum = 0;
-            out.push_back(ExplorerMove{});
-            out.back().move = r->move;
-        }
-        ExplorerMove &m = out.back();
-        ++m.games;
-        switch (r->info & 3) {
-        case 0: ++m.whiteWins; break;
-        case 1: ++m.draws; break;
-        case 2: ++m.blackWins; break;
-        default: break;
-        }
-        if (const int rating = r->info >> 2; rating > 0) {
-            ++m.ratedGames;
-            ratingSum += rating;
+    std::vector<double> ratingSums;
+    const PositionRecord probe{key, 0, 0, 0};
+    for (const Run &run : m_runs) {
+        for (const PositionRecord *r = std::lower_bound(run.begin, run.end, probe, RecordLess());
+             r != run.end && r->key == key; ++r) {
+            auto it = std::find_if(out.begin(), out.end(), [r](const ExplorerMove &m) { return m.move == r->move; });
+            if (it == out.end()) {
+                out.push_back(ExplorerMove{});
+                out.back().move = r->move;
+                ratingSums.push_back(0);
+                it = out.end() - 1;
+            }
+            ExplorerMove &m = *it;
+            ++m.games;
+            switch (r->info & 3) {
+            case 0: ++m.whiteWins; break;
+            case 1: ++m.draws; break;
+            case 2: ++m.blackWins; break;
+            default: break;
+            }
+            if (const int rating = r->info >> 2; rating > 0) {
+                ++m.ratedGames;
+                ratingSums[size_t(it - out.begin())] += rating;
+            }
         }
     }
-    if (!out.empty() && out.back().ratedGames > 0)
-        out.back().averageRating = ratingSum / double(out.back().ratedGames);
-    std::stable_sort(out.begin(), out.end(), [](const ExplorerMove &a, const ExplorerMove &b) { return a.games > b.games; });
+    for (size_t i = 0; i < out.size(); ++i)
+        if (out[i].ratedGames > 0)
+            out[i].averageRating = ratingSums[i] / double(out[i].ratedGames);
+    std::stable_sort(out.begin(), out.end(), [](const ExplorerMove &a, const ExplorerMove &b) {
+        return a.games != b.games ? a.games > b.games : a.move < b.move;
+    });
     return out;
 }
 
 std::vector<qint64> PositionIndex::games(std::uint64_t key, ChessMove move, size_t limit) const
 {
     std::vector<qint64> out;
-    if (!m_records)
-        return out;
-    for (const PositionRecord *r = _lower(key, std::uint16_t(move));
-         r != m_records + m_count && r->key == key && r->move == std::uint16_t(move) && out.size() < limit; ++r)
-        if (out.empty() || out.back() != r->game)
-            out.push_back(r->game);  // a game repeating the position plays it once in the list
+    const PositionRecord probe{key, 0, std::uint16_t(move), 0};
+    for (const Run &run : m_runs)
+        for (const PositionRecord *r = std::lower_bound(run.begin, run.end, probe, RecordLess());
+             r != run.end && r->key == key && r->move == std::uint16_t(move); ++r)
+            out.push_back(r->game);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    if (out.size() > limit)
+        out.resize(limit);
     return out;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // The position index of a collection (the opening explorer): for the first plies of every
 // game, the Zobrist key of the engine's board core before the move, the move, the game,
-// its outcome and its players' mean rating, in one file of fixed records sorted by key and
-// move beside the collection's index. Built from sorted runs merged at the end, read
-// through a memory map: a position's moves are one binary search and one pass.
+// its outcome and its players' mean rating, as fixed records in one file beside the
+// collection's index. The file is a few runs, each sorted by key, move and game, written
+// while the import goes on (no merge at its end), and a footer with the runs' lengths.
+// Read through a memory map: a position's moves are one binary search and one pass per
+// run.
 
 #include "rules/chessboard.h"
 
@@ -33,21 +35,25 @@ std::uint16_t positionInfo(const QString &result, int whiteElo, int blackElo);
 void addGamePositions(const ChessBoard &start, const std::vector<ChessMove> &moves, std::uint32_t game,
                       std::uint16_t info, std::vector<PositionRecord> &out);
 
-// Collects records in sorted runs of a bounded size and merges them into the index.
+// Collects records in runs of a bounded size, each sorted and written on a helper
+// thread while the next one fills.
 class PositionIndexWriter {
 public:
     explicit PositionIndexWriter(QString path, size_t runRecords = size_t(4) << 20);
     ~PositionIndexWriter();
     void add(const std::vector<PositionRecord> &records);
-    // Merges the runs into the index file; false with *error.
+    // Writes the last run and the footer; false with *error.
     bool finish(QString *error);
 
 private:
-    bool _flushRun(QString *error);
+    void _startRun();
+    bool _waitRun();
     QString m_path;
     size_t m_runRecords;
     std::vector<PositionRecord> m_buffer;
-    std::vector<QString> m_runs;
+    std::unique_ptr<QFile> m_file;           // the ".part" file until finished
+    std::vector<std::uint64_t> m_runLengths;
+    std::unique_ptr<class PositionRunTask> m_task;
     QString m_error;
 };
 
@@ -70,9 +76,11 @@ public:
     std::vector<qint64> games(std::uint64_t key, ChessMove move, size_t limit = 100000) const;
 
 private:
-    const PositionRecord *_lower(std::uint64_t key, std::uint16_t move) const;
+    struct Run {
+        const PositionRecord *begin, *end;
+    };
     QFile m_file;
-    const PositionRecord *m_records = nullptr;
+    std::vector<Run> m_runs;
     qint64 m_count = 0;
 };
 

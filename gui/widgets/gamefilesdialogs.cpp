@@ -144,8 +144,6 @@ bool PgnPreviewDialog::saveTo(const QString &target)
     return true;
 }
 
-// ---------------------------------------------------------------- collection
-
 // ---------------------------------------------------------------- comment
 
 PgnCommentDialog::PgnCommentDialog(const QString &comment, QWidget *parent) : QDialog(parent)
@@ -175,49 +173,4 @@ PgnCommentDialog::PgnCommentDialog(const QString &comment, QWidget *parent) : QD
 QString PgnCommentDialog::comment() const
 {
     return m_edit->toPlainText().trimmed();
-}
-
-// ---------------------------------------------------------------- archive
-
-GameArchiveDialog::GameArchiveDialog(const QStringList &lines, QWidget *parent) : QDialog(parent)
-{
-    setObjectName(QStringLiteral("gameArchive"));
-    setWindowTitle(T("game_archive"));
-    setModal(true);
-    resize(820, 560);
-    setMinimumSize(620, 400);
-    ThemePainter::panel(this, QStringLiteral("#1a1a2e"));
-    auto *v = new QVBoxLayout(this);
-    v->addWidget(label(T("archive_hint"), this));
-    m_list = new QListWidget(this);
-    m_list->setFont(gameFilesMonoFont(13));
-    m_list->setAccessibleName(T("game_archive"));
-    m_list->addItems(lines);
-    m_list->setProperty("zelNoTheme", true);
-    m_list->setStyleSheet(QStringLiteral("QListWidget { background:#0d0d1a; color:#ffffff; }"
-                                         "QListWidget::item:selected { background:#e94560; color:#ffffff; }"));
-    if (m_list->count() > 0)
-        m_list->setCurrentRow(0);
-    v->addWidget(m_list, 1);
-    auto *row = new QHBoxLayout;
-    row->addStretch();
-    auto *load = button(T("load"), this, QStringLiteral("#e94560"));
-    auto *cancel = button(T("cancel"), this);
-    row->addWidget(load);
-    row->addWidget(cancel);
-    v->addLayout(row);
-    connect(m_list, &QListWidget::itemDoubleClicked, this, [this] { loadSelected(); });
-    connect(m_list, &QListWidget::itemActivated, this, [this] { loadSelected(); });
-    connect(load, &QPushButton::clicked, this, &GameArchiveDialog::loadSelected);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void GameArchiveDialog::loadSelected()
-{
-    const int row = m_list->currentRow();
-    if (m_done || row < 0)
-        return;
-    m_done = true;
-    accept();
-    emit chosen(row);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The windows of games on disk: the preview-and-save window (PGN text or a saved game),
-// the comment editor and the game archive (the collection window is in gamelistwindows).
+// and the comment editor (the collection and archive windows are in gamelistwindows).
 // They show and collect; the flows around them live in GameFilesServices.
 
 #include "gamelistwindows.h"
@@ -68,21 +68,6 @@ public:
 
 private:
     QPlainTextEdit *m_edit = nullptr;
-};
-
-// The archive's games, newest first; loading emits chosen(row).
-class GameArchiveDialog : public QDialog {
-    Q_OBJECT
-public:
-    GameArchiveDialog(const QStringList &lines, QWidget *parent = nullptr);
-    QListWidget *list() const { return m_list; }
-    void loadSelected();
-signals:
-    void chosen(int row);
-
-private:
-    QListWidget *m_list = nullptr;
-    bool m_done = false;
 };
 
 // The monospace font of these windows ("Consolas" where installed).

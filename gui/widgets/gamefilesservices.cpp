@@ -28,6 +28,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLocale>
+#include <QTableView>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -761,14 +762,23 @@ bool GameFilesServices::load_pgn_path(const QString &path)
     return true;
 }
 
-void GameFilesServices::_show_external_pgn_picker(gamedb::GameCollection *collection, const QString &filename)
+void GameFilesServices::_show_external_pgn_picker(gamedb::GameCollection *collection, const QString &filename,
+                                                  bool archive)
 {
     const QLocale locale;
     const bool importing = collection->state() == gamedb::GameCollection::State::Importing;
-    const QString heading = importing ? T("db_importing_file", {{"filename", filename}})
+    const QString heading = archive     ? T("game_archive")
+                          : importing ? T("db_importing_file", {{"filename", filename}})
                                       : T("pgn_games_found", {{"count", locale.toString(collection->gameCount())},
                                                               {"filename", filename}});
     auto *dialog = new PgnCollectionDialog(heading, collection->model(), m_ctx.window);
+    if (archive) {
+        dialog->setObjectName(QStringLiteral("gameArchive"));
+        dialog->setWindowTitle(T("game_archive"));
+        dialog->view()->sortByColumn(gamedb::GameTableModel::Number, Qt::DescendingOrder);  // newest first
+        if (dialog->model()->rowCount() > 0)
+            dialog->view()->selectRow(0);
+    }
     // The collection (index connection, worker and list) lives as long as its window.
     collection->setParent(dialog);
     dialog->updateCount(collection->gameCount());
@@ -794,14 +804,18 @@ void GameFilesServices::_show_external_pgn_picker(gamedb::GameCollection *collec
     }
     connect(dialog, &PgnCollectionDialog::explorerRequested, this,
             [this, dialog, collection] { _open_explorer(dialog, collection); });
-    connect(dialog, &PgnCollectionDialog::chosen, this, [this, collection, filename](qint64 id, int ply) {
+    connect(dialog, &PgnCollectionDialog::chosen, this, [this, collection, filename, archive](qint64 id, int ply) {
         QString error;
         const std::optional<PgnGame> game = collection->readGame(id, &error);
         if (!game) {
             _talk(T("error_pgn", {{"error", error}}));
             return;
         }
-        _load_external_pgn_game(*game, filename, T("white"), T("black"), QString(), true);
+        if (archive)
+            _load_external_pgn_game(*game, T("game_archive"), QStringLiteral("White"), QStringLiteral("Black"), QString(),
+                                    false);
+        else
+            _load_external_pgn_game(*game, filename, T("white"), T("black"), QString(), true);
         const std::vector<PgnNode *> line = m_browser->game().mainLine();
         if (ply > 0 && !line.empty())
             m_browser->select(line[size_t(std::min<int>(ply, int(line.size())) - 1)]);
@@ -983,31 +997,25 @@ bool GameFilesServices::load_saved_game_path(const QString &path)
 
 void GameFilesServices::open_game_archive()
 {
-    const GameArchive::ReadResult read = GameArchive(archivePath()).readAll();
-    if (read.missing || read.records.empty()) {
-        if (!read.error.isEmpty())
-            _talk(read.error);
+    const QString path = archivePath();
+    // The archive is indexed like a collection (the file stays as it is).
+    auto *collection = new gamedb::GameCollection(path, _index_folder(), this, /*archive=*/true);
+    QString error;
+    const bool opened = QFileInfo::exists(path) && collection->open(&error);
+    if (!opened || (collection->state() == gamedb::GameCollection::State::Ready && collection->gameCount() == 0)) {
+        delete collection;
+        if (!error.isEmpty())
+            _talk(error);
         auto *box = new QMessageBox(QMessageBox::Information, T("game_archive"), T("archive_empty"), QMessageBox::Ok,
                                     m_ctx.window);
         _show_dialog(box);
         return;
     }
-    auto records = std::make_shared<std::vector<QJsonObject>>(read.records.rbegin(), read.records.rend());
-    QStringList lines;
-    for (const QJsonObject &r : *records)
-        lines << GameArchive::listLine(r);
-    auto *dialog = new GameArchiveDialog(lines, m_ctx.window);
-    connect(dialog, &GameArchiveDialog::chosen, this, [this, records](int row) {
-        if (row < 0 || size_t(row) >= records->size())
-            return;
-        const QString text = (*records)[size_t(row)].value(QStringLiteral("pgn")).toString();
-        PgnReadResult parsed = pgn::readCollection(text.toUtf8());
-        if (parsed.games.empty()) {
-            _talk(T("error_pgn", {{"error", parsed.errors.empty() ? QStringLiteral("?") : parsed.errors.front().message()}}));
-            return;
-        }
-        _load_external_pgn_game(parsed.games.front(), T("game_archive"), QStringLiteral("White"), QStringLiteral("Black"),
-                                QString(), false);
+    // Dates and times in the interface's form.
+    const QString format = T("db_date_format");
+    collection->model()->setDateFormatter([format](const QString &stored) {
+        const QDateTime when = QDateTime::fromString(stored, QStringLiteral("yyyy.MM.dd HH:mm:ss"));
+        return when.isValid() ? QLocale().toString(when, format) : stored;
     });
-    _show_dialog(dialog);
+    _show_external_pgn_picker(collection, QFileInfo(path).fileName(), true);
 }

@@ -150,7 +150,7 @@ private:
     void _show_node(const PgnNode *node);
     void _load_external_pgn_game(const PgnGame &game, const QString &filename, const QString &whiteDefault,
                                  const QString &blackDefault, const QString &eloDefault, bool restoreBadges);
-    void _show_external_pgn_picker(gamedb::GameCollection *collection, const QString &filename);
+    void _show_external_pgn_picker(gamedb::GameCollection *collection, const QString &filename, bool archive = false);
     QString _index_folder() const;
     void _open_explorer(PgnCollectionDialog *dialog, gamedb::GameCollection *collection);
     bool _browsable();

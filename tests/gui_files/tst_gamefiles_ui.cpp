@@ -549,11 +549,19 @@ private slots:
         QCOMPARE(ui.fen(), fenAfter({"f2f3", "e7e5", "g2g4"}));
 
         ui.files->open_game_archive();
-        auto *archive = qobject_cast<GameArchiveDialog *>(ui.files->lastDialog());
+        auto *archive = qobject_cast<PgnCollectionDialog *>(ui.files->lastDialog());
         QVERIFY(archive);
-        QCOMPARE(archive->list()->count(), 1);
-        QVERIFY(archive->list()->item(0)->text().endsWith(QStringLiteral("0-1")));
-        archive->loadSelected();
+        QCOMPARE(archive->objectName(), QStringLiteral("gameArchive"));
+        QCOMPARE(archive->model()->rowCount(), 1);
+        const auto cell = [archive](int column) { return archive->model()->index(0, column).data().toString(); };
+        QCOMPARE(cell(gamedb::GameTableModel::Result), QStringLiteral("0-1"));
+        QCOMPARE(cell(gamedb::GameTableModel::Termination), QStringLiteral("Checkmate"));
+        QVERIFY(!cell(gamedb::GameTableModel::TimeControl).isEmpty());
+        // The date in the interface's form, with its time, never ISO's "T".
+        const QString date = cell(gamedb::GameTableModel::Date);
+        QVERIFY2(date.contains(QStringLiteral("2026")) && date.contains(QStringLiteral("21:30")) && !date.contains(u'T'),
+                 qPrintable(date));
+        archive->choose(0);
         QVERIFY(ui.fx.game->state().pgn_game_shown);
         QCOMPARE(ui.files->browser().game().mainLineUci(), (QStringList{"f2f3", "e7e5", "g2g4", "d8h4"}));
     }
