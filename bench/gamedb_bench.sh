@@ -84,13 +84,13 @@ PY
         shots=(--shot "$SHOTS/collection-$want-search.png" --progress "$SHOTS/import-progress-$want.png"
                --damaged "$SHOTS/damaged-games-$want.png")
     fi
-    out=$(QT_QPA_PLATFORM=offscreen "$tool" view "$file" "$work/idx-window" Aronian "${shots[@]}")
+    out=$(QT_QPA_PLATFORM=offscreen "$tool" view "$file" "$work/idx-window" Aronian "${shots[@]}" 2>/dev/null || true)
     printf 'window      first rows  %8s ms  (import on the worker done after %s ms)\n' "$(field first_rows_ms "$out")" \
         "$(field ready_ms "$out")"
     printf 'window      memory      %8s MiB with %s games open (peak %s MiB); search in the window %s ms\n' \
         "$(field window_rss_mib "$out")" "$(field games "$out")" "$(field window_peak_mib "$out")" \
         "$(field window_search_ms "$out")"
-    out=$(QT_QPA_PLATFORM=offscreen "$tool" view "$file" "$work/idx-window")
+    out=$(QT_QPA_PLATFORM=offscreen "$tool" view "$file" "$work/idx-window" 2>/dev/null || true)
     printf 'window      re-opened   %8s ms to the first rows, %s MiB\n' "$(field first_rows_ms "$out")" \
         "$(field window_rss_mib "$out")"
     rm -rf "$work/idx" "$work/idx-window" "$work"/scid.* "$file"

@@ -286,6 +286,7 @@ PgnCollectionDialog::PgnCollectionDialog(const QString &heading, gamedb::GameTab
     if (m_model->rowCount() > 0)
         m_view->selectRow(0);
     m_view->setFocus();
+    m_view->installEventFilter(this);
     _fitColumns();
 }
 
@@ -322,10 +323,12 @@ void PgnCollectionDialog::_fitColumns()
     h->moveSection(h->visualIndex(M::Moves), h->visualIndex(M::Eco) + 1);
 }
 
-void PgnCollectionDialog::resizeEvent(QResizeEvent *event)
+bool PgnCollectionDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    QDialog::resizeEvent(event);
-    _fitColumns();
+    // The columns follow the table's own width (known once the layout has placed it).
+    if (watched == m_view && event->type() == QEvent::Resize)
+        _fitColumns();
+    return QDialog::eventFilter(watched, event);
 }
 
 void PgnCollectionDialog::choose(int row)

@@ -74,7 +74,7 @@ signals:
     void explorerRequested();
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void _fitColumns();
