@@ -8,7 +8,8 @@
 # window's memory with the whole collection open, the time to re-open the indexed file,
 # a player search and explorer queries (start position, after 1.e4 e5 2.Nf3).
 # Usage: bench/gamedb_bench.sh [SIZES...]   (default: 100000 1000000)
-# SHOTS=folder saves pictures of the window (search applied, import, damaged games).
+# SHOTS=folder saves pictures of the window (search applied, import, damaged games,
+# the explorer after 1.e4).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 sizes=("$@")
@@ -82,7 +83,7 @@ PY
     if [ -n "${SHOTS:-}" ]; then
         mkdir -p "$SHOTS"
         shots=(--shot "$SHOTS/collection-$want-search.png" --progress "$SHOTS/import-progress-$want.png"
-               --damaged "$SHOTS/damaged-games-$want.png")
+               --damaged "$SHOTS/damaged-games-$want.png" --explorer "$SHOTS/explorer-1e4-$want.png")
     fi
     out=$(QT_QPA_PLATFORM=offscreen "$tool" view "$file" "$work/idx-window" Aronian "${shots[@]}" 2>/dev/null || true)
     printf 'window      first rows  %8s ms  (import on the worker done after %s ms)\n' "$(field first_rows_ms "$out")" \

@@ -16,6 +16,8 @@ GameCollection::GameCollection(QString collectionPath, QString indexFolder, QObj
 GameCollection::~GameCollection()
 {
     delete m_job;  // cancels and waits for the worker
+    // The list keeps no query open: its connection may go before it.
+    const QSignalBlocker quiet(m_model);
     m_model->setConnection(QString());
 }
 

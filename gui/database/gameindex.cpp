@@ -1,6 +1,7 @@
 #include "gameindex.h"
 
 #include "blockscan.h"
+#include "persistence/pgnwriter.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QSqlQuery>
 #include <QThread>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QVariant>
 
 #include <algorithm>
@@ -522,6 +524,54 @@ std::optional<PgnGame> GameIndex::readGame(qint64 id, QString *error) const
         return std::nullopt;
     }
     return std::move(item.game);
+}
+
+bool GameIndex::exportGames(const std::vector<qint64> &ids, const QString &path, bool append, QString *error) const
+{
+    const auto failed = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    QByteArray before;  // what separates the games from what the file already holds
+    if (append) {
+        QFile old(path);
+        if (old.exists() && old.size() > 0) {
+            if (!old.open(QIODevice::ReadOnly) || !old.seek(std::max<qint64>(0, old.size() - 2)))
+                return failed(old.errorString());
+            const QByteArray tail = old.read(2);
+            before = tail.endsWith("\n\n") ? QByteArray() : tail.endsWith('\n') ? QByteArray("\n") : QByteArray("\n\n");
+        }
+    }
+    QSaveFile replaced(path);
+    QFile appended(path);
+    QIODevice *out = append ? static_cast<QIODevice *>(&appended) : &replaced;
+    if (!(append ? appended.open(QIODevice::WriteOnly | QIODevice::Append) : replaced.open(QIODevice::WriteOnly)))
+        return failed(append ? appended.errorString() : replaced.errorString());
+    if (!before.isEmpty())
+        out->write(before);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        QByteArray text;
+        if (m_archive) {
+            const std::optional<PgnGame> game = readGame(ids[i], error);
+            if (!game)
+                return false;
+            text = pgn::writeGame(*game).toUtf8();
+        } else {
+            const std::optional<QByteArray> bytes = gameText(ids[i], error);
+            if (!bytes)
+                return false;
+            text = *bytes;
+        }
+        while (text.endsWith('\n') || text.endsWith('\r'))
+            text.chop(1);
+        text += i + 1 < ids.size() ? "\n\n" : "\n";
+        if (out->write(text) != text.size())
+            return failed(out->errorString());
+    }
+    if (!append && !replaced.commit())
+        return failed(replaced.errorString());
+    return true;
 }
 
 std::vector<DamagedGame> GameIndex::damagedGames() const

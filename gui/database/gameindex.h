@@ -89,6 +89,9 @@ public:
     // The bytes of a game as the collection holds them.
     std::optional<QByteArray> gameText(qint64 id, QString *error) const;
     std::vector<DamagedGame> damagedGames() const;
+    // Writes the games' PGN, in the order given, to path: replacing the file, or appended
+    // after what it holds. A collection's games are copied as the file holds them.
+    bool exportGames(const std::vector<qint64> &ids, const QString &path, bool append, QString *error) const;
 
 private:
     // The game's bytes with up to before bytes in front of them (*taken of them).

@@ -191,6 +191,15 @@ qint64 GameTableModel::gameId(int row) const
     return m_ids[size_t(row)];
 }
 
+std::vector<qint64> GameTableModel::gameIds() const
+{
+    std::vector<qint64> ids;
+    ids.reserve(size_t(m_rows));
+    for (int r = 0; r < m_rows; ++r)
+        ids.push_back(gameId(r));
+    return ids;
+}
+
 int GameTableModel::rowOf(qint64 id) const
 {
     if (_identity()) {

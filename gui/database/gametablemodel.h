@@ -38,6 +38,8 @@ public:
     void refresh();
     // The game's id (its number in the collection) of row, or 0.
     qint64 gameId(int row) const;
+    // The ids of every row, in the list's order.
+    std::vector<qint64> gameIds() const;
     // The row of a game, or -1 when it is not in the list.
     int rowOf(qint64 gameId) const;
     QString lastError() const { return m_error; }

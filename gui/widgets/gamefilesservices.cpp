@@ -27,6 +27,8 @@
 #include <QFontMetrics>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLocale>
 #include <QTableView>
 #include <QMessageBox>
@@ -196,9 +198,52 @@ void GameFilesServices::connectPanels(const InformationPanel &info)
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, slot);
     }
+    // A PGN or a FEN from the clipboard.
+    auto *paste = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V), m_ctx.window);
+    paste->setContext(Qt::WindowShortcut);
+    connect(paste, &QShortcut::activated, this, [this] { paste_game(QGuiApplication::clipboard()->text()); });
     update_moves_text();
     _update_playback_control();
     _update_lock_button();
+}
+
+bool GameFilesServices::paste_game(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) {
+        _talk(T("db_paste_empty"));
+        return false;
+    }
+    // One line that is a position: a game from it.
+    if (!trimmed.contains(QLatin1Char('\n')) && ChessBoard::isValidFen(trimmed)) {
+        PgnGame game;
+        game.setHeader(QStringLiteral("SetUp"), QStringLiteral("1"));
+        game.setHeader(QStringLiteral("FEN"), trimmed);
+        _load_external_pgn_game(game, T("db_clipboard"), T("white"), T("black"), QString(), false);
+        return true;
+    }
+    PgnReadResult read = pgn::readCollection(trimmed.toUtf8());
+    if (read.games.empty()) {
+        _talk(T("db_paste_nothing") + (read.errors.empty() ? QString() : QLatin1Char('\n') + read.errors.front().message()));
+        return false;
+    }
+    if (read.games.size() == 1) {
+        _load_external_pgn_game(read.games.front(), T("db_clipboard"), T("white"), T("black"), QString(), false);
+        if (!read.errors.empty())
+            _talk(read.errors.front().message());
+        return true;
+    }
+    // Several games: a collection of their own, opened like a file.
+    const QString folder = _index_folder();
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/clipboard.pgn");
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(trimmed.toUtf8() + '\n') < 0) {
+        _talk(T("error_pgn", {{"error", f.errorString()}}));
+        return false;
+    }
+    f.close();
+    return load_pgn_path(path);
 }
 
 void GameFilesServices::attachSettingsWindow(QWidget *settingsWindow)
@@ -802,6 +847,22 @@ void GameFilesServices::_show_external_pgn_picker(gamedb::GameCollection *collec
                             m_ctx.log(QStringLiteral(" [PGN] ") + filename + QStringLiteral(": ") + d.message);
                 });
     }
+    connect(dialog, &PgnCollectionDialog::saveRequested, this, [this, dialog, collection](bool append) {
+        const QString target = m_ctx.chooseSaveFile(dialog, T("db_save_games"), _folder(false) + QStringLiteral("/games.pgn"),
+                                                    QStringLiteral("PGN Files (*.pgn)"));
+        if (target.isEmpty() || !collection->index())
+            return;
+        QString error;
+        if (QFileInfo(target).absoluteFilePath() == QFileInfo(collection->collectionPath()).absoluteFilePath()) {
+            _talk(T("error_pgn", {{"error", T("db_save_same_file")}}));
+            return;
+        }
+        const std::vector<qint64> ids = collection->model()->gameIds();
+        if (!collection->index()->exportGames(ids, target, append, &error))
+            _talk(T("error_pgn", {{"error", error}}));
+        else
+            _talk(T("db_saved_games", {{"count", QString::number(ids.size())}, {"filename", QFileInfo(target).fileName()}}));
+    });
     connect(dialog, &PgnCollectionDialog::explorerRequested, this,
             [this, dialog, collection] { _open_explorer(dialog, collection); });
     connect(dialog, &PgnCollectionDialog::chosen, this, [this, collection, filename, archive](qint64 id, int ply) {

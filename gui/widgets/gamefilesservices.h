@@ -88,6 +88,9 @@ public:
     void load_pgn_file();
     // Loads a file as if chosen in the open dialog; false when nothing was loaded.
     bool load_pgn_path(const QString &path);
+    // A FEN (one line) or PGN text, as pasted with Ctrl+Shift+V: one game or position goes
+    // on the board, several open as a collection.
+    bool paste_game(const QString &text);
     void save_current_game();
     void load_current_game();
     bool load_saved_game_path(const QString &path);

@@ -6,6 +6,7 @@
 #include "themepainter.h"
 #include "uitext.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -252,6 +253,13 @@ PgnCollectionDialog::PgnCollectionDialog(const QString &heading, gamedb::GameTab
     m_showAll->hide();
     row->addWidget(m_explorer);
     row->addWidget(m_showAll);
+    m_saveGames = button(T("db_save_games"), this);
+    m_saveGames->setToolTip(T("db_save_games_hint"));
+    m_append = new QCheckBox(T("db_append"), this);
+    m_append->setAccessibleName(T("db_append"));
+    ThemePainter::label(m_append, QStringLiteral("#ffffff"));
+    row->addWidget(m_saveGames);
+    row->addWidget(m_append);
     auto *open = button(T("db_open_game"), this);
     auto *cancel = button(T("cancel"), this);
     row->addWidget(open);
@@ -270,16 +278,17 @@ PgnCollectionDialog::PgnCollectionDialog(const QString &heading, gamedb::GameTab
     connect(m_cancelImport, &QPushButton::clicked, this, &PgnCollectionDialog::cancelImport);
     connect(m_damagedButton, &QPushButton::clicked, this, &PgnCollectionDialog::showDamagedReport);
     connect(m_explorer, &QPushButton::clicked, this, &PgnCollectionDialog::explorerRequested);
+    connect(m_saveGames, &QPushButton::clicked, this, [this] { emit saveRequested(m_append->isChecked()); });
     connect(m_showAll, &QPushButton::clicked, this, [this] {
         m_model->clearGameIds();
         m_showAll->hide();
         updateCount(m_total);
     });
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+    connect(m_model, &QAbstractItemModel::modelReset, m_view, [this] {
         if (!m_view->currentIndex().isValid() && m_model->rowCount() > 0)
             m_view->selectRow(0);
     });
-    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] {
+    connect(m_model, &QAbstractItemModel::rowsInserted, m_view, [this] {
         if (!m_view->currentIndex().isValid() && m_model->rowCount() > 0)
             m_view->selectRow(0);
     });

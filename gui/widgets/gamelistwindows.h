@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QWidget>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -65,6 +66,8 @@ public:
     void updateCount(qint64 total);
     QLabel *countLabel() const { return m_count; }
     QPushButton *explorerButton() const { return m_explorer; }
+    QPushButton *saveGamesButton() const { return m_saveGames; }
+    QCheckBox *appendBox() const { return m_append; }
     QPushButton *showAllButton() const { return m_showAll; }
     // Shows only these games (a move's games in the explorer) until "show all".
     void showOnly(const std::vector<qint64> &ids, const QString &what);
@@ -72,6 +75,8 @@ signals:
     void chosen(qint64 gameId, int ply);
     void cancelImport();
     void explorerRequested();
+    // Save the games of the list as shown (append: after what the chosen file holds).
+    void saveRequested(bool append);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -84,7 +89,9 @@ private:
     QSpinBox *m_move = nullptr;
     QProgressBar *m_progress = nullptr;
     QLabel *m_status = nullptr, *m_count = nullptr;
-    QPushButton *m_cancelImport = nullptr, *m_damagedButton = nullptr, *m_explorer = nullptr, *m_showAll = nullptr;
+    QPushButton *m_cancelImport = nullptr, *m_damagedButton = nullptr, *m_explorer = nullptr, *m_showAll = nullptr,
+                *m_saveGames = nullptr;
+    QCheckBox *m_append = nullptr;
     std::vector<gamedb::DamagedGame> m_damaged;
     QDialog *m_report = nullptr;
     qint64 m_total = 0;

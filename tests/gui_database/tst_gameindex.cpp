@@ -341,6 +341,44 @@ private slots:
         QCOMPARE(model.rowCount(), 2);
     }
 
+    void chosenGamesAreSavedIntoOnePgnOrAppended()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("search.pgn"));
+        const QByteArray text = searchCollection();
+        writeFile(path, text);
+        const PgnReadResult full = pgn::readCollection(text);
+        const QString index = indexPathFor(path, dir.path());
+        QCOMPARE(build(path, index), BuildStatus::Done);
+        GameIndex db(path, index);
+        QVERIFY(db.open(nullptr));
+        const QString out = dir.filePath(QStringLiteral("chosen.pgn"));
+        const auto writtenAre = [&](const std::vector<size_t> &games) {
+            const PgnReadResult back = pgn::readCollection(readAll(out));
+            if (back.games.size() != games.size() || !back.errors.empty())
+                return false;
+            for (size_t i = 0; i < games.size(); ++i)
+                if (pgn::writeGame(back.games[i]) != pgn::writeGame(full.games[games[i] - 1]))
+                    return false;
+            return true;
+        };
+        QString error;
+        QVERIFY2(db.exportGames({7, 2}, out, false, &error), qPrintable(error));
+        QVERIFY(writtenAre({7, 2}));
+        QVERIFY(db.exportGames({1}, out, true, &error));  // appended after them
+        QVERIFY(writtenAre({7, 2, 1}));
+        QVERIFY(db.exportGames({3}, out, false, &error));  // replaced
+        QVERIFY(writtenAre({3}));
+        // A file that does not end its last line still gets a game of its own.
+        writeFile(out, "[White \"Z\"]\n\n1. e4 *");
+        QVERIFY(db.exportGames({4}, out, true, &error));
+        QCOMPARE(pgn::readCollection(readAll(out)).games.size(), size_t(2));
+        QVERIFY(!db.exportGames({99}, out, false, &error));  // no such game: the file stays
+        QCOMPARE(pgn::readCollection(readAll(out)).games.size(), size_t(2));
+        QVERIFY(!db.exportGames({1}, dir.filePath(QStringLiteral("no/such/folder/x.pgn")), false, &error));
+        QVERIFY(!error.isEmpty());
+    }
+
     void damagedGamesAreReportedWithTheirGameAndMove()
     {
         QTemporaryDir dir;

@@ -19,6 +19,7 @@
 #include "widgets/settingswindow.h"
 #include "widgets/uitext.h"
 
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -327,6 +328,42 @@ private slots:
         explorer->back();
         QCOMPARE(moves().size(), 3);
         QCOMPARE(ui.fen(), ChessBoard().fen());
+    }
+
+    void pastedFenAndPgnGoOnTheBoardAndTheListSavesIntoOneFile()
+    {
+        Ui ui;
+        const QString fen = QStringLiteral("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
+        QVERIFY(ui.files->paste_game(QStringLiteral("  ") + fen + QStringLiteral("\n")));
+        QCOMPARE(ui.fen(), fen);
+        QVERIFY(ui.files->paste_game(QStringLiteral("1. e4 e5 2. Nf3 *")));
+        QCOMPARE(ui.fen(), ChessBoard().fen());  // a loaded game shows its start
+        QCOMPARE(ui.files->browser().game().mainLineUci(), (QStringList{"e2e4", "e7e5", "g1f3"}));
+        QVERIFY(!ui.files->paste_game(QStringLiteral("no chess here")));
+        QVERIFY(ui.talk.last().contains(QStringLiteral("neither")));
+        QVERIFY(!ui.files->paste_game(QString()));
+        // Several games open as a collection.
+        QVERIFY(ui.files->paste_game(QString::fromUtf8(kCollection)));
+        auto *picker = qobject_cast<PgnCollectionDialog *>(ui.files->lastDialog());
+        QVERIFY(picker);
+        QCOMPARE(picker->model()->rowCount(), 3);
+        // The list as shown goes into one file, replaced or appended.
+        gamedb::GameFilter f;
+        f.result = QStringLiteral("1-0");
+        picker->searchBar()->setFilter(f);
+        QCOMPARE(picker->model()->rowCount(), 1);
+        ui.savePath = ui.fx.dir.filePath(QStringLiteral("chosen.pgn"));
+        picker->saveGamesButton()->click();
+        picker->searchBar()->setFilter(gamedb::GameFilter());
+        picker->appendBox()->setChecked(true);
+        picker->saveGamesButton()->click();
+        QFile saved(ui.savePath);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const PgnReadResult back = pgn::readCollection(saved.readAll());
+        QCOMPARE(back.games.size(), size_t(4));  // the one, then all three
+        QCOMPARE(back.games[0].header(QStringLiteral("White")), QStringLiteral("Anna"));
+        QCOMPARE(back.games[3].header(QStringLiteral("White")), QStringLiteral("Elena"));
+        QVERIFY(ui.talk.last().contains(QStringLiteral("chosen.pgn")));
     }
 
     void keysAndClicksStepThroughTheGameWithItsClocks()

@@ -3,7 +3,7 @@
 //   reopen           opens the indexed collection again; prints the time to its list
 //   search PLAYER    the player search (either colour); prints matches and milliseconds
 //   explore [SAN...] the explorer's moves after the moves given (none: the start)
-//   view [PLAYER] [--shot FILE] [--damaged FILE]
+//   view [PLAYER] [--shot FILE] [--damaged FILE] [--progress FILE] [--explorer FILE]
 //                    the collection window over the file as the program opens it:
 //                    time until its first rows show, the import's end, memory with the
 //                    whole collection open, and pictures of it
@@ -157,7 +157,7 @@ int view(int argc, char **argv, const QString &pgn, const QString &folder)
     clock.start();
     QApplication app(argc, argv);
     LanguageCatalog::instance().load_external_language_catalogues(QStringLiteral(ZEL_SOURCE_DIR "/data/assets/languages"));
-    QString player, shot, damagedShot, progressShot;
+    QString player, shot, damagedShot, progressShot, explorerShot;
     const QStringList args = app.arguments().mid(4);
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--shot") && i + 1 < args.size())
@@ -166,6 +166,8 @@ int view(int argc, char **argv, const QString &pgn, const QString &folder)
             damagedShot = args[++i];
         else if (args[i] == QLatin1String("--progress") && i + 1 < args.size())
             progressShot = args[++i];
+        else if (args[i] == QLatin1String("--explorer") && i + 1 < args.size())
+            explorerShot = args[++i];
         else
             player = args[i];
     }
@@ -222,6 +224,21 @@ int view(int argc, char **argv, const QString &pgn, const QString &folder)
         dialog.showDamagedReport();
         app.processEvents();
         dialog.damagedReport()->grab().save(damagedShot);
+    }
+    if (!explorerShot.isEmpty() && c->positions()) {
+        // The explorer after 1.e4, over the collection window.
+        gamedb::ExplorerModel model;
+        model.setIndex(c->positions());
+        model.setBoard(ChessBoard());
+        OpeningExplorerDialog explorer(&model, &dialog);
+        explorer.show();
+        for (int r = 0; r < model.rowCount(); ++r)
+            if (model.index(r, gamedb::ExplorerModel::Move).data().toString() == QLatin1String("e4")) {
+                explorer.activate(r, gamedb::ExplorerModel::Move);
+                break;
+            }
+        app.processEvents();
+        explorer.grab().save(explorerShot);
     }
     return 0;
 }
