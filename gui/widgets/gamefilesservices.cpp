@@ -812,7 +812,7 @@ void GameFilesServices::_show_external_pgn_picker(gamedb::GameCollection *collec
 {
     const QLocale locale;
     const bool importing = collection->state() == gamedb::GameCollection::State::Importing;
-    const QString heading = archive     ? T("game_archive")
+    const QString heading = archive     ? T("archive_hint")
                           : importing ? T("db_importing_file", {{"filename", filename}})
                                       : T("pgn_games_found", {{"count", locale.toString(collection->gameCount())},
                                                               {"filename", filename}});
@@ -820,6 +820,8 @@ void GameFilesServices::_show_external_pgn_picker(gamedb::GameCollection *collec
     if (archive) {
         dialog->setObjectName(QStringLiteral("gameArchive"));
         dialog->setWindowTitle(T("game_archive"));
+        dialog->openButton()->setText(T("load"));
+        dialog->openButton()->setAccessibleName(T("load"));
         dialog->view()->sortByColumn(gamedb::GameTableModel::Number, Qt::DescendingOrder);  // newest first
         if (dialog->model()->rowCount() > 0)
             dialog->view()->selectRow(0);

@@ -260,9 +260,9 @@ PgnCollectionDialog::PgnCollectionDialog(const QString &heading, gamedb::GameTab
     ThemePainter::label(m_append, QStringLiteral("#ffffff"));
     row->addWidget(m_saveGames);
     row->addWidget(m_append);
-    auto *open = button(T("db_open_game"), this);
+    m_open = button(T("db_open_game"), this);
     auto *cancel = button(T("cancel"), this);
-    row->addWidget(open);
+    row->addWidget(m_open);
     row->addWidget(cancel);
     v->addLayout(row);
 
@@ -273,7 +273,7 @@ PgnCollectionDialog::PgnCollectionDialog(const QString &heading, gamedb::GameTab
         updateCount(m_total);
     });
     connect(m_view, &QTableView::activated, this, [this](const QModelIndex &index) { choose(index.row()); });
-    connect(open, &QPushButton::clicked, this, [this] { choose(m_view->currentIndex().row()); });
+    connect(m_open, &QPushButton::clicked, this, [this] { choose(m_view->currentIndex().row()); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_cancelImport, &QPushButton::clicked, this, &PgnCollectionDialog::cancelImport);
     connect(m_damagedButton, &QPushButton::clicked, this, &PgnCollectionDialog::showDamagedReport);

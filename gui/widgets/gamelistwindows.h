@@ -66,6 +66,7 @@ public:
     void updateCount(qint64 total);
     QLabel *countLabel() const { return m_count; }
     QPushButton *explorerButton() const { return m_explorer; }
+    QPushButton *openButton() const { return m_open; }
     QPushButton *saveGamesButton() const { return m_saveGames; }
     QCheckBox *appendBox() const { return m_append; }
     QPushButton *showAllButton() const { return m_showAll; }
@@ -90,7 +91,7 @@ private:
     QProgressBar *m_progress = nullptr;
     QLabel *m_status = nullptr, *m_count = nullptr;
     QPushButton *m_cancelImport = nullptr, *m_damagedButton = nullptr, *m_explorer = nullptr, *m_showAll = nullptr,
-                *m_saveGames = nullptr;
+                *m_saveGames = nullptr, *m_open = nullptr;
     QCheckBox *m_append = nullptr;
     std::vector<gamedb::DamagedGame> m_damaged;
     QDialog *m_report = nullptr;
