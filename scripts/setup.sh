@@ -19,6 +19,8 @@ peers=(stockfish fairymax phalanx hoichess gnuchess glaurung toga2 ethereal-ches
 # zel-tournament's events across machines are shown with these (bench/shards_parallel.sh,
 # bench/shards_slurm.sh): GNU parallel, and Slurm with a controller and a node on localhost.
 peers+=(parallel slurm-wlm bc)
+# scid is the game database that bench/gamedb_bench.sh measures the game database against.
+peers+=(scid)
 missing() {
   local p
   for p in "$@"; do
