@@ -1,5 +1,7 @@
 #include "gamecollection.h"
 
+#include "platform/memoryinfo.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFileInfo>
@@ -73,6 +75,8 @@ bool GameCollection::open(QString *error, qint64 foregroundBytes)
     connect(m_job, &GameIndexJob::progress, this, &GameCollection::progressed);
     connect(m_job, &GameIndexJob::finished, this, [this](BuildStatus status, const QString &why) {
         m_state = status == BuildStatus::Failed ? State::Failed : State::Ready;
+        // The import's blocks and runs are gone: their memory goes back to the system.
+        MemoryInfo::releaseFreeMemory();
         if (m_index) {
             m_count = m_index->gameCount();
             m_model->refresh();

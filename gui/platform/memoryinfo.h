@@ -5,4 +5,6 @@
 namespace MemoryInfo {
 double residentMiB();  // resident set (working set), MiB
 int threadCount();
+// Hands memory the allocator keeps after a large job back to the system.
+void releaseFreeMemory();
 }  // namespace MemoryInfo

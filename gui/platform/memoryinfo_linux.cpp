@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <malloc.h>
+
 namespace {
 
 // Reads one "Name:  value ..." field of /proc/self/status.
@@ -35,6 +37,11 @@ double residentMiB()
 int threadCount()
 {
     return int(statusField("Threads"));
+}
+
+void releaseFreeMemory()
+{
+    malloc_trim(0);  // glibc keeps freed blocks of every thread's arena otherwise
 }
 
 }  // namespace MemoryInfo
