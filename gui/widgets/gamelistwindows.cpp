@@ -257,7 +257,7 @@ PgnCollectionDialog::PgnCollectionDialog(const QString &heading, gamedb::GameTab
     m_saveGames->setToolTip(T("db_save_games_hint"));
     m_append = new QCheckBox(T("db_append"), this);
     m_append->setAccessibleName(T("db_append"));
-    ThemePainter::label(m_append, QStringLiteral("#ffffff"));
+    m_append->setStyleSheet(QStringLiteral("QCheckBox { color:#ffffff; }"));
     row->addWidget(m_saveGames);
     row->addWidget(m_append);
     m_open = button(T("db_open_game"), this);
@@ -295,7 +295,7 @@ PgnCollectionDialog::PgnCollectionDialog(const QString &heading, gamedb::GameTab
     if (m_model->rowCount() > 0)
         m_view->selectRow(0);
     m_view->setFocus();
-    m_view->installEventFilter(this);
+    m_view->viewport()->installEventFilter(this);
     _fitColumns();
 }
 
@@ -335,7 +335,7 @@ void PgnCollectionDialog::_fitColumns()
 bool PgnCollectionDialog::eventFilter(QObject *watched, QEvent *event)
 {
     // The columns follow the table's own width (known once the layout has placed it).
-    if (watched == m_view && event->type() == QEvent::Resize)
+    if (watched == m_view->viewport() && event->type() == QEvent::Resize)
         _fitColumns();
     return QDialog::eventFilter(watched, event);
 }
