@@ -288,7 +288,7 @@ private slots:
         QCOMPARE(picker->view()->currentIndex().row(), 1);
         picker->moveField()->setValue(2);
         QTest::keyClick(picker->view(), Qt::Key_Return);
-        QVERIFY(ui.fx.game->pgn_game_shown);
+        QVERIFY(ui.fx.game->state().pgn_game_shown);
         QCOMPARE(ui.files->browser().game().header(QStringLiteral("White")), QStringLiteral("Gino"));
         QCOMPARE(ui.fen(), fenAfter({"e2e4", "e7e5"}));  // before White's second move
     }
