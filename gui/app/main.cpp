@@ -1,4 +1,5 @@
 // ZEL Tavrel Chess: the program's entry.
+#include "platform/memoryinfo.h"
 #include "zelchessgui.h"
 
 #include <QApplication>
@@ -35,6 +36,7 @@ void applyDarkBlueLook(QApplication &app)
 
 int main(int argc, char *argv[])
 {
+    MemoryInfo::limitAllocatorArenas();
     QElapsedTimer launchClock;
     launchClock.start();
     QApplication app(argc, argv);

@@ -7,4 +7,7 @@ double residentMiB();  // resident set (working set), MiB
 int threadCount();
 // Hands memory the allocator keeps after a large job back to the system.
 void releaseFreeMemory();
+// Keeps the allocator to a few arenas: the threads of a large import then leave no
+// per-thread arenas full of freed blocks behind. Called once, before any thread starts.
+void limitAllocatorArenas();
 }  // namespace MemoryInfo

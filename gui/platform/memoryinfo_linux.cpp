@@ -44,4 +44,9 @@ void releaseFreeMemory()
     malloc_trim(0);  // glibc keeps freed blocks of every thread's arena otherwise
 }
 
+void limitAllocatorArenas()
+{
+    mallopt(M_ARENA_MAX, 2);
+}
+
 }  // namespace MemoryInfo
