@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <variant>
 
@@ -14,6 +13,7 @@
 #include "core/options.h"
 #include "core/output.h"
 #include "datafolders.h"
+#include "text_file.h"
 
 namespace zel {
 
@@ -197,13 +197,12 @@ void parse_personality(std::string_view text, const std::string& filePath, Perso
 }
 
 bool read_personality_file(const std::string& path, Personality& p) {
-    std::ifstream in(native_path(path), std::ios::binary);
-    if (!in) {
-        write_line("info string Warning: Could not open personality file: " + path);
+    const TextFile file = read_text_file(native_path(path), PersonalityFileLimit);
+    if (!file.error.empty()) {
+        write_line("info string Warning: Could not open personality file: " + path + " (" + file.error + ")");
         return false;
     }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    parse_personality(text, path, p);
+    parse_personality(file.text, path, p);
     return true;
 }
 

@@ -122,6 +122,12 @@ void time_check_hook(SearchThread* th) {
     }
 }
 
+// The search of `th` must give up now. The first iteration always runs to its end,
+// so that even a search stopped at once answers a searched move.
+inline bool aborted(const SearchThread* th) {
+    return Signals.stop.load(std::memory_order_relaxed) && th->rootDepth > 1;
+}
+
 template <NodeType NT, bool InCheck>
 Value qsearch(Position& pos, Stack* ss, Value alpha, Value beta, Depth depth);
 
@@ -153,7 +159,7 @@ Value search(Position& pos, Stack* ss, Value alpha, Value beta, Depth depth, boo
 
     if (!rootNode) {
         // Step 2. Aborted search, draw, or maximum ply.
-        if (Signals.stop.load(std::memory_order_relaxed) || pos.is_draw() || ss->ply >= MAX_PLY)
+        if (aborted(th) || pos.is_draw() || ss->ply >= MAX_PLY)
             return ss->ply >= MAX_PLY && !inCheck ? static_eval(pos, th) : DrawValue[us];
 
         // Step 3. Mate distance pruning: no line here can beat a shorter mate found already.
@@ -420,7 +426,7 @@ moves_loop:  // Step 13. Singular-extension candidate, then the moves.
 
             // Step 14i. Undo the move.
             pos.undo_move(move);
-            if (Signals.stop.load(std::memory_order_relaxed)) return VALUE_ZERO;
+            if (aborted(th)) return VALUE_ZERO;
 
             if (rootNode) {
                 RootMove& rm = *std::find(th->rootMoves.begin(), th->rootMoves.end(), move);
@@ -669,7 +675,7 @@ void init() {
 }
 
 void clear() {
-    TT.clear();
+    TT.clear(Threads.size());
     CounterMoveHistory.clear();
     for (SearchThread* th : Threads.all()) {
         th->history.clear();
@@ -820,7 +826,7 @@ void SearchThread::search() {
     size_t multiPV = elo >= 2900 ? size_t(SearchOpts.multiPV) : 1;
     multiPV = std::min(multiPV, rootMoves.size());
 
-    while (++rootDepth < MAX_PLY && !Signals.stop && (!Limits.depth || rootDepth <= Limits.depth)) {
+    while (++rootDepth < MAX_PLY && !aborted(this) && (rootDepth == 1 || !Limits.depth || rootDepth <= Limits.depth)) {
         // Helpers spread over depths so that not all of them search the same tree.
         if (!mainThread && skip_depth(idx, rootDepth, rootPos.game_ply())) continue;
 
@@ -831,7 +837,7 @@ void SearchThread::search() {
 
         for (RootMove& rm : rootMoves) rm.previousScore = rm.score;
 
-        for (pvIdx = 0; pvIdx < multiPV && !Signals.stop; ++pvIdx) {
+        for (pvIdx = 0; pvIdx < multiPV && !aborted(this); ++pvIdx) {
             // Aspiration window around the previous score.
             if (rootDepth >= 5) {
                 delta = 18;
@@ -854,7 +860,7 @@ void SearchThread::search() {
                                  [](const RootMove& a, const RootMove& b) { return a.score > b.score; });
                 for (size_t i = 0; i <= pvIdx; ++i) Search::insert_pv_in_tt(rootMoves[i], rootPos);
 
-                if (Signals.stop) break;
+                if (aborted(this)) break;
 
                 if (mainThread && multiPV == 1 && (bestValue <= alpha || bestValue >= beta) &&
                     Time.elapsed() > ProgressDelay)
@@ -880,7 +886,7 @@ void SearchThread::search() {
                              [](const RootMove& a, const RootMove& b) { return a.score > b.score; });
 
             if (mainThread) {
-                if (Signals.stop) {
+                if (aborted(this)) {
                     // A stop the search raised itself (a proved mate, the strength stop, the
                     // clock, a node limit) still shows the line its answer comes from; a stop
                     // from the protocol ends with the totals alone.
@@ -892,7 +898,7 @@ void SearchThread::search() {
             }
         }
 
-        if (!Signals.stop) completedDepth = rootDepth;
+        if (!aborted(this)) completedDepth = rootDepth;
 
         if (!mainThread) continue;
 
