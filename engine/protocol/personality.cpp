@@ -199,7 +199,8 @@ void parse_personality(std::string_view text, const std::string& filePath, Perso
 bool read_personality_file(const std::string& path, Personality& p) {
     const TextFile file = read_text_file(native_path(path), PersonalityFileLimit);
     if (!file.error.empty()) {
-        write_line("info string Warning: Could not open personality file: " + path + " (" + file.error + ")");
+        write_line("info string Warning: Could not open personality file: " + path +
+                   (file.missing ? "" : " (" + file.error + ")"));
         return false;
     }
     parse_personality(file.text, path, p);

@@ -12,6 +12,7 @@ TextFile read_text_file(const std::string& path, size_t limit) {
     const std::filesystem::file_status st = std::filesystem::status(path, ec);
     if (ec || !std::filesystem::exists(st)) {
         f.error = "not found";
+        f.missing = true;
         return f;
     }
     if (!std::filesystem::is_regular_file(st)) {

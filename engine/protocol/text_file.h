@@ -15,6 +15,7 @@ inline constexpr size_t BookFileLimit = size_t(64) << 20;        // 64 MiB
 struct TextFile {
     std::string text;   // the contents, when read
     std::string error;  // why it was not read (empty when it was)
+    bool missing = false;  // there is nothing at the path
 };
 
 // Reads the regular file at `path` if it holds at most `limit` bytes.

@@ -886,11 +886,13 @@ void SearchThread::search() {
                              [](const RootMove& a, const RootMove& b) { return a.score > b.score; });
 
             if (mainThread) {
-                if (aborted(this)) {
+                if (Signals.stop) {
                     // A stop the search raised itself (a proved mate, the strength stop, the
-                    // clock, a node limit) still shows the line its answer comes from; a stop
-                    // from the protocol ends with the totals alone.
-                    if (!Signals.stopRequested) write_line(Search::pv_text(*this, rootDepth, alpha, beta));
+                    // clock, a node limit) still shows the line its answer comes from, and so
+                    // does the first iteration, which always completes; a stop from the
+                    // protocol otherwise ends with the totals alone.
+                    if (!Signals.stopRequested || !aborted(this))
+                        write_line(Search::pv_text(*this, rootDepth, alpha, beta));
                     write_line("info nodes " + std::to_string(Threads.nodes_searched()) + " time " +
                                std::to_string(Time.elapsed()));
                 } else if (pvIdx + 1 == multiPV || Time.elapsed() > ProgressDelay)

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <climits>
 #include <set>
+#include <sstream>
 
 #include "board/board.h"
 #include "board/notation.h"
@@ -103,6 +105,49 @@ TEST_F(PersonalityTest, MissingFileLeavesTheRecordAndWarns) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "info string Warning: Could not open personality file: personality/does_not_exist.epr\n");
     EXPECT_EQ(p.Name, "Kept");
+}
+
+// What is no personality file is refused before a byte of it is read: a folder, a
+// device that never ends, a pipe nobody writes to, a file far larger than any.
+TEST(PersonalityProgram, FilesThatAreNoPersonalityLeaveTheActiveOne) {
+    ScratchDir dir;
+    dir.write("personality/ZEL_26.7_Tavrel.epr", "[INFO]\nName = Tavrel\nElo = 2900\n[BOOK]\nBookEnabled = false\n");
+    const std::string custom = dir.write("elsewhere/custom.epr", "[INFO]\nName = Custom\nElo = 1000\n");
+    const std::string folder = dir.file("elsewhere");
+    const std::string pipe = dir.file("pipe.epr");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string huge = dir.write("huge.epr", "[INFO]\nName = Huge\n" + std::string(2 << 20, '#') + "\n");
+    const struct {
+        std::string path, reason;
+    } bad[] = {
+        {folder, "a folder, not a file"},
+        {"/dev/zero", "not a regular file"},
+        {pipe, "not a regular file"},
+        {huge, "larger than 1024 KiB"},
+    };
+    std::string input = "setoption name Personality File value " + custom + "\n";
+    std::string expected = "info string Personality loaded: Tavrel (Elo 2900)\n"
+                           "info string Personality loaded: Custom (Elo 1000)\n"
+                           "info string Personality selected: " + custom + "\n";
+    for (const auto& b : bad) {
+        input += "setoption name Personality File value " + b.path + "\n";
+        expected += "info string Warning: Could not open personality file: " + b.path + " (" + b.reason + ")\n"
+                    "info string Warning: Could not load personality file: " + b.path + "\n";
+    }
+    // The selected character still plays the timed move.
+    input += "position fen 7k/8/8/8/8/8/8/K6R w - - 0 1\ngo wtime 100 btime 100\nisready\nquit\n";
+    expected += "info string Personality loaded: Custom (Elo 1000)\nreadyok\n";
+
+    const auto r = test::run_engine_in(dir.path.string(), input);
+    std::string lines;
+    std::istringstream out(r.out);
+    for (std::string line; std::getline(out, line);)
+        if (line.find("Personality") != std::string::npos || line.find("Warning") != std::string::npos ||
+            line == "readyok")
+            lines += line + "\n";
+    EXPECT_EQ(lines, expected) << r.out;
+    EXPECT_NE(r.out.find("bestmove "), std::string::npos) << r.out;
+    EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.status;
 }
 
 TEST_F(PersonalityTest, NamesAndStrengthLevels) {
