@@ -623,8 +623,10 @@ void reflection_wait() {
                      .count()) |
         1);
     const int64_t p = 60 + int64_t(uint32_t(rng.next())) % 36;
-    const auto [wait, cap] = Search::reflection_bounds(Time.optimum(), Time.maximum(), Time.unstablePvFactor, p,
-                                                       Limits.use_time_management());
+    const Color us = Threads.main()->rootPos.side_to_move();
+    const auto [wait, cap] =
+        Search::reflection_bounds(Time.optimum(), Time.maximum(), Time.unstablePvFactor, p, Limits.use_time_management(),
+                                  Search::clock_share(Limits.time[us], Limits.inc[us], Limits.movesToGo));
 
     // Short sleeps, never beyond the end of the wait.
     for (int64_t e; (e = Time.elapsed()) < wait && !Signals.stop && e <= cap;)
@@ -700,8 +702,13 @@ int depth_cap(int elo) {
     }
 }
 
+int64_t clock_share(int64_t timeLeft, int64_t increment, int movesToGo) {
+    const int64_t moves = movesToGo > 0 ? std::min(2 * int64_t(movesToGo), int64_t(100)) : 100;
+    return std::max<int64_t>(timeLeft, 0) / moves + std::max<int64_t>(increment, 0) * 3 / 4;
+}
+
 ReflectionBounds reflection_bounds(int64_t optimum, int64_t maximum, double instability, int64_t percent,
-                                   bool onClock) {
+                                   bool onClock, int64_t clockShare) {
     int64_t base = int64_t(double(optimum) * instability * 1.016);
     if (base <= 0) base = 10000;
     const int64_t floor = base >= 30000 ? 200 : 0;
@@ -712,6 +719,8 @@ ReflectionBounds reflection_bounds(int64_t optimum, int64_t maximum, double inst
     // about 90 ms left the optimum is 0, the base falls back to 10 s, and the 100 ms
     // cap alone would wait longer than the clock holds.
     if (onClock) cap = std::min(cap, maximum);
+    // Nor does it take more than its share of the clock: a weak level plays quickly.
+    if (onClock && clockShare >= 0) cap = std::min(cap, clockShare);
     wait = std::max<int64_t>(std::min(wait, cap), 10);
     return {wait, cap};
 }

@@ -351,6 +351,35 @@ TEST(TimeBudget, AReducedLevelNeverPausesPastItsClock) {
     EXPECT_EQ(roomy.cap, 4700);
 }
 
+// A weak level's pause takes a small share of the clock, so it neither keeps a player
+// waiting nor spends the time a long game needs.
+TEST(Reflection, ThePauseIsAShareOfTheClock) {
+    const struct {
+        int64_t timeLeft, increment;
+        int movesToGo;
+        int64_t share;
+    } shares[] = {
+        {600000, 0, 0, 6000},     // 10+0: a hundredth of the time left
+        {300000, 3000, 0, 5250},  // 5+3: and most of the increment
+        {60000, 0, 10, 3000},     // ten moves to the next control
+        {60000, 0, 1, 30000},     // the last move before it
+        {-50, -10, 0, 0},         // over the time: nothing
+    };
+    for (const auto& c : shares)
+        EXPECT_EQ(Search::clock_share(c.timeLeft, c.increment, c.movesToGo), c.share) << c.timeLeft;
+
+    // 10+0 with an optimum of 8 s: the pause stops at the share, far before the optimum.
+    const Search::ReflectionBounds bounds = Search::reflection_bounds(8000, 30000, 1.0, 95, true, 6000);
+    EXPECT_EQ(bounds.cap, 6000);
+    EXPECT_EQ(bounds.wait, 6000);
+    // Without a clock there is no share to respect.
+    EXPECT_EQ(Search::reflection_bounds(0, 0, 1.0, 60, false, 5).cap, 100);
+    // Forty such moves leave about two thirds of a 10+0 clock.
+    double left = 600000;
+    for (int move = 0; move < 40; ++move) left -= double(Search::clock_share(int64_t(left), 0, 0));
+    EXPECT_GT(left, 0.66 * 600000);
+}
+
 TEST(TimeBudget, ASearchOnTheClockLooksAtItMoreOften) {
     SearchOptions opts;
     SearchLimits clock, moveTime, depth, nodes;
