@@ -207,11 +207,45 @@ bool read_personality_file(const std::string& path, Personality& p) {
     return true;
 }
 
-int snap_elo(int elo) {
+LevelCalibration parse_level_calibration(std::string_view text) {
+    LevelCalibration c;
+    std::istringstream in{std::string(text)};
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string first, eq;
+        long long level = 0, elo = 0;
+        if (!(words >> first) || first != "level" || !(words >> level >> eq >> elo) || eq != "=") continue;
+        const bool known = std::find(std::begin(StrengthLevels), std::end(StrengthLevels), level) != std::end(StrengthLevels);
+        const bool seen = std::any_of(c.measured.begin(), c.measured.end(), [&](const auto& m) { return m.first == level; });
+        if (known && !seen && elo > 0 && elo < 5000) c.measured.emplace_back(int(level), int(elo));
+    }
+    return c;
+}
+
+int snap_elo(int elo, const LevelCalibration& calibration) {
+    const auto strength = [&](int level) -> long long {
+        for (const auto& [l, measured] : calibration.measured)
+            if (l == level) return measured;
+        return level;
+    };
     int best = StrengthLevels[0];
     for (const int level : StrengthLevels)  // ascending, so a tie keeps the lower level
-        if (std::abs(static_cast<long long>(level) - elo) < std::abs(static_cast<long long>(best) - elo)) best = level;
+        if (std::abs(strength(level) - elo) < std::abs(strength(best) - elo)) best = level;
     return best;
+}
+
+int snap_elo(int elo) {
+    static const LevelCalibration calibration = [] {
+        const std::string path = std::string(PersonalityFolder) + std::string(LevelCalibrationFile);
+        const TextFile file = read_text_file(path, PersonalityFileLimit);
+        if (file.missing) return LevelCalibration{};
+        LevelCalibration c = parse_level_calibration(file.text);
+        if (c.measured.empty())
+            write_line("info string Warning: no level in " + path + (file.error.empty() ? "" : " (" + file.error + ")") +
+                       ": the levels keep their names' strength");
+        return c;
+    }();
+    return snap_elo(elo, calibration);
 }
 
 void apply_personality(const Personality& p) {
