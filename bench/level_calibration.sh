@@ -7,9 +7,12 @@
 #   bench/level_calibration.sh targets [GAMES] [TC] [TABLE]
 #
 # levels:  each internal level (LEVELS, default the eight from 1300 to 2850) plays
-#          GAMES games (default 100) at TC (default 10+0.1) against Stockfish at the
-#          level's named Elo (held within Stockfish's 1350..2850); the measured Elo of
-#          a level is that Elo plus the score's Elo difference. Prints the table and,
+#          GAMES games (default 100) at TC (default 10+0.1) against Stockfish, shared
+#          among references at the level's named Elo plus each of OFFSETS (default
+#          "0 300 600"; held within Stockfish's 1350..2850), so that a level far from
+#          its name still meets an opponent of its strength. The measured Elo is the
+#          maximum-likelihood fit of the logistic Elo curve to all its games, with a 95 %
+#          error from the fit's curvature. Prints the table and,
 #          with OUT, writes it as a calibration file ("level L = Elo error games"
 #          lines, with the date, time control and games it came from) for the engine
 #          to ship as personality/level_calibration.txt.
@@ -56,56 +59,82 @@ done
 cp "$work/engine/personality/Elo_2900.epr" "$work/engine/personality/ZEL_26.7_Tavrel.epr"
 [ "$mode" = targets ] && cp "$table" "$work/engine/personality/level_calibration.txt"
 
+offsets=${OFFSETS:-0 300 600}
+[ "$mode" = targets ] && offsets=${OFFSETS:-0}
 for elo in $list; do
-  sf=$(( elo < 1350 ? 1350 : elo > 2850 ? 2850 : elo ))
-  node "$work/match/match.js" \
-    -engine name="ZEL $elo" cmd="$work/engine/ZEL_26.7" dir="$work/engine" option.Personality="Elo_$elo" \
-    -engine name="Stockfish $sf" cmd="$stockfish" option.UCI_LimitStrength=true option.UCI_Elo="$sf" \
-    -each option.Hash=16 option.Threads=1 \
-    -tc "$tc" -games "$games" -concurrency "$concurrency" -openings "$work/openings.epd" \
-    -pgnout "$work/$elo.pgn" -json "$work/$elo.json" > "$work/$elo.log" 2>&1 || true
-  echo "$elo $sf $work/$elo.json" >> "$work/results.txt"
+  refs=$(for o in $offsets; do r=$((elo + o)); echo $(( r < 1350 ? 1350 : r > 2850 ? 2850 : r )); done | sort -un)
+  n=$(echo "$refs" | wc -l)
+  per=$(( (games + n - 1) / n ))
+  per=$(( per + per % 2 ))  # both colours of each opening
+  for sf in $refs; do
+    node "$work/match/match.js" \
+      -engine name="ZEL $elo" cmd="$work/engine/ZEL_26.7" dir="$work/engine" option.Personality="Elo_$elo" \
+      -engine name="Stockfish $sf" cmd="$stockfish" option.UCI_LimitStrength=true option.UCI_Elo="$sf" \
+      -each option.Hash=16 option.Threads=1 \
+      -tc "$tc" -games "$per" -concurrency "$concurrency" -openings "$work/openings.epd" \
+      -pgnout "$work/$elo-$sf.pgn" -json "$work/$elo-$sf.json" > "$work/$elo-$sf.log" 2>&1 || true
+    echo "$elo $sf $work/$elo-$sf.json" >> "$work/results.txt"
+  done
 done
 
 python3 - "$mode" "$tc" "$work/results.txt" "${out:-}" "$(date -u +%Y-%m-%d)" "$("$stockfish" quit 2>/dev/null | head -1 | sed 's/ by .*//')" <<'PY'
 import json, math, sys
 mode, tc, results, out, date, sfname = sys.argv[1:7]
-rows = []
+levels = {}  # level -> list of (reference, games, points), faults
 for line in open(results):
     elo, sf, path = line.split()
     try:
         s = json.load(open(path))
     except Exception as e:
-        print("%s: match failed (%s)" % (elo, e)); continue
+        print("%s against %s: match failed (%s)" % (elo, sf, e)); continue
     n = s["wins"] + s["losses"] + s["draws"]
     if not n: continue
-    score = (s["wins"] + 0.5 * s["draws"]) / n
-    # The score's Elo difference, clipped where a perfect score has none.
-    p = min(max(score, 0.5 / n), 1 - 0.5 / n)
-    diff = -400 * math.log10(1 / p - 1)
-    try:
-        err = float(s.get("eloError95"))
-    except (TypeError, ValueError):
-        err = float("inf")
-    if not math.isfinite(err): err = 400.0
-    faults = s.get("faults", {})
-    rows.append((int(elo), int(sf), n, score, int(sf) + diff, err, faults))
+    entry = levels.setdefault(int(elo), {"games": [], "faults": {}})
+    entry["games"].append((int(sf), n, s["wins"] + 0.5 * s["draws"]))
+    for who, f in (s.get("faults") or {}).items():
+        if isinstance(f, dict):
+            for k, v in f.items():
+                if v: entry["faults"][who + " " + k] = entry["faults"].get(who + " " + k, 0) + v
+
+def expected(r, ref):
+    return 1 / (1 + 10 ** ((ref - r) / 400))
+
+def fit(games):
+    # Maximum likelihood of the rating r given the points against each reference;
+    # a perfect or empty score is moved half a point in, so the fit stays finite.
+    total = sum(n for _, n, _ in games)
+    pts = sum(p for _, _, p in games)
+    adj = 0.5 if pts == 0 else -0.5 if pts == total else 0
+    def grad(r):
+        return sum(p - n * expected(r, ref) for ref, n, p in games) + adj
+    lo, hi = 0.0, 4500.0
+    for _ in range(100):
+        mid = (lo + hi) / 2
+        if grad(mid) > 0: lo = mid
+        else: hi = mid
+    r = (lo + hi) / 2
+    info = sum(n * expected(r, ref) * (1 - expected(r, ref)) for ref, n, _ in games) * (math.log(10) / 400) ** 2
+    return r, 1.96 / math.sqrt(info) if info > 0 else 400.0
+
+rows = []
+for elo in sorted(levels):
+    g = levels[elo]["games"]
+    r, err = fit(g)
+    rows.append((elo, g, sum(n for _, n, _ in g), r, err, levels[elo]["faults"]))
 head = "level" if mode == "levels" else "target"
-print("%-7s %9s %6s %7s %14s  %s" % (head, "reference", "games", "score", "Elo (95 %)", "off target" if mode == "targets" else ""))
-for elo, sf, n, score, measured, err, faults in rows:
-    extra = "%+.0f" % (measured - elo) if mode == "targets" else ""
-    bad = {who: {k: v for k, v in f.items() if v} for who, f in faults.items()} if isinstance(faults, dict) else {}
-    bad = {who: f for who, f in bad.items() if f}
-    print("%-7d %9d %6d %6.1f%% %7.0f +/- %3.0f  %s%s" % (elo, sf, n, 100 * score, measured, err, extra,
-          "  faults: " + json.dumps(bad) if bad else ""))
+print("%-7s %-34s %6s %16s  %s" % (head, "reference: points/games", "games", "Elo (95 %)", "off target" if mode == "targets" else ""))
+for elo, g, n, r, err, faults in rows:
+    refs = " ".join("%d: %g/%d" % (ref, p, k) for ref, k, p in g)
+    extra = "%+.0f" % (r - elo) if mode == "targets" else ""
+    print("%-7d %-34s %6d %7.0f +/- %4.0f  %s%s" % (elo, refs, n, r, err, extra, "  faults: " + json.dumps(faults) if faults else ""))
 if mode == "levels" and out:
     with open(out, "w") as f:
         f.write("# Strength levels of ZEL 26.7 measured against %s with UCI_LimitStrength and UCI_Elo.\n" % sfname)
         f.write("# Written by bench/level_calibration.sh; the engine picks, for a personality's Elo,\n")
         f.write("# the level whose measured Elo is nearest.\n")
         f.write("date = %s\ntime control = %s\ngames per level = %d\n" % (date, tc, max(r[2] for r in rows) if rows else 0))
-        f.write("# level L = measured Elo, 95 % error, games, reference Elo\n")
-        for elo, sf, n, score, measured, err, faults in rows:
-            f.write("level %d = %.0f %.0f %d %d\n" % (elo, measured, err, n, sf))
+        f.write("# level L = measured Elo, 95 % error, games\n")
+        for elo, g, n, r, err, faults in rows:
+            f.write("level %d = %.0f %.0f %d\n" % (elo, r, err, n))
     print("written: " + out)
 PY

@@ -677,7 +677,7 @@ void init() {
 }
 
 void clear() {
-    TT.clear(Threads.size());
+    TT.clear();
     CounterMoveHistory.clear();
     for (SearchThread* th : Threads.all()) {
         th->history.clear();

@@ -1,12 +1,8 @@
 #include "tt.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <system_error>
-#include <thread>
-#include <vector>
 
 #include "platform/large_memory.h"
 #include "core/output.h"
@@ -48,33 +44,15 @@ void TranspositionTable::resize(size_t mb) {
     written.store(false, std::memory_order_relaxed);  // fresh memory is zero
 }
 
-void TranspositionTable::clear(size_t workers) {
+void TranspositionTable::clear() {
     if (!table || !written.load(std::memory_order_relaxed)) return;
     written.store(false, std::memory_order_relaxed);
     const size_t bytes = clusterCount * sizeof(HashCluster);
-    // Small tables are cleared faster than threads start; a large one gives its pages
-    // back at once (writing zeros would first fault in the pages no search touched).
-    constexpr size_t SliceMin = size_t(32) << 20;
-    if (bytes >= 2 * SliceMin && memory.discard()) return;
-    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const size_t n = std::min({std::max<size_t>(workers, 4), cores, std::max<size_t>(bytes / SliceMin, 1)});
-    char* const base = reinterpret_cast<char*>(table);
-    if (n == 1) {
-        std::memset(base, 0, bytes);
-        return;
-    }
-    const size_t slice = bytes / n;  // the last slice also takes the rest
-    const auto zero = [=](size_t i) { std::memset(base + i * slice, 0, i + 1 == n ? bytes - i * slice : slice); };
-    std::vector<std::thread> helpers;
-    for (size_t i = 1; i < n; ++i) {
-        try {
-            helpers.emplace_back(zero, i);
-        } catch (const std::system_error&) {
-            zero(i);  // no thread to spare: this one does the slice
-        }
-    }
-    zero(0);
-    for (std::thread& t : helpers) t.join();
+    // A large table gives its pages back at once: writing zeros would take a second
+    // for a gigabyte, most of it faulting in pages no search ever touched.
+    constexpr size_t LargeTable = size_t(64) << 20;
+    if (bytes >= LargeTable && memory.discard()) return;
+    std::memset(static_cast<void*>(table), 0, bytes);
 }
 
 HashEntry* TranspositionTable::probe(ZobristKey key, bool& found) const {

@@ -65,9 +65,8 @@ public:
     void resize(size_t mb);
     // Zeroes every cluster. A table that handed out no slot since it was allocated or
     // cleared is already zero and is left alone; a large one returns its pages to the
-    // system (they read as zero again), or else is zeroed in slices on `workers`
-    // threads (at least a few). Only while no search runs.
-    void clear(size_t workers = 1);
+    // system (they read as zero again). Only while no search runs.
+    void clear();
     // Start of a search: older entries lose worth.
     // Helper threads may already be saving while the main thread advances it.
     void new_search() { generation8.store(uint8_t(generation() + 4), std::memory_order_relaxed); }

@@ -61,6 +61,30 @@ TEST(TranspositionTable, SizesArePowersOfTwoAndResizingToTheSameSizeKeepsEntries
     TT.resize(16);
 }
 
+// Both ways of clearing (zeros written on a small table, pages given back on a large
+// one) leave no entry anywhere, first or last cluster.
+TEST(TranspositionTable, ClearEmptiesTablesOfEverySize) {
+    for (const size_t mb : {16, 32, 64, 128}) {
+        TT.resize(mb);
+        const size_t clusters = TT.cluster_count();
+        const size_t at[] = {0, 1, clusters / 3, clusters / 2, clusters - 1};
+        bool found;
+        for (const size_t i : at) {
+            const ZobristKey key = 0xABCD000000000000ULL | i;
+            TT.probe(key, found)->save(key, 42, BOUND_EXACT, 7, make_move(12, 28), 5, TT.generation());
+            ASSERT_TRUE(TT.probe(key, found) && found) << mb;
+        }
+        TT.clear();
+        for (const size_t i : at) {
+            TT.probe(0xABCD000000000000ULL | i, found);
+            EXPECT_FALSE(found) << mb << " MB, cluster " << i;
+        }
+        TT.clear();  // clearing a clean table again changes nothing
+        EXPECT_EQ(TT.hashfull(), 0);
+    }
+    TT.resize(16);
+}
+
 TEST(TranspositionTable, SaveKeepsDeeperResultsOfTheSamePosition) {
     TT.clear();
     bool found;
