@@ -19,8 +19,6 @@ namespace zel {
 
 namespace {
 
-constexpr int StrengthLevels[] = {500, 800, 1000, 1300, 1500, 1800, 2000, 2300, 2500, 2700, 2850, 2900};
-
 // Which section each key must stand in, and where its value goes.
 struct KeySpec {
     const char* section;
@@ -205,33 +203,6 @@ bool read_personality_file(const std::string& path, Personality& p) {
     }
     parse_personality(file.text, path, p);
     return true;
-}
-
-LevelCalibration parse_level_calibration(std::string_view text) {
-    LevelCalibration c;
-    std::istringstream in{std::string(text)};
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream words(line);
-        std::string first, eq;
-        long long level = 0, elo = 0;
-        if (!(words >> first) || first != "level" || !(words >> level >> eq >> elo) || eq != "=") continue;
-        const bool known = std::find(std::begin(StrengthLevels), std::end(StrengthLevels), level) != std::end(StrengthLevels);
-        const bool seen = std::any_of(c.measured.begin(), c.measured.end(), [&](const auto& m) { return m.first == level; });
-        if (known && !seen && elo > 0 && elo < 5000) c.measured.emplace_back(int(level), int(elo));
-    }
-    return c;
-}
-
-int snap_elo(int elo, const LevelCalibration& calibration) {
-    const auto strength = [&](int level) -> long long {
-        for (const auto& [l, measured] : calibration.measured)
-            if (l == level) return measured;
-        return level;
-    };
-    int best = StrengthLevels[0];
-    for (const int level : StrengthLevels)  // ascending, so a tie keeps the lower level
-        if (std::abs(strength(level) - elo) < std::abs(strength(best) - elo)) best = level;
-    return best;
 }
 
 int snap_elo(int elo) {

@@ -4,8 +4,8 @@
 
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
+
+#include "level_calibration.h"
 
 #include "core/personality.h"
 
@@ -39,23 +39,8 @@ void apply_personality(const Personality& p);
 // drive colon is returned unchanged.
 std::string resolve_personality_name(const std::string& name);
 
-// What the strength levels measured against a rated reference: the file
-// "level_calibration.txt" beside the personalities. Each line "level L = E ..." gives
-// level L's measured Elo E (further words on the line: its error and games); other
-// lines ("date = ...", "time control = ...", comments) say where the figures come from.
-struct LevelCalibration {
-    std::vector<std::pair<int, int>> measured;  // level, measured Elo
-};
-inline constexpr std::string_view LevelCalibrationFile = "level_calibration.txt";
-
-// The table of a calibration file's text; empty `measured` when it holds no valid line.
-LevelCalibration parse_level_calibration(std::string_view text);
-
-// The strength level that plays nearest to `elo` (ties go to the lower level): by
-// the levels' measured strength where `calibration` gives one, else by their names.
-int snap_elo(int elo, const LevelCalibration& calibration);
-// The same with the calibration file beside the personalities, read once (without
-// the file: the level named nearest to `elo`).
+// The strength level for `elo` with the calibration file beside the personalities,
+// read once (without the file: the level named nearest to `elo`).
 int snap_elo(int elo);
 
 // Resets, reads and applies the named personality; false when its file could not

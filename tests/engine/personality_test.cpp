@@ -194,6 +194,7 @@ TEST_F(PersonalityTest, CalibrationTableMapsTargetsToMeasuredLevels) {
     const std::vector<std::pair<int, int>> measured = {{1300, 1520}, {1500, 1610}, {1800, 1850}, {2300, 1990},
                                                        {2500, 2160}, {2700, 2300}, {2850, 2510}};
     EXPECT_EQ(table.measured, measured);
+    EXPECT_EQ(table.timeControl, "10+0.1");
 
     const std::pair<int, int> levels[] = {
         {1250, 1000}, {1400, 1300}, {1600, 1500}, {1800, 1800}, {2000, 2000}, {2200, 2500},
