@@ -5,6 +5,7 @@
 #
 #   bench/level_calibration.sh levels  [GAMES] [TC] [OUT]
 #   bench/level_calibration.sh targets [GAMES] [TC] [TABLE]
+#   bench/level_calibration.sh fit TC OUT FOLDER...
 #
 # levels:  each internal level (LEVELS, default the eight from 1300 to 2850) plays
 #          GAMES games (default 100) at TC (default 10+0.1) against Stockfish, shared
@@ -21,12 +22,24 @@
 #          one) in place, so the engine picks each target's level through the table:
 #          how far each target is from what it plays.
 #
+# fit:     fits the levels again from the games of earlier runs kept with KEEP=1
+#          (their work folders), for example a second run of some levels against
+#          other references (OFFSETS), and writes the table OUT.
+#
 # Environment: ENGINE (default build/release/stage/engines/ZEL_26.7/ZEL_26.7), MATCH_TOOL
 # (default ../shared/tools/match), STOCKFISH (default /usr/games/stockfish),
-# CONCURRENCY (games at once, default 4, at most 6), KEEP=1 keeps the work folder.
+# CONCURRENCY (games at once, default 4, at most 6), SF_OVERHEAD (Stockfish's Move
+# Overhead, default 100 ms: on a busy machine its default loses games on time),
+# KEEP=1 keeps the work folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-mode=${1:?levels or targets}
+mode=${1:?levels, targets or fit}
+if [ "$mode" = fit ]; then
+  tc=${2:?time control} out=${3:?table file}
+  shift 3
+  results=()
+  for folder in "$@"; do results+=("$folder/results.txt"); done
+fi
 games=${2:-100}
 tc=${3:-10+0.1}
 engine=$(realpath "${ENGINE:-build/release/stage/engines/ZEL_26.7/ZEL_26.7}")
@@ -35,11 +48,13 @@ stockfish=${STOCKFISH:-/usr/games/stockfish}
 concurrency=${CONCURRENCY:-4}
 [ "$concurrency" -le 6 ] || concurrency=6
 case "$mode" in
+  fit) ;;
   levels) list=${LEVELS:-1300 1500 1800 2000 2300 2500 2700 2850}; out=${4:-} ;;
   targets) list=${TARGETS:-1400 1600 1800 2000 2200 2400 2600 2800}
            table=$(realpath "${4:-data/engines/ZEL_26.7/personality/level_calibration.txt}") ;;
-  *) echo "unknown mode: $mode (levels or targets)" >&2; exit 2 ;;
+  *) echo "unknown mode: $mode (levels, targets or fit)" >&2; exit 2 ;;
 esac
+if [ "$mode" != fit ]; then
 
 work=$(mktemp -d /tmp/zel_calibration_XXXXXX)
 if [ "${KEEP:-0}" = 1 ]; then echo "work folder: $work"; else trap 'rm -rf "$work"' EXIT; fi
@@ -70,18 +85,21 @@ for elo in $list; do
     node "$work/match/match.js" \
       -engine name="ZEL $elo" cmd="$work/engine/ZEL_26.7" dir="$work/engine" option.Personality="Elo_$elo" \
       -engine name="Stockfish $sf" cmd="$stockfish" option.UCI_LimitStrength=true option.UCI_Elo="$sf" \
+      "option.Move Overhead=${SF_OVERHEAD:-100}" \
       -each option.Hash=16 option.Threads=1 \
       -tc "$tc" -games "$per" -concurrency "$concurrency" -openings "$work/openings.epd" \
       -pgnout "$work/$elo-$sf.pgn" -json "$work/$elo-$sf.json" > "$work/$elo-$sf.log" 2>&1 || true
     echo "$elo $sf $work/$elo-$sf.json" >> "$work/results.txt"
   done
 done
+results=("$work/results.txt")
+fi
 
-python3 - "$mode" "$tc" "$work/results.txt" "${out:-}" "$(date -u +%Y-%m-%d)" "$("$stockfish" quit 2>/dev/null | head -1 | sed 's/ by .*//')" <<'PY'
+python3 - "$mode" "$tc" "${out:-}" "$(date -u +%Y-%m-%d)" "$("$stockfish" quit 2>/dev/null | head -1 | sed 's/ by .*//')" "${results[@]}" <<'PY'
 import json, math, sys
-mode, tc, results, out, date, sfname = sys.argv[1:7]
+mode, tc, out, date, sfname = sys.argv[1:6]
 levels = {}  # level -> list of (reference, games, points), faults
-for line in open(results):
+for line in (l for r in sys.argv[6:] for l in open(r)):
     elo, sf, path = line.split()
     try:
         s = json.load(open(path))
@@ -121,13 +139,13 @@ for elo in sorted(levels):
     g = levels[elo]["games"]
     r, err = fit(g)
     rows.append((elo, g, sum(n for _, n, _ in g), r, err, levels[elo]["faults"]))
-head = "level" if mode == "levels" else "target"
+head = "target" if mode == "targets" else "level"
 print("%-7s %-34s %6s %16s  %s" % (head, "reference: points/games", "games", "Elo (95 %)", "off target" if mode == "targets" else ""))
 for elo, g, n, r, err, faults in rows:
     refs = " ".join("%d: %g/%d" % (ref, p, k) for ref, k, p in g)
     extra = "%+.0f" % (r - elo) if mode == "targets" else ""
     print("%-7d %-34s %6d %7.0f +/- %4.0f  %s%s" % (elo, refs, n, r, err, extra, "  faults: " + json.dumps(faults) if faults else ""))
-if mode == "levels" and out:
+if mode != "targets" and out:
     with open(out, "w") as f:
         f.write("# Strength levels of ZEL 26.7 measured against %s with UCI_LimitStrength and UCI_Elo.\n" % sfname)
         f.write("# Written by bench/level_calibration.sh; the engine picks, for a personality's Elo,\n")

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Nodes per second with one and with two threads, of the engine's bench and of
-# Debian's stockfish in the same run (taken in alternation, RUNS rounds, median),
-# and the two-thread speed-up of each.
+# Two-thread scaling of the engine's bench beside Debian's stockfish in the same run
+# (taken in alternation, RUNS rounds, median): nodes per second of wall-clock time
+# with one and with two threads and their ratio, and the nodes per second of
+# processor time (user + system) per thread with two threads against one, which a
+# busy machine disturbs much less (1.00 is perfect scaling per thread; what is lost
+# is what the threads cost each other: shared memory, cache lines, duplicated work).
 #
 #   bench/thread_scaling.sh [ENGINE ...]
 #
@@ -10,28 +13,42 @@
 # (default /usr/games/stockfish).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-runs=${RUNS:-3}
-ms=${MS:-1000}
-stockfish=${STOCKFISH:-/usr/games/stockfish}
 engines=("$@")
 [ ${#engines[@]} -gt 0 ] || engines=(build/release/stage/engines/ZEL_26.7/ZEL_26.7)
+python3 - "${RUNS:-3}" "${MS:-1000}" "${STOCKFISH:-/usr/games/stockfish}" "${engines[@]}" <<'PY'
+import os, re, resource, statistics, subprocess, sys, time
+runs, ms, stockfish, engines = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3], sys.argv[4:]
 
-zel_nps() { (cd "$(dirname "$1")" && "./$(basename "$1")" bench 64 "$2" "$ms" default time 2>&1) |
-  sed -n 's/.*Nodes \/ second *: *//p'; }
-# Stockfish's 47 bench positions at a quarter of the time each: about the same total.
-sf_nps() { "$stockfish" bench 64 "$1" $((ms / 4)) default movetime 2>&1 | sed -n 's/^Nodes\/second *: *//p'; }
+def run(cmd, cwd, pattern):
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    start = time.monotonic()
+    out = subprocess.run(cmd, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True).stdout
+    wall = time.monotonic() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    nodes = int(re.search(pattern, out).group(1))
+    return nodes, wall, cpu
 
-declare -A figures
-for ((r = 0; r < runs; ++r)); do
-  for t in 1 2; do
-    for e in "${engines[@]}"; do figures["$e/$t"]+="$(zel_nps "$e" "$t") "; done
-    figures["stockfish/$t"]+="$(sf_nps "$t") "
-  done
-done
+def measure(prog, threads):
+    if prog == "stockfish":
+        # Its 47 bench positions at a quarter of the time each: about the same total.
+        n, w, c = run([stockfish, "bench", "64", str(threads), str(ms // 4), "default", "movetime"], None,
+                      r"Nodes searched\s*:\s*(\d+)")
+    else:
+        n, w, c = run(["./" + os.path.basename(prog), "bench", "64", str(threads), str(ms), "default", "time"],
+                      os.path.dirname(os.path.abspath(prog)), r"Nodes evaluated\s*:\s*(\d+)")
+    return n / w, n / c
 
-median() { tr ' ' '\n' | grep . | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-printf '%-50s %12s %12s %8s\n' "program" "nps 1 thread" "nps 2" "speed-up"
-for e in "${engines[@]}" stockfish; do
-  one=$(echo "${figures[$e/1]}" | median) two=$(echo "${figures[$e/2]}" | median)
-  printf '%-50s %12s %12s %8s\n' "$e" "$one" "$two" "$(awk -v a="$one" -v b="$two" 'BEGIN {printf "%.2fx", b / a}')"
-done
+progs = engines + ["stockfish"]
+figures = {(p, t): [] for p in progs for t in (1, 2)}
+for _ in range(runs):
+    for t in (1, 2):
+        for p in progs:
+            figures[(p, t)].append(measure(p, t))
+
+print("%-44s %12s %12s %9s %16s" % ("program", "nps 1 thread", "nps 2", "speed-up", "cpu nps 2 vs 1"))
+for p in progs:
+    w1 = statistics.median(f[0] for f in figures[(p, 1)]); w2 = statistics.median(f[0] for f in figures[(p, 2)])
+    c1 = statistics.median(f[1] for f in figures[(p, 1)]); c2 = statistics.median(f[1] for f in figures[(p, 2)])
+    print("%-44s %12.0f %12.0f %8.2fx %16.2f" % (p, w1, w2, w2 / w1, c2 / c1))
+PY
