@@ -34,14 +34,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=${1:?levels, targets or fit}
+games=${2:-100}
+tc=${3:-10+0.1}
 if [ "$mode" = fit ]; then
   tc=${2:?time control} out=${3:?table file}
   shift 3
   results=()
   for folder in "$@"; do results+=("$folder/results.txt"); done
 fi
-games=${2:-100}
-tc=${3:-10+0.1}
 engine=$(realpath "${ENGINE:-build/release/stage/engines/ZEL_26.7/ZEL_26.7}")
 tool=$(realpath "${MATCH_TOOL:-../shared/tools/match}")
 stockfish=${STOCKFISH:-/usr/games/stockfish}
