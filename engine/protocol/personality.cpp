@@ -207,7 +207,7 @@ bool read_personality_file(const std::string& path, Personality& p) {
 
 int snap_elo(int elo) {
     static const LevelCalibration calibration = [] {
-        const std::string path = std::string(PersonalityFolder) + std::string(LevelCalibrationFile);
+        const std::string path = personality_file_path(std::string(LevelCalibrationFile));
         const TextFile file = read_text_file(path, PersonalityFileLimit);
         if (file.missing) return LevelCalibration{};
         LevelCalibration c = parse_level_calibration(file.text);
