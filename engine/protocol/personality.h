@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "level_calibration.h"
+#include "core/level_calibration.h"
 
 #include "core/personality.h"
 

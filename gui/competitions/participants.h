@@ -1,6 +1,6 @@
 #pragma once
 
-#include "protocol/level_calibration.h"
+#include "core/level_calibration.h"
 // The participant catalogue every competition draws from: the engine's personalities
 // (read from their ".epr" files) and the registered external engines, with identifiers,
 // display names, ratings as text, countries and the country keys used for flags and
