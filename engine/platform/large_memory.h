@@ -18,12 +18,16 @@ public:
     // no block) when the system has none. Pages are only touched when used.
     bool allocate(size_t bytes);
     void release();
+    // Gives the block's pages back to the system: it stays mapped and reads as zero
+    // again, at no cost per byte. False when the system refused (nothing changed).
+    bool discard();
     void* data() const { return aligned; }
 
 private:
     void* base = nullptr;
     size_t mappedBytes = 0;
     void* aligned = nullptr;
+    size_t alignedBytes = 0;
 };
 
 }  // namespace zel::platform

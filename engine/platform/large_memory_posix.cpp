@@ -18,6 +18,7 @@ bool LargeMemory::allocate(size_t bytes) {
     base = mem;
     mappedBytes = size + Alignment;
     aligned = reinterpret_cast<void*>((reinterpret_cast<uintptr_t>(mem) + Alignment - 1) & ~uintptr_t(Alignment - 1));
+    alignedBytes = size;
 #ifdef MADV_HUGEPAGE
     // Only advice: without transparent huge pages the memory stays in small pages.
     (void)madvise(aligned, size, MADV_HUGEPAGE);
@@ -28,7 +29,12 @@ bool LargeMemory::allocate(size_t bytes) {
 void LargeMemory::release() {
     if (base) munmap(base, mappedBytes);
     base = aligned = nullptr;
-    mappedBytes = 0;
+    mappedBytes = alignedBytes = 0;
+}
+
+bool LargeMemory::discard() {
+    // Private anonymous pages given up this way read as zero on their next use.
+    return aligned && madvise(aligned, alignedBytes, MADV_DONTNEED) == 0;
 }
 
 }  // namespace zel::platform

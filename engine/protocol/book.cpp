@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "board/notation.h"
 #include "core/output.h"
 #include "personality.h"
+#include "text_file.h"
 
 namespace zel {
 
@@ -46,8 +46,9 @@ std::vector<std::string> split(const std::string& text) {
 
 bool load_book(const std::string& path) {
     Lines.clear();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+    const TextFile file = read_text_file(path, BookFileLimit);
+    if (!file.error.empty()) return false;
+    std::istringstream in(file.text);
     for (std::string line; std::getline(in, line);) {
         const size_t first = line.find_first_not_of(" \t\r\n");
         if (first == std::string::npos || line[first] == '#') continue;

@@ -104,7 +104,6 @@ int main(int argc, char* argv[]) {
     };
     hooks.stop = [] { Threads.main()->request_stop(); };
     hooks.ponderhit = [] { Threads.main()->ponderhit(); };
-    hooks.finishSearch = [] { Threads.finish_and_wait(); };
     // A search limited by depth or nodes answers before the new game clears its tables.
     hooks.newGame = [] {
         Threads.finish_and_wait();

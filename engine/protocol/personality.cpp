@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <variant>
 
@@ -14,12 +13,11 @@
 #include "core/options.h"
 #include "core/output.h"
 #include "datafolders.h"
+#include "text_file.h"
 
 namespace zel {
 
 namespace {
-
-constexpr int StrengthLevels[] = {500, 800, 1000, 1300, 1500, 1800, 2000, 2300, 2500, 2700, 2850, 2900};
 
 // Which section each key must stand in, and where its value goes.
 struct KeySpec {
@@ -197,21 +195,28 @@ void parse_personality(std::string_view text, const std::string& filePath, Perso
 }
 
 bool read_personality_file(const std::string& path, Personality& p) {
-    std::ifstream in(native_path(path), std::ios::binary);
-    if (!in) {
-        write_line("info string Warning: Could not open personality file: " + path);
+    const TextFile file = read_text_file(native_path(path), PersonalityFileLimit);
+    if (!file.error.empty()) {
+        write_line("info string Warning: Could not open personality file: " + path +
+                   (file.missing ? "" : " (" + file.error + ")"));
         return false;
     }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    parse_personality(text, path, p);
+    parse_personality(file.text, path, p);
     return true;
 }
 
 int snap_elo(int elo) {
-    int best = StrengthLevels[0];
-    for (const int level : StrengthLevels)  // ascending, so a tie keeps the lower level
-        if (std::abs(static_cast<long long>(level) - elo) < std::abs(static_cast<long long>(best) - elo)) best = level;
-    return best;
+    static const LevelCalibration calibration = [] {
+        const std::string path = personality_file_path(std::string(LevelCalibrationFile));
+        const TextFile file = read_text_file(path, PersonalityFileLimit);
+        if (file.missing) return LevelCalibration{};
+        LevelCalibration c = parse_level_calibration(file.text);
+        if (c.measured.empty())
+            write_line("info string Warning: no level in " + path + (file.error.empty() ? "" : " (" + file.error + ")") +
+                       ": the levels keep their names' strength");
+        return c;
+    }();
+    return snap_elo(elo, calibration);
 }
 
 void apply_personality(const Personality& p) {

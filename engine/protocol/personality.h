@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/level_calibration.h"
+
 #include "core/personality.h"
 
 namespace zel {
@@ -37,7 +39,8 @@ void apply_personality(const Personality& p);
 // drive colon is returned unchanged.
 std::string resolve_personality_name(const std::string& name);
 
-// The strength level nearest to `elo` (ties go to the lower level).
+// The strength level for `elo` with the calibration file beside the personalities,
+// read once (without the file: the level named nearest to `elo`).
 int snap_elo(int elo);
 
 // Resets, reads and applies the named personality; false when its file could not

@@ -11,4 +11,5 @@ list(APPEND ZEL_ENGINE_CORE_SOURCES
   protocol/personality.cpp
   protocol/talk.cpp
   protocol/talk_lines.cpp
+  protocol/text_file.cpp
   protocol/uci.cpp)

@@ -61,7 +61,7 @@ void go(UciState& s, std::istream& is) {
     }
 
     // A timed game move plays the selected personality; analysis uses the default one.
-    const bool gameMove = !limits.infinite && (limits.time[WHITE] || limits.time[BLACK] || limits.moveTime);
+    const bool gameMove = limits.plays_game_move();
     const std::string wanted = gameMove && !s.selectedPersonality.empty() ? s.selectedPersonality
                                                                            : DefaultPersonalityName;
     if (wanted != s.activePersonality && s.hooks.loadPersonality) {
@@ -144,9 +144,9 @@ bool uci_execute(UciState& s, const std::string& line) {
         return true;
     }
     if (token == "quit") {
-        // A depth- or node-limited search still answers before the program ends.
-        if (s.hooks.finishSearch) s.hooks.finishSearch();
-        else if (s.hooks.stop) s.hooks.stop();
+        // Any running search stops at once and answers its best move so far; the
+        // loop's caller waits for that answer before the program ends.
+        if (s.hooks.stop) s.hooks.stop();
         return false;
     }
     if (token == "ponderhit") {

@@ -18,11 +18,11 @@ struct EngineHooks {
     // Starts thinking on the game position; the state list is handed over (it may be null in bench).
     std::function<void(Position&, StateStackPtr&, const SearchLimits&)> startThinking;
     std::function<void()> stop;       // set the stop flag, wake the main search thread
-    // "quit" and "ucinewgame": a search that ends by itself (depth, nodes, mate, clock)
-    // runs to its end and answers; an infinite or ponder search is stopped. Then waits.
-    std::function<void()> finishSearch;
     std::function<void()> ponderhit;  // "ponderhit" as the search understands it
-    std::function<void()> newGame;    // finish the search, clear search state and the time manager's node budget
+    // "ucinewgame": a search that ends by itself (depth, nodes, mate, clock) runs to its
+    // end and answers, an infinite or ponder search is stopped; then the search state
+    // and the time manager's node budget are cleared.
+    std::function<void()> newGame;
     std::function<void()> waitForSearchFinished;
     std::function<uint64_t()> nodesSearched;  // by all threads in the last search
     // Resets, loads and applies the named personality; false when it could not be loaded.

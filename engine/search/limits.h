@@ -22,6 +22,10 @@ struct SearchLimits {
     int64_t nodes = 0;
     int64_t startTime = 0;  // now_ms() when the go command arrived (monotonic milliseconds)
 
+    // A move of a game (a clock or a move time, not an analysis): the move the
+    // selected personality plays.
+    bool plays_game_move() const { return !infinite && (time[WHITE] || time[BLACK] || moveTime); }
+
     // A clock or a move time is set: the search must watch the time.
     bool use_time_management() const { return !(mate | moveTime | depth | nodes | infinite); }
 };

@@ -122,6 +122,12 @@ void time_check_hook(SearchThread* th) {
     }
 }
 
+// The search of `th` must give up now. The first iteration always runs to its end,
+// so that even a search stopped at once answers a searched move.
+inline bool aborted(const SearchThread* th) {
+    return Signals.stop.load(std::memory_order_relaxed) && th->rootDepth > 1;
+}
+
 template <NodeType NT, bool InCheck>
 Value qsearch(Position& pos, Stack* ss, Value alpha, Value beta, Depth depth);
 
@@ -153,7 +159,7 @@ Value search(Position& pos, Stack* ss, Value alpha, Value beta, Depth depth, boo
 
     if (!rootNode) {
         // Step 2. Aborted search, draw, or maximum ply.
-        if (Signals.stop.load(std::memory_order_relaxed) || pos.is_draw() || ss->ply >= MAX_PLY)
+        if (aborted(th) || pos.is_draw() || ss->ply >= MAX_PLY)
             return ss->ply >= MAX_PLY && !inCheck ? static_eval(pos, th) : DrawValue[us];
 
         // Step 3. Mate distance pruning: no line here can beat a shorter mate found already.
@@ -420,7 +426,7 @@ moves_loop:  // Step 13. Singular-extension candidate, then the moves.
 
             // Step 14i. Undo the move.
             pos.undo_move(move);
-            if (Signals.stop.load(std::memory_order_relaxed)) return VALUE_ZERO;
+            if (aborted(th)) return VALUE_ZERO;
 
             if (rootNode) {
                 RootMove& rm = *std::find(th->rootMoves.begin(), th->rootMoves.end(), move);
@@ -617,8 +623,10 @@ void reflection_wait() {
                      .count()) |
         1);
     const int64_t p = 60 + int64_t(uint32_t(rng.next())) % 36;
-    const auto [wait, cap] = Search::reflection_bounds(Time.optimum(), Time.maximum(), Time.unstablePvFactor, p,
-                                                       Limits.use_time_management());
+    const Color us = Threads.main()->rootPos.side_to_move();
+    const auto [wait, cap] =
+        Search::reflection_bounds(Time.optimum(), Time.maximum(), Time.unstablePvFactor, p, Limits.use_time_management(),
+                                  Search::clock_share(Limits.time[us], Limits.inc[us], Limits.movesToGo));
 
     // Short sleeps, never beyond the end of the wait.
     for (int64_t e; (e = Time.elapsed()) < wait && !Signals.stop && e <= cap;)
@@ -694,8 +702,13 @@ int depth_cap(int elo) {
     }
 }
 
+int64_t clock_share(int64_t timeLeft, int64_t increment, int movesToGo) {
+    const int64_t moves = movesToGo > 0 ? std::min(2 * int64_t(movesToGo), int64_t(100)) : 100;
+    return std::max<int64_t>(timeLeft, 0) / moves + std::max<int64_t>(increment, 0) * 3 / 4;
+}
+
 ReflectionBounds reflection_bounds(int64_t optimum, int64_t maximum, double instability, int64_t percent,
-                                   bool onClock) {
+                                   bool onClock, int64_t clockShare) {
     int64_t base = int64_t(double(optimum) * instability * 1.016);
     if (base <= 0) base = 10000;
     const int64_t floor = base >= 30000 ? 200 : 0;
@@ -706,6 +719,8 @@ ReflectionBounds reflection_bounds(int64_t optimum, int64_t maximum, double inst
     // about 90 ms left the optimum is 0, the base falls back to 10 s, and the 100 ms
     // cap alone would wait longer than the clock holds.
     if (onClock) cap = std::min(cap, maximum);
+    // Nor does it take more than its share of the clock: a weak level plays quickly.
+    if (onClock && clockShare >= 0) cap = std::min(cap, clockShare);
     wait = std::max<int64_t>(std::min(wait, cap), 10);
     return {wait, cap};
 }
@@ -820,7 +835,7 @@ void SearchThread::search() {
     size_t multiPV = elo >= 2900 ? size_t(SearchOpts.multiPV) : 1;
     multiPV = std::min(multiPV, rootMoves.size());
 
-    while (++rootDepth < MAX_PLY && !Signals.stop && (!Limits.depth || rootDepth <= Limits.depth)) {
+    while (++rootDepth < MAX_PLY && !aborted(this) && (rootDepth == 1 || !Limits.depth || rootDepth <= Limits.depth)) {
         // Helpers spread over depths so that not all of them search the same tree.
         if (!mainThread && skip_depth(idx, rootDepth, rootPos.game_ply())) continue;
 
@@ -831,7 +846,7 @@ void SearchThread::search() {
 
         for (RootMove& rm : rootMoves) rm.previousScore = rm.score;
 
-        for (pvIdx = 0; pvIdx < multiPV && !Signals.stop; ++pvIdx) {
+        for (pvIdx = 0; pvIdx < multiPV && !aborted(this); ++pvIdx) {
             // Aspiration window around the previous score.
             if (rootDepth >= 5) {
                 delta = 18;
@@ -854,7 +869,7 @@ void SearchThread::search() {
                                  [](const RootMove& a, const RootMove& b) { return a.score > b.score; });
                 for (size_t i = 0; i <= pvIdx; ++i) Search::insert_pv_in_tt(rootMoves[i], rootPos);
 
-                if (Signals.stop) break;
+                if (aborted(this)) break;
 
                 if (mainThread && multiPV == 1 && (bestValue <= alpha || bestValue >= beta) &&
                     Time.elapsed() > ProgressDelay)
@@ -882,9 +897,11 @@ void SearchThread::search() {
             if (mainThread) {
                 if (Signals.stop) {
                     // A stop the search raised itself (a proved mate, the strength stop, the
-                    // clock, a node limit) still shows the line its answer comes from; a stop
-                    // from the protocol ends with the totals alone.
-                    if (!Signals.stopRequested) write_line(Search::pv_text(*this, rootDepth, alpha, beta));
+                    // clock, a node limit) still shows the line its answer comes from, and so
+                    // does the first iteration, which always completes; a stop from the
+                    // protocol otherwise ends with the totals alone.
+                    if (!Signals.stopRequested || !aborted(this))
+                        write_line(Search::pv_text(*this, rootDepth, alpha, beta));
                     write_line("info nodes " + std::to_string(Threads.nodes_searched()) + " time " +
                                std::to_string(Time.elapsed()));
                 } else if (pvIdx + 1 == multiPV || Time.elapsed() > ProgressDelay)
@@ -892,7 +909,7 @@ void SearchThread::search() {
             }
         }
 
-        if (!Signals.stop) completedDepth = rootDepth;
+        if (!aborted(this)) completedDepth = rootDepth;
 
         if (!mainThread) continue;
 

@@ -90,12 +90,18 @@ bool extract_ponder_from_tt(RootMove& rm, Position& pos);
 
 // The pause of a reduced strength level once it reached its depth: wait until this
 // much time has elapsed, but never past `cap`. `percent` is the level's random share
-// (60 to 95); `onClock` when the go command gave a clock.
+// (60 to 95); `onClock` when the go command gave a clock. On the clock the pause is
+// also held within `clockShare` (see clock_share), when that is not negative.
 struct ReflectionBounds {
     int64_t wait, cap;
 };
 ReflectionBounds reflection_bounds(int64_t optimum, int64_t maximum, double instability, int64_t percent,
-                                   bool onClock);
+                                   bool onClock, int64_t clockShare = -1);
+
+// The most a reduced level's pause may take of the clock on one move: a small share
+// of the time left (a hundredth without moves to go, so that a game of forty moves
+// leaves two thirds of the clock) and most of the increment.
+int64_t clock_share(int64_t timeLeft, int64_t increment, int movesToGo);
 
 // Value conversions between search and table (mate scores relative to the node).
 Value value_to_tt(Value v, int ply);

@@ -140,14 +140,16 @@ void MainSearchThread::search() {
         rootMoves.emplace_back(MOVE_NONE);
         write_line("info depth 0 score " + score_to_uci(rootPos.checkers() ? -VALUE_MATE : VALUE_DRAW));
     } else {
-        // The personality's opening book answers at once.
+        // The personality's opening book answers a game move at once (never an
+        // analysis or a ponder search), and only with a move it may search.
         Move bookMove = MOVE_NONE;
-        if (Threads.bookAllowed && g_personalityApplied && g_personality.BookEnabled && g_thinkHooks.bookMove) {
+        if (Threads.bookAllowed && Limits.plays_game_move() && !Limits.ponder && g_personalityApplied &&
+            g_personality.BookEnabled && g_thinkHooks.bookMove) {
             const std::string text = g_thinkHooks.bookMove(Threads.gameMoveRecord, rootPos.game_ply(),
                                                            g_personality.BookDepth, g_personality.BookVariety);
             if (!text.empty())
-                for (const ScoredMove& m : MoveList<LEGAL>(rootPos))
-                    if (move_to_uci(m, chess960) == text) bookMove = m;
+                for (const RootMove& rm : rootMoves)
+                    if (move_to_uci(rm.pv[0], chess960) == text) bookMove = rm.pv[0];
         }
 
         if (bookMove) {

@@ -20,7 +20,8 @@
 
 namespace zel {
 
-class SearchThread : public EvalTables {
+// Cache-line aligned: two threads' objects never share a line.
+class alignas(64) SearchThread : public EvalTables {
 public:
     explicit SearchThread(size_t index);
     SearchThread(const SearchThread&) = delete;
@@ -60,9 +61,11 @@ public:
     size_t pvIdx = 0;
     int selDepth = 0;
     int callsCount = 0;
-    std::atomic<bool> resetCalls{false};
+    // Set by whichever thread looks at the clock: on a cache line of its own, so that
+    // writing it does not take away the owner's per-node counters above.
+    alignas(64) std::atomic<bool> resetCalls{false};
 
-    HistoryStats history;
+    alignas(64) HistoryStats history;
     CounterMoveStats counterMoves;
     // The evaluation's settings for this search, read when it starts.
     EvalSettings evalSettings;
@@ -79,7 +82,8 @@ protected:
     std::condition_variable cv;
     bool exit = false;
     bool searching = true;
-    std::atomic<uint64_t> nodeCount{0};
+    // Read by the other threads (node limits, reports): apart from the owner's hot data.
+    alignas(64) std::atomic<uint64_t> nodeCount{0};
     std::atomic<uint64_t> tbHits{0};
     std::thread nativeThread;
 };

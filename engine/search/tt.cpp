@@ -41,13 +41,22 @@ void TranspositionTable::resize(size_t mb) {
     }
     table = static_cast<HashCluster*>(memory.data());
     clusterCount = wanted;
+    written.store(false, std::memory_order_relaxed);  // fresh memory is zero
 }
 
 void TranspositionTable::clear() {
-    if (table) std::memset(static_cast<void*>(table), 0, clusterCount * sizeof(HashCluster));
+    if (!table || !written.load(std::memory_order_relaxed)) return;
+    written.store(false, std::memory_order_relaxed);
+    const size_t bytes = clusterCount * sizeof(HashCluster);
+    // A large table gives its pages back at once: writing zeros would take a second
+    // for a gigabyte, most of it faulting in pages no search ever touched.
+    constexpr size_t LargeTable = size_t(64) << 20;
+    if (bytes >= LargeTable && memory.discard()) return;
+    std::memset(static_cast<void*>(table), 0, bytes);
 }
 
 HashEntry* TranspositionTable::probe(ZobristKey key, bool& found) const {
+    if (!written.load(std::memory_order_relaxed)) written.store(true, std::memory_order_relaxed);
     HashEntry* const tte = first_entry(key)->entry;
     const uint16_t k16 = uint16_t(key >> 48);
 

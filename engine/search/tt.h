@@ -63,7 +63,9 @@ public:
     // Sets the size to the power of two of clusters not below mb MB; a new size
     // empties the table. On allocation failure prints the fatal message and exits 1.
     void resize(size_t mb);
-    // Zeroes every cluster. Only while no search runs.
+    // Zeroes every cluster. A table that handed out no slot since it was allocated or
+    // cleared is already zero and is left alone; a large one returns its pages to the
+    // system (they read as zero again). Only while no search runs.
     void clear();
     // Start of a search: older entries lose worth.
     // Helper threads may already be saving while the main thread advances it.
@@ -73,6 +75,7 @@ public:
     // The cluster of a key (for prefetching).
     HashCluster* first_entry(ZobristKey key) const { return &table[size_t(key) & (clusterCount - 1)]; }
     // The entry of the key (found = true) or the slot to overwrite (found = false).
+    // Every entry is written through a slot it returned.
     HashEntry* probe(ZobristKey key, bool& found) const;
     // Per-mille of the first 999 entries written in the current search.
     int hashfull() const;
@@ -84,6 +87,9 @@ private:
     HashCluster* table = nullptr;
     platform::LargeMemory memory;
     std::atomic<uint8_t> generation8{0};
+    // A slot was handed out since the table was zeroed, so it may hold entries. Set
+    // once by whichever thread probes first, read by others: relaxed, and read-mostly.
+    mutable std::atomic<bool> written{false};
 };
 
 extern TranspositionTable TT;

@@ -180,6 +180,10 @@ void ParticipantCatalogue::load_personalities(const QString &personalityFolder)
         m_personalities << id;
         m_meta.insert(id, _read_personality_metadata(dir.filePath(file), id));
     }
+    m_calibration = {};
+    QFile table(dir.filePath(QString::fromLatin1(zel::LevelCalibrationFile.data(), qsizetype(zel::LevelCalibrationFile.size()))));
+    if (table.size() <= (1 << 20) && table.open(QIODevice::ReadOnly))
+        m_calibration = zel::parse_level_calibration(table.readAll().toStdString());
     if (m_personalities.isEmpty()) {
         PersonalityMetadata m;
         m.display_name = BUILTIN_PERSONALITY_ID;
@@ -267,6 +271,12 @@ ParticipantInfo ParticipantCatalogue::match_participant_info(const QString &part
     info.country = _personality_country(participantId, m);
     info.author = m.author;
     info.protocol = QStringLiteral("ZEL");
+    bool rated = false;
+    const int rating = info.elo.trimmed().toInt(&rated);
+    if (rated && !m_calibration.measured.empty()) {
+        info.calibratedElo = zel::level_strength(zel::snap_elo(rating, m_calibration), m_calibration);
+        info.calibrationTimeControl = QString::fromStdString(m_calibration.timeControl);
+    }
     info.entry = QJsonObject{{QStringLiteral("display_name"), m.display_name}, {QStringLiteral("elo"), m.elo},
                              {QStringLiteral("author"), m.author}, {QStringLiteral("description"), m.description},
                              {QStringLiteral("description_it"), m.description_it},
@@ -290,4 +300,14 @@ void ParticipantCatalogue::setExternalElo(const QString &participantId, int rati
             m_external.replace(i, e);
         }
     }
+}
+
+QString calibratedStrengthText(const ParticipantInfo &info, const QString &playsLike)
+{
+    if (info.calibratedElo <= 0)
+        return {};
+    QString text = QStringLiteral(" · ") + playsLike + QLatin1Char(' ') + QString::number(info.calibratedElo);
+    if (!info.calibrationTimeControl.isEmpty())
+        text += QStringLiteral(" (") + info.calibrationTimeControl + QLatin1Char(')');
+    return text;
 }

@@ -1,4 +1,6 @@
 #pragma once
+
+#include "core/level_calibration.h"
 // The participant catalogue every competition draws from: the engine's personalities
 // (read from their ".epr" files) and the registered external engines, with identifiers,
 // display names, ratings as text, countries and the country keys used for flags and
@@ -42,7 +44,15 @@ struct ParticipantInfo {
     QString author;
     QString protocol;
     QJsonObject entry;  // the metadata record or the registry entry
+    // A personality's strength as the engine's level calibration measured it (the Elo
+    // of the level its rating plays), and that table's time control; 0 and empty
+    // without a calibration table beside the personalities.
+    int calibratedElo = 0;
+    QString calibrationTimeControl;
 };
+
+// " · plays like 1480 (10+0.1)" for a calibrated personality, empty otherwise.
+QString calibratedStrengthText(const ParticipantInfo &info, const QString &playsLike);
 
 // External engine entries as read from "external_uci_engines.json"; only the fields
 // competitions need, read defensively (entries that are not objects or have no path
@@ -88,6 +98,7 @@ public:
 
 private:
     QString m_folder, m_registryPath;
+    zel::LevelCalibration m_calibration;  // the engine's table beside the personalities
     QStringList m_personalities;
     QMap<QString, PersonalityMetadata> m_meta;
     QJsonArray m_external;

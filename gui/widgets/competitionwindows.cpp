@@ -517,7 +517,8 @@ void PersonalityMatchDialog::chooseParticipant(const QString &id)
 QString PersonalityMatchDialog::_sideText(int side) const
 {
     const ParticipantInfo info = m_catalogue.match_participant_info(m_ids[side]);
-    return T(side == 0 ? "white" : "black") + QStringLiteral(": ") + info.name + QStringLiteral("   ★ CSR ") + info.elo;
+    return T(side == 0 ? "white" : "black") + QStringLiteral(": ") + info.name + QStringLiteral("   ★ CSR ") + info.elo
+           + calibratedStrengthText(info, T("plays_like"));
 }
 
 void PersonalityMatchDialog::_refreshSides()
@@ -553,7 +554,8 @@ void PersonalityMatchDialog::renderList()
         const ParticipantInfo info = m_catalogue.match_participant_info(id);
         QString text = info.external ? QStringLiteral("⚙  [") + info.protocol + QStringLiteral("] ") + info.name
                                      : QStringLiteral("♙  ") + info.name;
-        text += QStringLiteral("    ★ CSR ") + (knownRating(info.elo) > 0 ? info.elo : QStringLiteral("?"));
+        text += QStringLiteral("    ★ CSR ") + (knownRating(info.elo) > 0 ? info.elo : QStringLiteral("?"))
+                + calibratedStrengthText(info, T("plays_like"));
         if (info.external)
             text += QStringLiteral("\n     ") + T("author_label") + QLatin1Char(' ')
                     + (info.author.isEmpty() ? QStringLiteral("?") : info.author);

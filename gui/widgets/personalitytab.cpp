@@ -99,7 +99,8 @@ void PersonalityTab::showDetails()
     const ParticipantInfo info = m_catalogue.match_participant_info(id);
     const PersonalityMetadata meta = m_catalogue.metadata(id);
     m_heading->setText(info.name);
-    QStringList facts{QStringLiteral("★ CSR %1").arg(info.elo), Countries::displayName(info.country)};
+    QStringList facts{QStringLiteral("★ CSR %1").arg(info.elo) + calibratedStrengthText(info, T("plays_like")),
+                      Countries::displayName(info.country)};
     if (!info.author.isEmpty())
         facts << info.author;
     m_facts->setText(facts.join(QStringLiteral(" · ")));

@@ -73,10 +73,15 @@ public:
         return n;
     }
 
+    // Closes standard input (end of input for the program).
+    void close_input() {
+        if (toEngine >= 0) close(toEngine);
+        toEngine = -1;
+    }
+
     // Closes standard input and waits for the program to exit; its exit status.
     int close_and_wait() {
-        close(toEngine);
-        toEngine = -1;
+        close_input();
         int status = 0;
         waitpid(pid, &status, 0);
         pid = -1;

@@ -63,6 +63,48 @@ TEST(PlayProgram, BookMoveIsPlayedWithoutSearching) {
     EXPECT_EQ(after.find("Book Move"), std::string::npos);
 }
 
+// The book answers game moves only: an analysis, a depth, node or mate search and a
+// ponder search always search and show their line, and the book never answers
+// outside the searchmoves. The default character (the one analysis uses) has a book.
+TEST(PlayProgram, TheBookAnswersGameMovesOnly) {
+    ScratchDir dir;
+    dir.write("personality/ZEL_26.7_Tavrel.epr",
+              "[INFO]\nName = Tavrel\nElo = 2900\n[BOOK]\nBookFile = books/t.txt\nBookVariety = 0\n");
+    dir.write("personality/books/t.txt", "e2e4 e7e5 g1f3\n");
+    SKIP_WITHOUT_SEARCH();
+    const struct {
+        const char* go;
+        bool book;
+        std::set<std::string> answers;  // when the answer is restricted
+    } cases[] = {
+        {"go wtime 60000 btime 60000", true, {"e2e4"}},
+        {"go movetime 1000", true, {"e2e4"}},
+        {"go depth 6", false, {}},
+        {"go nodes 20000", false, {}},
+        {"go mate 2\nstop", false, {}},
+        {"go infinite\nstop", false, {}},
+        {"go ponder wtime 60000 btime 60000\nstop", false, {}},
+        {"go depth 8 searchmoves a2a3 h2h3", false, {"a2a3", "h2h3"}},
+        {"go wtime 600000 btime 600000 searchmoves a2a3 h2h3", false, {"a2a3", "h2h3"}},
+    };
+    for (const auto& c : cases) {
+        // "quit" at once: a timed search ends after its first iteration.
+        const auto r = test::run_engine_in(dir.path.string(), std::string("position startpos\n") + c.go + "\nquit\n");
+        const std::vector<std::string> lines = lines_of(r.out);
+        EXPECT_EQ(contains(lines, "info string Book Move: e2e4"), c.book) << c.go << "\n" << r.out;
+        const auto pv = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+            return l.rfind("info depth ", 0) == 0 && l.find(" score ") != std::string::npos &&
+                   l.find(" pv ") != std::string::npos;
+        });
+        EXPECT_EQ(pv != lines.end(), !c.book) << c.go << "\n" << r.out;
+        const size_t at = r.out.find("bestmove ");
+        ASSERT_NE(at, std::string::npos) << c.go;
+        if (!c.answers.empty()) {
+            EXPECT_TRUE(c.answers.count(r.out.substr(at + 9, 4))) << c.go << "\n" << r.out;
+        }
+    }
+}
+
 // Book lines are move sequences from the start position: a game set up from any
 // other position never takes its moves from the book, even when one is legal there.
 TEST(PlayProgram, BookIsNotUsedAfterAnotherStartPosition) {

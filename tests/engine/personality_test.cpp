@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <climits>
 #include <set>
+#include <sstream>
 
 #include "board/board.h"
 #include "board/notation.h"
@@ -105,6 +107,65 @@ TEST_F(PersonalityTest, MissingFileLeavesTheRecordAndWarns) {
     EXPECT_EQ(p.Name, "Kept");
 }
 
+// What is no personality file is refused before a byte of it is read: a folder, a
+// device that never ends, a pipe nobody writes to, a file far larger than any.
+TEST(PersonalityProgram, FilesThatAreNoPersonalityLeaveTheActiveOne) {
+    ScratchDir dir;
+    dir.write("personality/ZEL_26.7_Tavrel.epr", "[INFO]\nName = Tavrel\nElo = 2900\n[BOOK]\nBookEnabled = false\n");
+    const std::string custom = dir.write("elsewhere/custom.epr", "[INFO]\nName = Custom\nElo = 1000\n");
+    const std::string folder = dir.file("elsewhere");
+    const std::string pipe = dir.file("pipe.epr");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string huge = dir.write("huge.epr", "[INFO]\nName = Huge\n" + std::string(2 << 20, '#') + "\n");
+    const struct {
+        std::string path, reason;
+    } bad[] = {
+        {folder, "a folder, not a file"},
+        {"/dev/zero", "not a regular file"},
+        {pipe, "not a regular file"},
+        {huge, "larger than 1024 KiB"},
+    };
+    std::string input = "setoption name Personality File value " + custom + "\n";
+    std::string expected = "info string Personality loaded: Tavrel (Elo 2900)\n"
+                           "info string Personality loaded: Custom (Elo 1000)\n"
+                           "info string Personality selected: " + custom + "\n";
+    for (const auto& b : bad) {
+        input += "setoption name Personality File value " + b.path + "\n";
+        expected += "info string Warning: Could not open personality file: " + b.path + " (" + b.reason + ")\n"
+                    "info string Warning: Could not load personality file: " + b.path + "\n";
+    }
+    // The selected character still plays the timed move.
+    input += "position fen 7k/8/8/8/8/8/8/K6R w - - 0 1\ngo wtime 100 btime 100\nisready\nquit\n";
+    expected += "info string Personality loaded: Custom (Elo 1000)\nreadyok\n";
+
+    const auto r = test::run_engine_in(dir.path.string(), input);
+    std::string lines;
+    std::istringstream out(r.out);
+    for (std::string line; std::getline(out, line);)
+        if (line.find("Personality") != std::string::npos || line.find("Warning") != std::string::npos ||
+            line == "readyok")
+            lines += line + "\n";
+    EXPECT_EQ(lines, expected) << r.out;
+    EXPECT_NE(r.out.find("bestmove "), std::string::npos) << r.out;
+    EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.status;
+}
+
+// The calibration file beside the personalities decides the level a personality's
+// Elo plays: here a table that found level 1300 playing like 1800.
+TEST(PersonalityProgram, TheCalibrationFileChoosesTheLevel) {
+    for (const bool withTable : {false, true}) {
+        ScratchDir dir;
+        dir.write("personality/ZEL_26.7_Tavrel.epr", "[INFO]\nName = Tavrel\nElo = 1800\n[BOOK]\nBookEnabled = false\n");
+        if (withTable) dir.write("personality/level_calibration.txt", "date = 2027-01-03\nlevel 1300 = 1800 50 100\n");
+        const auto r = test::converse(dir.path.string(), {"position startpos", "go depth 20", "quit"});
+        int deepest = 0;
+        std::istringstream out(r.out);
+        for (std::string line; std::getline(out, line);)
+            if (line.rfind("info depth ", 0) == 0) deepest = std::max(deepest, std::stoi(line.substr(11)));
+        EXPECT_EQ(deepest, withTable ? 6 : 8) << r.out;  // the depths of levels 1300 and 1800
+    }
+}
+
 TEST_F(PersonalityTest, NamesAndStrengthLevels) {
     const std::pair<const char*, const char*> names[] = {
         {"Velmar", "personality/Velmar.epr"},     {"Velmar.epr", "personality/Velmar.epr"},
@@ -116,6 +177,34 @@ TEST_F(PersonalityTest, NamesAndStrengthLevels) {
                                           {1250, 1300}, {1400, 1300}, {2775, 2700}, {0, 500},     {INT_MIN, 500},
                                           {INT_MAX, 2900}};
     for (const auto& [elo, level] : levels) EXPECT_EQ(snap_elo(elo), level) << elo;
+}
+
+// A calibration table moves a target Elo to the level that measured nearest to it;
+// levels the table does not name keep their names' strength.
+TEST_F(PersonalityTest, CalibrationTableMapsTargetsToMeasuredLevels) {
+    const LevelCalibration table = parse_level_calibration(
+        "# measured\ndate = 2027-01-03\ntime control = 10+0.1\n"
+        "level 1300 = 1520 60 100 1350\nlevel 1500 = 1610\nlevel 1800 = 1850 70\n"
+        "level 2300 = 1990\nlevel 2500 = 2160\nlevel 2700 = 2300\nlevel 2850 = 2510\n"
+        "level 1300 = 9\n"         // a repeated level: the first line holds
+        "level 1400 = 1400\n"      // no such level
+        "level 2000 = x\n"         // no number
+        "level 2000 1900\n"        // no '='
+        "level 1000 = 99999\n");  // out of range
+    const std::vector<std::pair<int, int>> measured = {{1300, 1520}, {1500, 1610}, {1800, 1850}, {2300, 1990},
+                                                       {2500, 2160}, {2700, 2300}, {2850, 2510}};
+    EXPECT_EQ(table.measured, measured);
+    EXPECT_EQ(table.timeControl, "10+0.1");
+
+    const std::pair<int, int> levels[] = {
+        {1250, 1000}, {1400, 1300}, {1600, 1500}, {1800, 1800}, {2000, 2000}, {2200, 2500},
+        {2400, 2700}, {2600, 2850}, {2800, 2900}, {500, 500},   {INT_MIN, 500}, {INT_MAX, 2900}};
+    for (const auto& [elo, level] : levels) EXPECT_EQ(snap_elo(elo, table), level) << elo;
+
+    // Without a table (or with one that holds no level) the names decide, as before.
+    for (const std::string_view text : {std::string_view(), std::string_view("date = today\nlevel x = 1\n")})
+        for (const int elo : {650, 1250, 2600, 2875})
+            EXPECT_EQ(snap_elo(elo, parse_level_calibration(text)), snap_elo(elo)) << elo;
 }
 
 TEST_F(PersonalityTest, ApplySetsTheOptionsAndDropsTheOldBook) {

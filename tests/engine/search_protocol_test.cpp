@@ -2,11 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <set>
 
+#include "board/board.h"
+#include "board/notation.h"
 #include "engine_session.h"
+#include "search/thread.h"
 
 namespace zel {
 namespace {
@@ -159,32 +163,78 @@ TEST_F(EngineSearch, AProvedMateShowsItsScoreBeforeTheTotals) {
     }
 }
 
-TEST_F(EngineSearch, NewGameAndQuitLetALimitedSearchFinish) {
-    // "ucinewgame" right behind "go depth 5": the answer comes from the full search.
-    engine.send(Middlegame);
-    engine.send("go depth 5");
-    engine.send("ucinewgame");
-    const Lines lines = engine.read_until_prefix("bestmove");
-    const Lines pv = pv_lines(lines);
-    ASSERT_FALSE(pv.empty());
-    EXPECT_EQ(info_field(pv.back(), "depth"), 5) << pv.back();
-    const std::string pvMove = pv.back().substr(pv.back().find(" pv ") + 4, 4);
-    EXPECT_TRUE(starts_with(lines.back(), "bestmove " + pvMove)) << lines.back();
+TEST_F(EngineSearch, NewGameLetsALimitedSearchFinish) {
+    // "ucinewgame" right behind "go depth N": the answer comes from the full search.
+    for (const int depth : {1, 5}) {
+        engine.send(Middlegame);
+        engine.send("go depth " + std::to_string(depth));
+        engine.send("ucinewgame");
+        const Lines lines = engine.read_until_prefix("bestmove");
+        const Lines pv = pv_lines(lines);
+        ASSERT_FALSE(pv.empty());
+        EXPECT_EQ(info_field(pv.back(), "depth"), depth) << pv.back();
+        const std::string pvMove = pv.back().substr(pv.back().find(" pv ") + 4, 4);
+        EXPECT_TRUE(starts_with(lines.back(), "bestmove " + pvMove)) << lines.back();
+    }
 
     // An analysis is still stopped by it.
     engine.send("go infinite");
     engine.read_until_prefix("info depth 3 ");
     engine.send("ucinewgame");
     EXPECT_TRUE(starts_with(engine.read_until_prefix("bestmove").back(), "bestmove "));
+}
 
-    // "quit" behind a node-limited search: the search reaches its limit, then the program ends.
-    engine.send(Middlegame);
-    engine.send("go nodes 30000");
-    engine.send("quit");
-    const Lines last = engine.read_until_prefix("bestmove");
-    EXPECT_TRUE(starts_with(last[last.size() - 2], "info nodes ")) << last[last.size() - 2];
-    EXPECT_GE(info_field(last[last.size() - 2], "nodes"), 30000);
-    EXPECT_EQ(engine.close_and_wait(), 0);
+// The move of a "bestmove" line, if it is legal in `fen`.
+bool legal_answer(const std::string& fen, const std::string& bestmove) {
+    if (!starts_with(bestmove, "bestmove ")) return false;
+    std::string text = bestmove.substr(9, bestmove.find(' ', 9) - 9);
+    PositionState st{};
+    Position pos;
+    pos.set(fen, false, &st, Threads.main());
+    return uci_to_move(pos, text) != MOVE_NONE;
+}
+
+// "quit" and the end of the input end any search at once, which still answers its
+// best move so far: a GUI or a parent that goes away must not leave the engine
+// searching for hours.
+TEST(EngineQuit, QuitAndEndOfInputEndAnySearchAtOnce) {
+    const std::string fen = std::string(Middlegame).substr(std::string("position fen ").size());
+    for (const char* goCommand : {"go depth 40", "go nodes 1000000000000", "go movetime 20000", "go infinite"})
+        for (const bool endOfInput : {false, true}) {
+            EngineProcess engine{ZEL_ENGINE_PROGRAM};
+            engine.send(Middlegame);
+            engine.send(goCommand);
+            engine.read_until_prefix("info depth 5 ");
+            const auto start = std::chrono::steady_clock::now();
+            if (endOfInput)
+                engine.close_input();
+            else
+                engine.send("quit");
+            const Lines lines = engine.read_until_prefix("bestmove", 10000);
+            const int status = engine.close_and_wait();
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+            const std::string what = std::string(goCommand) + (endOfInput ? ", end of input" : ", quit");
+            std::printf("%s: ended after %lld ms\n", what.c_str(), static_cast<long long>(ms));
+            EXPECT_LT(ms, 5000) << what;  // far before any of these searches would end
+            EXPECT_TRUE(legal_answer(fen, lines.back())) << what << ": " << lines.back();
+            EXPECT_EQ(status, 0) << what;
+        }
+
+    // Stopped before its first iteration could complete: that iteration still runs,
+    // so the answer is a searched move, shown with its line.
+    for (const char* goCommand : {"go depth 40", "go infinite", "go wtime 600000 btime 600000"}) {
+        EngineProcess engine{ZEL_ENGINE_PROGRAM};
+        engine.send(Middlegame + std::string("\n") + goCommand + "\nquit");
+        Lines lines = engine.read_until_prefix("bestmove");
+        std::erase_if(lines, [](const std::string& l) { return starts_with(l, "info string"); });
+        const Lines pv = pv_lines(lines);
+        ASSERT_FALSE(pv.empty()) << goCommand;
+        EXPECT_TRUE(starts_with(pv.front(), "info depth 1 ")) << pv.front();
+        const std::string pvMove = pv.back().substr(pv.back().find(" pv ") + 4, 4);
+        EXPECT_TRUE(starts_with(lines.back(), "bestmove " + pvMove)) << goCommand << ": " << lines.back();
+        EXPECT_TRUE(legal_answer(fen, lines.back())) << lines.back();
+        EXPECT_EQ(engine.close_and_wait(), 0);
+    }
 }
 
 TEST_F(EngineSearch, MinimumThinkingTimeNeverOverrunsTheClock) {

@@ -61,6 +61,30 @@ TEST(TranspositionTable, SizesArePowersOfTwoAndResizingToTheSameSizeKeepsEntries
     TT.resize(16);
 }
 
+// Both ways of clearing (zeros written on a small table, pages given back on a large
+// one) leave no entry anywhere, first or last cluster.
+TEST(TranspositionTable, ClearEmptiesTablesOfEverySize) {
+    for (const size_t mb : {16, 32, 64, 128}) {
+        TT.resize(mb);
+        const size_t clusters = TT.cluster_count();
+        const size_t at[] = {0, 1, clusters / 3, clusters / 2, clusters - 1};
+        bool found;
+        for (const size_t i : at) {
+            const ZobristKey key = 0xABCD000000000000ULL | i;
+            TT.probe(key, found)->save(key, 42, BOUND_EXACT, 7, make_move(12, 28), 5, TT.generation());
+            ASSERT_TRUE(TT.probe(key, found) && found) << mb;
+        }
+        TT.clear();
+        for (const size_t i : at) {
+            TT.probe(0xABCD000000000000ULL | i, found);
+            EXPECT_FALSE(found) << mb << " MB, cluster " << i;
+        }
+        TT.clear();  // clearing a clean table again changes nothing
+        EXPECT_EQ(TT.hashfull(), 0);
+    }
+    TT.resize(16);
+}
+
 TEST(TranspositionTable, SaveKeepsDeeperResultsOfTheSamePosition) {
     TT.clear();
     bool found;
@@ -349,6 +373,35 @@ TEST(TimeBudget, AReducedLevelNeverPausesPastItsClock) {
     const Search::ReflectionBounds roomy = Search::reflection_bounds(1000, 5000, 1.0, 80, true);
     EXPECT_EQ(roomy.wait, 80 * 1016 / 100);
     EXPECT_EQ(roomy.cap, 4700);
+}
+
+// A weak level's pause takes a small share of the clock, so it neither keeps a player
+// waiting nor spends the time a long game needs.
+TEST(Reflection, ThePauseIsAShareOfTheClock) {
+    const struct {
+        int64_t timeLeft, increment;
+        int movesToGo;
+        int64_t share;
+    } shares[] = {
+        {600000, 0, 0, 6000},     // 10+0: a hundredth of the time left
+        {300000, 3000, 0, 5250},  // 5+3: and most of the increment
+        {60000, 0, 10, 3000},     // ten moves to the next control
+        {60000, 0, 1, 30000},     // the last move before it
+        {-50, -10, 0, 0},         // over the time: nothing
+    };
+    for (const auto& c : shares)
+        EXPECT_EQ(Search::clock_share(c.timeLeft, c.increment, c.movesToGo), c.share) << c.timeLeft;
+
+    // 10+0 with an optimum of 8 s: the pause stops at the share, far before the optimum.
+    const Search::ReflectionBounds bounds = Search::reflection_bounds(8000, 30000, 1.0, 95, true, 6000);
+    EXPECT_EQ(bounds.cap, 6000);
+    EXPECT_EQ(bounds.wait, 6000);
+    // Without a clock there is no share to respect.
+    EXPECT_EQ(Search::reflection_bounds(0, 0, 1.0, 60, false, 5).cap, 100);
+    // Forty such moves leave about two thirds of a 10+0 clock.
+    double left = 600000;
+    for (int move = 0; move < 40; ++move) left -= double(Search::clock_share(int64_t(left), 0, 0));
+    EXPECT_GT(left, 0.66 * 600000);
 }
 
 TEST(TimeBudget, ASearchOnTheClockLooksAtItMoreOften) {

@@ -149,10 +149,28 @@ void TstCompetitions::catalogue()
     QCOMPARE(sf.protocol, QString("UCI"));
     QVERIFY(c.personalityPath("A").endsWith("A.EPR"));
 
+    // No calibration table: no calibrated strength to show.
+    QCOMPARE(a.calibratedElo, 0);
+    QCOMPARE(calibratedStrengthText(a, "plays like"), QString());
+    // With the engine's table the rating shows the strength of the level it plays;
+    // externals and unrated personalities have none.
+    writeFile(dir.filePath("level_calibration.txt"),
+              "date = 2027-01-03\ntime control = 10+0.1\nlevel 800 = 1120 80 100\nlevel 1000 = 1260 80 100\n");
+    writeFile(dir.filePath("Unrated.epr"), "Elo = ?\n");
+    c.load_personalities(dir.path());
+    const ParticipantInfo calibrated = c.match_participant_info("A");
+    QCOMPARE(calibrated.calibratedElo, 1120);  // 900 is nearest to level 800's measured 1120
+    QCOMPARE(c.match_participant_info("zel_x").calibratedElo, 1120);  // and so is 1000 (level 1000 plays 1260)
+    QCOMPARE(c.match_participant_info("b").calibratedElo, 1500);  // a level the table leaves out keeps its name
+    QCOMPARE(c.match_participant_info("ext:sf").calibratedElo, 0);
+    QCOMPARE(c.match_participant_info("Unrated").calibratedElo, 0);
+    QCOMPARE(calibratedStrengthText(c.match_participant_info("zel_x"), "plays like"), QString(" · plays like 1120 (10+0.1)"));
+
     QTemporaryDir empty;
     c.load_personalities(empty.path());
     QCOMPARE(c.personalities(), QStringList{BUILTIN_PERSONALITY_ID});
     QCOMPARE(c.match_participant_info(BUILTIN_PERSONALITY_ID).elo, QString("2900"));
+    QCOMPARE(c.match_participant_info(BUILTIN_PERSONALITY_ID).calibratedElo, 0);
 }
 
 void TstCompetitions::registryReadDefensively()

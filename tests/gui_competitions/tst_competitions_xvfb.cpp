@@ -110,6 +110,9 @@ void TstCompetitionsXvfb::ratedGameAndTournament()
     writeFile(personality + "/Evil.epr", renamed(kHostile, 700));
     writeFile(personality + "/Pia.epr", renamed("Pia", 650));
     writeFile(personality + "/Quin.epr", renamed("Quin", 750));
+    // A calibration table that moves no level: the windows show each personality's
+    // calibrated strength, and the games play as they would without it.
+    writeFile(personality + "/level_calibration.txt", "date = 2027-01-03\ntime control = 10+0.1\nlevel 2850 = 2850 0 0\n");
 
     LaunchOptions options;
     options.baseDir = base.path();
