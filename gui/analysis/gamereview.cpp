@@ -14,6 +14,30 @@ int normalize_review_phase_ms(double ms)
     return int(seconds) * 1000;
 }
 
+ReviewTiming review_timing(int phaseMs, bool quick)
+{
+    ReviewTiming t;
+    if (quick) {
+        t.phase_ms = GAME_REVIEW_QUICK_PHASE_MS;
+        t.pause_ms = GAME_REVIEW_QUICK_PAUSE_MS;
+        t.share_positions = true;
+    } else {
+        t.phase_ms = normalize_review_phase_ms(phaseMs);
+    }
+    return t;
+}
+
+qint64 review_time_left_ms(const ReviewTiming &timing, int done, int total)
+{
+    const int left = std::max(0, total - std::max(0, done));
+    if (left == 0)
+        return 0;
+    const qint64 perPosition = qint64(std::max(0, timing.phase_ms)) + std::max(0, timing.pause_ms);
+    // Shared positions: one analysis per move (and one for the very first position).
+    const qint64 analyses = timing.share_positions ? left + (done == 0 ? 1 : 0) : 2 * qint64(left);
+    return analyses * perPosition;
+}
+
 std::vector<ReviewPosition> build_review_positions(const ChessBoard &start, const QStringList &uciMoves,
                                                    QString *error)
 {
@@ -70,6 +94,7 @@ bool GameReview::start(std::vector<ReviewPosition> positions, ReviewTiming timin
     m_records.clear();
     m_index = 0;
     m_before = true;
+    m_carried = false;
     m_bestScore.reset();
     m_best.reset();
     m_bestPv.clear();
@@ -120,6 +145,11 @@ void GameReview::_startPosition()
                 m_board->setLastMove(sq->first, sq->second);
         }
         emit positionShown(p, m_index, total());
+        if (m_carried) {
+            // The previous move's analysis already gave this position's score and best move.
+            m_carried = false;
+            m_before = false;
+        }
     }
     m_last.reset();
     m_retries = 0;
@@ -214,11 +244,14 @@ void GameReview::_finishPosition(std::optional<int> captured)
     } else {
         ReviewRecord r;
         ReviewClassification c;
+        int evaluation = score;
         if (p.is_checkmate) {
+            // The mover has mated, whatever the engine says about a finished position.
             c.cls = classify_move_loss(0);
+            evaluation = p.mover == zel::WHITE ? MATE_SCORE_BASE : -MATE_SCORE_BASE;
         } else {
             const int best = m_bestScore.value_or(0);
-            const int loss = p.mover == zel::WHITE ? best - score : score - best;
+            const int loss = review_move_loss(best, score, p.mover);
             c = classify_review_move(loss, best, score, p.mover);
             r.loss = std::max(0, loss);
         }
@@ -227,7 +260,7 @@ void GameReview::_finishPosition(std::optional<int> captured)
         r.tag = c.cls.tag;
         r.gain_cp = c.gain_cp;
         r.played_move = p.move_uci;
-        r.evaluation_cp = score;
+        r.evaluation_cp = evaluation;
         if (m_best) {
             r.best_move = m_best->first;
             r.best_san = m_best->second;
@@ -240,7 +273,7 @@ void GameReview::_finishPosition(std::optional<int> captured)
         }
         m_records.insert(p.ply, r);
         if (m_board) {
-            m_board->setEvaluation(score);
+            m_board->setEvaluation(evaluation);
             m_board->setBadge(review_badge(r));
             m_board->setReviewArrows(review_best_move_arrows(r));
         }
@@ -249,6 +282,15 @@ void GameReview::_finishPosition(std::optional<int> captured)
         m_bestScore.reset();
         m_best.reset();
         m_bestPv.clear();
+        if (m_timing.share_positions && m_index < total()
+            && m_positions[std::size_t(m_index)].before_fen == p.after_fen) {
+            const ReviewPosition &next = m_positions[std::size_t(m_index)];
+            m_bestScore = score;
+            m_bestPv = pv;
+            if (auto before = ChessBoard::fromFen(next.before_fen, m_chess960))
+                m_best = legal_first_move(*before, pv);
+            m_carried = true;
+        }
         emit recordMade(p, r);
         emit progress(m_index, total());
     }
@@ -299,6 +341,7 @@ void GameReview::clear()
     m_records.clear();
     m_index = 0;
     m_before = true;
+    m_carried = false;
     m_bestScore.reset();
     m_best.reset();
     m_bestPv.clear();

@@ -28,6 +28,9 @@ class EngineClient;
 constexpr int GAME_REVIEW_PHASE_MS = 3000;
 constexpr int GAME_REVIEW_PAUSE_MS = 500;
 constexpr int GAME_REVIEW_RETRY_MS = 120;
+// The quick review: this long per position, a short pause, each position analysed once.
+constexpr int GAME_REVIEW_QUICK_PHASE_MS = 1000;
+constexpr int GAME_REVIEW_QUICK_PAUSE_MS = 100;
 
 // The stored per-position time: whole seconds (rounded), clamped to 1..240 s, in ms.
 int normalize_review_phase_ms(double ms);
@@ -62,7 +65,16 @@ struct ReviewTiming {
     int silent_limit = 2;
     // Node-limited searches: "Clear Hash" before the first position.
     bool clear_hash = false;
+    // The analysis of the position after a move also serves as the analysis of the
+    // position before the next move (its score and best move), so each position of the
+    // game is analysed once instead of twice.
+    bool share_positions = false;
 };
+
+// The timing of the default review (phase_ms per phase) or of the quick one.
+ReviewTiming review_timing(int phaseMs, bool quick);
+// The time a review still needs after done of total moves, in ms (phases and pauses).
+qint64 review_time_left_ms(const ReviewTiming &timing, int done, int total);
 
 class GameReview : public QObject {
     Q_OBJECT
@@ -98,6 +110,8 @@ public:
     void addRecord(int ply, const ReviewRecord &record) { m_records.insert(ply, record); }
     // The record of a ply, if any.
     std::optional<ReviewRecord> record(int ply) const;
+    // The time this review still needs, estimated from its timing (0 when not active).
+    qint64 timeLeftMs() const { return m_active ? review_time_left_ms(m_timing, m_index, total()) : 0; }
     // Why the last review ended early (message key), empty otherwise.
     QString failure() const { return m_failure; }
 
@@ -131,6 +145,7 @@ private:
     ReviewRecords m_records;
     bool m_active = false;
     bool m_before = true;
+    bool m_carried = false;  // the "before" phase of the current move was carried over
     int m_index = 0;
     int m_retries = 0;
     int m_silent = 0;

@@ -197,7 +197,7 @@ void LiveAnalysisController::_classify_pending(const AnalysisInfo &info, int now
     Q_UNUSED(info);
     const PendingMove p = *m_pending;
     m_pending.reset();
-    const int loss = p.mover == zel::WHITE ? p.before_cp - nowCp : nowCp - p.before_cp;
+    const int loss = review_move_loss(p.before_cp, nowCp, p.mover);
     const MoveClass cls = classify_move_loss(loss);
     m_liveBadge = LiveMoveBadge{cls.label, cls.icon, cls.tag, std::max(0, loss), p.move_uci};
 

@@ -69,6 +69,9 @@ std::optional<int> review_score_to_white_cp(const AnalysisInfo &info, zel::Color
     const auto typed = EngineInfo::fromText(info).score;
     if (!typed)
         return std::nullopt;
+    // "mate 0" is reported in a mated position: the side to move has lost.
+    if (typed->isMate() && typed->value == 0)
+        return sideToMove == zel::WHITE ? -MATE_SCORE_BASE : MATE_SCORE_BASE;
     return typed->forWhite(sideToMove == zel::WHITE).ordered(MATE_SCORE_BASE);
 }
 
@@ -145,6 +148,27 @@ bool ReviewRecord::operator==(const ReviewRecord &o) const
            && refutation == o.refutation;
 }
 
+int review_move_loss(int bestCp, int afterCp, zel::Color mover)
+{
+    // With a mate on either side the distance between the two scores says nothing about
+    // the move (a defender who walks into a mate that was coming anyway lost nothing,
+    // and a move that merely delays a mate is not worth 100000 centipawns): both scores
+    // count at most MATE_LOSS_CAP then.
+    if (is_mate_score(bestCp) || is_mate_score(afterCp)) {
+        bestCp = std::clamp(bestCp, -MATE_LOSS_CAP, MATE_LOSS_CAP);
+        afterCp = std::clamp(afterCp, -MATE_LOSS_CAP, MATE_LOSS_CAP);
+    }
+    return mover == zel::WHITE ? bestCp - afterCp : afterCp - bestCp;
+}
+
+int mate_distance(int whiteCp)
+{
+    if (!is_mate_score(whiteCp))
+        return 0;
+    const int moves = (MATE_SCORE_BASE - std::min(std::abs(whiteCp), MATE_SCORE_BASE) + 50) / 100;
+    return whiteCp > 0 ? moves : -moves;
+}
+
 SideSummary summarize_side(const ReviewRecords &records, zel::Color side)
 {
     SideSummary s;
@@ -170,10 +194,17 @@ std::optional<int> comment_eval_to_cp(const QString &comment)
     static const QRegularExpression first(QStringLiteral("\\[%eval\\s+([^\\]]*)\\]"),
                                           QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression value(QStringLiteral("^[+#-]?[0-9.]+$"));
+    // A mate with its distance and White's sign: "#3" (White mates), "#-3" (Black mates).
+    static const QRegularExpression mate(QStringLiteral("^#([+-]?)([0-9]{1,4})$"));
     const QRegularExpressionMatch m = first.match(comment);
     if (!m.hasMatch())
         return std::nullopt;
     const QString v = m.captured(1);
+    if (const QRegularExpressionMatch mm = mate.match(v); mm.hasMatch()) {
+        const int distance = std::min(mm.captured(2).toInt(), 999);
+        const int score = MATE_SCORE_BASE - distance * 100;
+        return mm.captured(1) == QLatin1String("-") ? -score : score;
+    }
     if (!value.match(v).hasMatch())
         return std::nullopt;
     if (v.contains(QLatin1Char('#')))
@@ -208,7 +239,7 @@ std::optional<QString> comment_zelbest(const QString &comment)
 QString review_eval_value_text(int whiteCp)
 {
     if (is_mate_score(whiteCp))
-        return QStringLiteral("#");
+        return QStringLiteral("#") + QString::number(mate_distance(whiteCp));
     return format_pawns(whiteCp);
 }
 
@@ -351,9 +382,10 @@ int chart_click_index(double x, int width, int n)
 
 int chart_scale(const ReviewRecords &records)
 {
+    // Mate scores do not set the scale: they are drawn at its edge.
     int m = 100;
     for (const ReviewRecord &r : records)
-        if (r.evaluation_cp)
+        if (r.evaluation_cp && !is_mate_score(*r.evaluation_cp))
             m = std::max(m, std::abs(*r.evaluation_cp));
     return m;
 }

@@ -18,6 +18,8 @@
 constexpr int MATE_SCORE_THRESHOLD = 90000;
 // Mate in m is stored as +-(MATE_SCORE_BASE - min(|m|, 999) * 100).
 constexpr int MATE_SCORE_BASE = 100000;
+// With a mate score on either side, a move's loss is taken between scores clamped to this.
+constexpr int MATE_LOSS_CAP = 2000;
 // Longest best line and refutation kept for a doubtful move (moves, SAN).
 constexpr int REVIEW_LINE_MAX_MOVES = 6;
 
@@ -46,6 +48,14 @@ struct ReviewClassification {
 // gaining 120 or more is brilliant and 50 or more perfect (never with a mate score on either side).
 ReviewClassification classify_review_move(std::optional<int> loss, std::optional<int> beforeCp,
                                           std::optional<int> afterCp, zel::Color mover);
+
+// The centipawns a move lost: the engine's score before it (its best line) minus the
+// score after it, from the mover's side. With a mate score on either side both count at
+// most MATE_LOSS_CAP, so that a game ending in mate does not give losses of 100000.
+int review_move_loss(int bestCp, int afterCp, zel::Color mover);
+// The mate distance of a White-view mate score with White's sign (+3: White mates in 3,
+// -2: Black mates in 2); 0 for other scores.
+int mate_distance(int whiteCp);
 
 // Label and icon of a stored tag; an unknown tag gives the review_good entry.
 MoveClass review_display_from_tag(const QString &tag);
@@ -88,13 +98,15 @@ SideSummary summarize_side(const ReviewRecords &records, zel::Color side);
 
 // --- Comment commands ---------------------------------------------------------------
 
-// The first "[%eval v]" of a comment in centipawns (v in pawns; "#" forms read as 100000).
+// The first "[%eval v]" of a comment in centipawns: v in pawns, or a mate "#N" / "#-N"
+// (distance and White's sign) as a mate score; other "#" forms with digits read as 100000.
 // Nothing for no eval, "[%eval #]" or an eval followed by ",depth".
 std::optional<int> comment_eval_to_cp(const QString &comment);
 // "[%zelclass tag]" (lower-cased) and "[%zelbest uci]" of a comment, if present.
 std::optional<QString> comment_zelclass(const QString &comment);
 std::optional<QString> comment_zelbest(const QString &comment);
-// The eval value written by a review: "#" for mate scores, else pawns with sign ("+0.35").
+// The eval value written by a review: "#N" / "#-N" for mate scores (White's view), else
+// pawns with sign ("+0.35").
 QString review_eval_value_text(int whiteCp);
 // Appends " [%eval v] [%zelclass tag]" after removing earlier eval and class commands.
 QString apply_eval_note(const QString &comment, int whiteCp, const QString &tag);
@@ -131,5 +143,6 @@ std::optional<QPair<QString, QString>> legal_first_move(const ChessBoard &board,
 double chart_point_y(int score, int height, int scale);
 // The record index a click at x selects on a canvas of width w with n records.
 int chart_click_index(double x, int width, int n);
-// Largest |evaluation| of the records, at least 100.
+// Largest |evaluation| of the records that is not a mate score, at least 100 (mates are
+// drawn at the edge of this range).
 int chart_scale(const ReviewRecords &records);

@@ -34,12 +34,25 @@ double review_progress_fraction(int current, int total)
     return std::min(1.0, std::max(0, current) / double(t));
 }
 
-QString review_progress_text(int current, int total, const Translator &tr)
+QString review_progress_text(int current, int total, const Translator &tr, qint64 msLeft)
 {
     const int t = std::max(1, total);
     const int percent = int(std::max(0, current) * 100 / t);
-    return tr(QStringLiteral("reviewing"), {{"current", QString::number(current)}, {"total", QString::number(total)}})
-           + QStringLiteral("  (") + QString::number(percent) + QStringLiteral("%)");
+    QString text = tr(QStringLiteral("reviewing"), {{"current", QString::number(current)}, {"total", QString::number(total)}})
+                   + QStringLiteral("  (") + QString::number(percent) + QStringLiteral("%)");
+    if (msLeft >= 0)
+        text += QStringLiteral("  \u00b7  ") + tr(QStringLiteral("review_time_left"), {{"time", review_duration_text(msLeft)}});
+    return text;
+}
+
+QString review_duration_text(qint64 ms)
+{
+    const qint64 seconds = (std::max<qint64>(0, ms) + 999) / 1000;
+    const qint64 h = seconds / 3600, m = seconds / 60 % 60, s = seconds % 60;
+    const QString ss = QStringLiteral("%1").arg(s, 2, 10, QLatin1Char('0'));
+    if (h > 0)
+        return QStringLiteral("%1:%2:%3").arg(h).arg(m, 2, 10, QLatin1Char('0')).arg(ss);
+    return QStringLiteral("%1:%2").arg(m).arg(ss);
 }
 
 QStringList summary_side_lines(const SideSummary &s, const Translator &tr)

@@ -27,7 +27,10 @@ QString move_tooltip(const ReviewRecord &record, const Translator &tr);
 
 // Progress: the bar's fraction (0..1) and "reviewing ...  (42%)".
 double review_progress_fraction(int current, int total);
-QString review_progress_text(int current, int total, const Translator &tr);
+// With msLeft >= 0 the estimated time left follows: "  ·  about 1:05 left".
+QString review_progress_text(int current, int total, const Translator &tr, qint64 msLeft = -1);
+// A duration as "m:ss" (rounded up to whole seconds; hours as "h:mm:ss").
+QString review_duration_text(qint64 ms);
 
 // The three metric lines of one side in the summary window.
 QStringList summary_side_lines(const SideSummary &summary, const Translator &tr);

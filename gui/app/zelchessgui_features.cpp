@@ -78,6 +78,7 @@ void ZELChessGUI::install_features()
             const MoveListLabel label = symbol.isEmpty() ? MoveListLabel{} : analysisPtr->moveLabel(ply);
             filesPtr->setPlyBadge(ply, symbol, colour, (label.text + label.hint).trimmed());
         };
+        filesPtr->plyClassTag = [analysisPtr](int ply) { return analysisPtr->shownRecords().value(ply).tag; };
         if (filesPtr->moveList())
             filesPtr->moveList()->tooltipFor = [analysisPtr](int ply) { return analysisPtr->moveTooltip(ply); };
         analysisPtr->shownPgnGame = [filesPtr]() -> const PgnGame * {

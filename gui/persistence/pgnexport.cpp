@@ -4,6 +4,8 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <algorithm>
+#include <cstdlib>
 
 namespace pgn {
 
@@ -151,11 +153,12 @@ QStringList liveAnalysisPieces(const LiveAnalysisRecord &r)
         return {};
     QStringList out;
     const int v = *r.whiteCp;
-    if (v >= 90000)
-        out << QStringLiteral("[%eval #]");
-    else if (v <= -90000)
-        out << QStringLiteral("[%eval -#]");
-    else
+    if (v >= 90000 || v <= -90000) {
+        // A mate with its distance, White's sign: "#3", "#-2" (scores are 100000 - 100 x distance).
+        const int distance = (100000 - std::min(std::abs(v), 100000) + 50) / 100;
+        out << QStringLiteral("[%eval #") + (v < 0 ? QStringLiteral("-") : QString()) + QString::number(distance)
+                   + QLatin1Char(']');
+    } else
         out << QStringLiteral("[%eval ") + pawns(v) + QLatin1Char(']');
     out << QStringLiteral("[%zelclass ") + (r.tag.isEmpty() ? QStringLiteral("review_good") : r.tag) + QLatin1Char(']');
     if (!r.bestUci.isEmpty())

@@ -128,7 +128,7 @@ const QStringList kKnownKeys = {
     "piece_set", "piece_font", "piece_scale_percent", "appearance_defaults_override", "chess960_enabled",
     "board_border_color", "board_border_width", "piece_move_speed", "pgn_playback_seconds", "pgn_fixed_format",
     "system_monitor_refresh_ms", "auto_analyze_finished_human_games", "check_updates_at_startup",
-    "game_review_phase_ms", "tablebase_path", "syzygy_probe_depth", "sound", "highlight_colors",
+    "game_review_phase_ms", "game_review_quick", "tablebase_path", "syzygy_probe_depth", "sound", "highlight_colors",
     "show_legal_moves", "show_threats", "enable_nonhuman_match_live_analysis",
     "show_nonhuman_match_analysis_arrows", "show_live_move_classification", "gui_book_enabled", "gui_book_file",
     "gui_book_depth", "gui_book_variety", "tournament_pause_seconds", "base_white_time_ms", "base_increment_ms", "base_delay_ms",
@@ -271,6 +271,7 @@ void Settings::read(const QJsonObject &o, const SettingsContext &ctx, QStringLis
             r.fail("game_review_phase_ms", QStringLiteral("not a number"));
         }
     }
+    r.flag("game_review_quick", game_review_quick);
     r.text("tablebase_path", tablebase_path, true);
     r.integer("syzygy_probe_depth", syzygy_probe_depth, 1, 100);
     r.flag("sound", sound);
@@ -444,6 +445,7 @@ QJsonObject Settings::toJson() const
     put("auto_analyze_finished_human_games", auto_analyze_finished_human_games);
     put("check_updates_at_startup", check_updates_at_startup);
     put("game_review_phase_ms", game_review_phase_ms);
+    put("game_review_quick", game_review_quick);
     put("tablebase_path", tablebase_path);
     put("syzygy_probe_depth", syzygy_probe_depth);
     put("sound", sound);

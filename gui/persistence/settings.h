@@ -53,6 +53,8 @@ struct Settings {
     bool auto_analyze_finished_human_games = false;
     bool check_updates_at_startup = true;
     int game_review_phase_ms = 3000;
+    // Quick review: one short analysis per position instead of two timed phases per move.
+    bool game_review_quick = false;
     QString tablebase_path;
     int syzygy_probe_depth = 1;
     bool sound = true;

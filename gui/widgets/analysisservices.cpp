@@ -47,7 +47,7 @@ AnalysisServices::AnalysisServices(AnalysisServicesContext ctx, QObject *parent)
     connect(m_review.get(), &GameReview::recordMade, this, &AnalysisServices::_recordMade);
     connect(m_review.get(), &GameReview::progress, this, [this](int current, int total) {
         if (m_progress)
-            m_progress->setProgress(current, total);
+            m_progress->setProgress(current, total, m_review->timeLeftMs());
     });
     connect(m_review.get(), &GameReview::finished, this, [this] { _reviewEnded(QStringLiteral("review_done"), true); });
     connect(m_review.get(), &GameReview::failed, this, [this](const QString &key) { _reviewEnded(key, false); });
@@ -121,7 +121,7 @@ void AnalysisServices::_applySettings()
     m_live->setShowNonhumanMatchArrows(s.show_nonhuman_match_analysis_arrows);
     m_live->setArrowFill(s.highlight_colors.value(QStringLiteral("arrow_fill"), QStringLiteral("#5dade2")));
     if (!m_timingSet)
-        m_timing.phase_ms = normalize_review_phase_ms(s.game_review_phase_ms);
+        m_timing = review_timing(s.game_review_phase_ms, s.game_review_quick);
 }
 
 // ---------------------------------------------------------------- hooks
@@ -431,12 +431,12 @@ bool AnalysisServices::startReview()
         _lockWindow();
         auto *progress = new ReviewProgressDialog(m_ctx.window);
         progress->setAttribute(Qt::WA_DeleteOnClose);
-        progress->setProgress(0, total);
+        progress->setProgress(0, total, m_review->timeLeftMs());
         connect(progress, &ReviewProgressDialog::stopRequested, this, &AnalysisServices::cancelReview);
         if (m_ctx.prepareWindow)
             m_ctx.prepareWindow(progress);
         m_progress = progress;
-        progress->open();
+        progress->show();  // not modal: other windows can be browsed meanwhile
     }
     _updateButtons();
     if (m_ctx.log)

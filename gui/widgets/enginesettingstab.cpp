@@ -106,6 +106,9 @@ EngineSettingsTab::EngineSettingsTab(const Settings &s, const QString &analysisE
     review->addWidget(autoReview);
     review->addWidget(text(T("analysis_time_per_position"), this));
     review->addWidget(perPosition);
+    auto *quick = check(T("review_quick"), s.game_review_quick, this);
+    quick->setToolTip(T("review_quick_hint"));
+    review->addWidget(quick);
     review->addStretch();
     v->addLayout(review);
     auto reviewChanged = [this, autoReview, perPosition] {
@@ -113,6 +116,7 @@ EngineSettingsTab::EngineSettingsTab(const Settings &s, const QString &analysisE
     };
     connect(autoReview, &QCheckBox::toggled, this, reviewChanged);
     connect(perPosition, &QSpinBox::valueChanged, this, reviewChanged);
+    connect(quick, &QCheckBox::toggled, this, &EngineSettingsTab::quickReviewChanged);
 
     // Program log.
     auto *logRow = new QHBoxLayout;

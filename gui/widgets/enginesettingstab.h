@@ -23,6 +23,7 @@ public:
 signals:
     void applyRequested(const EngineTabValues &values);
     void autoReviewChanged(bool enabled, int phaseMs);
+    void quickReviewChanged(bool quick);
     void programLogChanged(bool enabled, int maxMb);
     void tablebaseChanged(const QString &path, int depth);
     void clearHashRequested();

@@ -486,10 +486,14 @@ void GameFilesServices::_show_node(const PgnNode *node)
     m_lastShown = node;
     m_ctx.game->show_pgn_position(start, moves, from, to);
     // The classification symbol of the shown move also sits on its square.
+    // Its colour is the class's, from the record's tag (not from the list's text colour).
     const QString symbol = m_moveList && node->isMainLine() ? m_moveList->plyBadge(node->ply()) : QString();
-    if (!node->isRoot() && !symbol.isEmpty() && to)
-        m_ctx.model->setBadge(BoardBadge{*to, symbol, QStringLiteral("#f5c542")});
-    else
+    if (!node->isRoot() && !symbol.isEmpty() && to) {
+        QString tag = plyClassTag ? plyClassTag(node->ply()) : QString();
+        if (tag.isEmpty())
+            tag = comment_zelclass(node->comment).value_or(QString());
+        m_ctx.model->setBadge(BoardBadge{*to, symbol, review_badge_color(tag)});
+    } else
         m_ctx.model->setBadge(std::nullopt);
     _restore_review_clocks(node);
     update_moves_text();

@@ -70,6 +70,9 @@ public:
     MoveListView *moveList() const { return m_moveList; }
     // Ply 0 with an empty symbol clears every badge.
     void setPlyBadge(int ply, const QString &symbol, const QString &colour, const QString &label = {});
+    // The review class tag of a main-line ply (may stay unset): the board's badge takes
+    // its colour. Without it (or an empty answer) the tag comes from the move's comment.
+    std::function<QString(int ply)> plyClassTag;
     PgnBrowser &browser() { return *m_browser; }
     QLabel *openingLabel() const { return m_opening; }
 

@@ -118,7 +118,8 @@ ReviewSummaryWindow::ReviewSummaryWindow(QWidget *parent) : QDialog(parent)
         v->addWidget(head);
         for (int i = 0; i < 3; ++i) {
             lines[i] = new QLabel;
-            lines[i]->setWordWrap(true);
+            // One line each: the window grows with the texts instead of breaking them.
+            lines[i]->setWordWrap(false);
             v->addWidget(lines[i]);
         }
         cards->addWidget(card, 1);
@@ -151,10 +152,11 @@ ReviewProgressDialog::ReviewProgressDialog(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(T("review_game"));
     setFixedSize(440, 180);
-    setModal(true);
+    setModal(false);
     auto *layout = new QVBoxLayout(this);
     m_status = new QLabel;
     m_status->setStyleSheet(QStringLiteral("font: 13pt 'Arial';"));
+    m_status->setWordWrap(true);
     m_bar = new QProgressBar;
     m_bar->setRange(0, 1000);
     m_bar->setTextVisible(false);
@@ -171,10 +173,10 @@ ReviewProgressDialog::ReviewProgressDialog(QWidget *parent) : QDialog(parent)
     setProgress(0, 1);
 }
 
-void ReviewProgressDialog::setProgress(int current, int total)
+void ReviewProgressDialog::setProgress(int current, int total, qint64 msLeft)
 {
     m_bar->setValue(int(review_progress_fraction(current, total) * 1000));
-    m_status->setText(review_progress_text(current, std::max(1, total), widgetTr()));
+    m_status->setText(review_progress_text(current, std::max(1, total), widgetTr(), msLeft));
 }
 
 void ReviewProgressDialog::reject()

@@ -54,12 +54,14 @@ private:
     EvaluationChart *m_chart = nullptr;
 };
 
-// The modal progress window of a running review; its button (and closing it) cancels.
+// The progress window of a running review (not modal: other windows stay usable); its
+// button (and closing it) cancels.
 class ReviewProgressDialog : public QDialog {
     Q_OBJECT
 public:
     explicit ReviewProgressDialog(QWidget *parent = nullptr);
-    void setProgress(int current, int total);
+    // msLeft >= 0: the estimated time left is shown too.
+    void setProgress(int current, int total, qint64 msLeft = -1);
 
     // Closing or the button: asks to stop the review.
     void reject() override;

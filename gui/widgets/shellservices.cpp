@@ -164,6 +164,10 @@ void ShellServices::attachSettingsWindow(SettingsWindow *w)
             m_ctx.settings->game_review_phase_ms = phaseMs;
             m_ctx.save();
         });
+        connect(tab, &EngineSettingsTab::quickReviewChanged, this, [this](bool quick) {
+            m_ctx.settings->game_review_quick = quick;
+            m_ctx.save();
+        });
         connect(tab, &EngineSettingsTab::tablebaseChanged, this, [this](const QString &path, int depth) {
             m_ctx.settings->tablebase_path = path.trimmed();
             m_ctx.settings->syzygy_probe_depth = std::clamp(depth, 1, 100);

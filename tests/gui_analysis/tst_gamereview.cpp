@@ -91,6 +91,10 @@ private slots:
     void retryOnceThenScoreZero();
     void lateScoreAfterRetryIsUsed();
     void checkmatingMoveIsBest();
+    void gameEndingInMateKeepsAccuracy();
+    void quickReviewAnalysesEachPositionOnce();
+    void timeLeft_data();
+    void timeLeft();
     void cancelHalfWayKeepsRecords();
     void engineDeathEndsReviewKeepingRecords();
     void silentEngineEndsReview();
@@ -227,6 +231,79 @@ void TstGameReview::checkmatingMoveIsBest()
     QCOMPARE(mate.loss, 0);
     QCOMPARE(mate.gain_cp, std::optional<int>(0));
     QCOMPARE(rig.review.records().value(3).tag, QString("review_blunder"));  // g4?? lets mate in
+    // The mate is Black's on the chart, whatever the engine said about the mated position.
+    QCOMPARE(mate.evaluation_cp, std::optional<int>(-MATE_SCORE_BASE));
+}
+
+void TstGameReview::gameEndingInMateKeepsAccuracy()
+{
+    // Scholar's mate: Black's Nf6?? lets the mate in; White's moves were all fine.
+    Rig rig;
+    const auto list = build_review_positions(ChessBoard(), {"e2e4", "e7e5", "f1c4", "b8c6", "d1h5", "g8f6", "h5f7"});
+    QVERIFY(list.back().is_checkmate);
+    const std::vector<Line> lines = {{20, "e2e4"}, {20, "e7e5"}, {25, "f1c4"}, {20, "b8c6"},
+                                     {30, "d1h5"}, {40, "d8e7"},  {99900, "h5f7"}, {0, ""}};
+    QVERIFY(rig.review.start(list));
+    rig.run(byPosition(list, lines));
+    const ReviewRecords &r = rig.review.records();
+    QCOMPARE(r.size(), 7);
+    QCOMPARE(r[6].tag, QString("review_blunder"));
+    QCOMPARE(r[6].loss, MATE_LOSS_CAP - 40);  // from +0.40 to being mated, counted up to the cap
+    QCOMPARE(r[7].tag, QString("review_best"));
+    QCOMPARE(r[7].evaluation_cp, std::optional<int>(MATE_SCORE_BASE));
+    QVERIFY(summarize_side(r, zel::WHITE).accuracy > 99.0);
+    const double black = summarize_side(r, zel::BLACK).accuracy;
+    QVERIFY2(black > 20 && black < 50, qPrintable(QString::number(black)));  // one blunder in three moves
+    QCOMPARE(chart_scale(r), 100);  // the mate sets no scale
+}
+
+void TstGameReview::quickReviewAnalysesEachPositionOnce()
+{
+    // The same oracle gives the same records whether each position is analysed once or twice.
+    const auto list = build_review_positions(ChessBoard(), kGame);
+    const std::vector<Line> lines = {{20, "e2e4 e7e5"}, {25, "g8f6 b1c3 b8c6"}, {150, "g1f3 b8c6 f3e5 c6e5 d2d4"},
+                                     {160, "b8c6 f1b5"}, {-100, "f1c4"}};
+    Rig full, quick;
+    QVERIFY(full.review.start(list));
+    full.run(byPosition(list, lines));
+    const ReviewTiming timing = review_timing(3000, true);
+    QCOMPARE(timing.phase_ms, GAME_REVIEW_QUICK_PHASE_MS);
+    QVERIFY(timing.share_positions);
+    QVERIFY(quick.review.start(list, timing));
+    const qint64 started = quick.clock.now_ms();
+    QCOMPARE(quick.review.timeLeftMs(), review_time_left_ms(timing, 0, 4));
+    quick.run(byPosition(list, lines));
+    QCOMPARE(quick.review.records(), full.review.records());
+    QCOMPARE(full.engine.requests().size(), std::size_t(8));
+    QCOMPARE(quick.engine.requests().size(), std::size_t(5));  // the start and the position after each move
+    for (std::size_t i = 0; i < quick.engine.requests().size(); ++i)
+        QCOMPARE(quick.engine.requests()[i].fen, i == 0 ? list[0].before_fen : list[i - 1].after_fen);
+    // The estimate covers what the review took (the answers come 10 ms into each phase).
+    QVERIFY(qAbs((quick.clock.now_ms() - started) - review_time_left_ms(timing, 0, 4)) <= 200);
+    QCOMPARE(quick.review.timeLeftMs(), 0);
+}
+
+void TstGameReview::timeLeft_data()
+{
+    QTest::addColumn<bool>("quick");
+    QTest::addColumn<int>("done");
+    QTest::addColumn<int>("total");
+    QTest::addColumn<qint64>("ms");
+    QTest::newRow("default, start of 60") << false << 0 << 60 << qint64(60 * 2 * 3500);
+    QTest::newRow("default, half way") << false << 30 << 60 << qint64(30 * 2 * 3500);
+    QTest::newRow("quick, start of 60") << true << 0 << 60 << qint64(61 * 1100);
+    QTest::newRow("quick, 10 left") << true << 50 << 60 << qint64(10 * 1100);
+    QTest::newRow("done") << false << 60 << 60 << qint64(0);
+    QTest::newRow("past the end") << true << 70 << 60 << qint64(0);
+}
+
+void TstGameReview::timeLeft()
+{
+    QFETCH(bool, quick);
+    QFETCH(int, done);
+    QFETCH(int, total);
+    QFETCH(qint64, ms);
+    QCOMPARE(review_time_left_ms(review_timing(3000, quick), done, total), ms);
 }
 
 void TstGameReview::cancelHalfWayKeepsRecords()

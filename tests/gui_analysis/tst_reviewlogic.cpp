@@ -23,6 +23,11 @@ private slots:
     void commentEval_data();
     void commentEval();
     void evalNoteReplacesEarlierCommands();
+    void mateEvalWrittenAndReadBack_data();
+    void mateEvalWrittenAndReadBack();
+    void lossWithMateScores_data();
+    void lossWithMateScores();
+    void chartScaleWithMates();
     void bestMoveNoteWrittenOnce();
     void recordFromComment();
     void unknownClassCommandLoadsAsGood();
@@ -73,7 +78,9 @@ void TstReviewLogic::whiteViewScore_data()
     QTest::newRow("mate -3 black to move: white mates") << score("mate", "-3") << 1 << std::optional<int>(99700);
     QTest::newRow("mate -2 white") << score("mate", "-2") << 0 << std::optional<int>(-99800);
     QTest::newRow("mate distance capped at 999") << score("mate", "5000") << 0 << std::optional<int>(100);
-    QTest::newRow("mate 0 counts as positive") << score("mate", "0") << 0 << std::optional<int>(100000);
+    // "mate 0" comes from a mated position: the side to move has lost.
+    QTest::newRow("mate 0, white mated") << score("mate", "0") << 0 << std::optional<int>(-100000);
+    QTest::newRow("mate 0, black mated") << score("mate", "0") << 1 << std::optional<int>(100000);
     QTest::newRow("not an integer") << score("cp", "3.5") << 0 << std::optional<int>();
     QTest::newRow("unknown type") << score("wdl", "10") << 0 << std::optional<int>();
     QTest::newRow("missing") << AnalysisInfo{} << 0 << std::optional<int>();
@@ -197,9 +204,14 @@ void TstReviewLogic::commentEval_data()
     QTest::newRow("signed") << "good [%eval -1.205]" << O(-121);
     QTest::newRow("plus") << "[%eval +2]" << O(200);
     QTest::newRow("case") << "[%EVAL 0.5]" << O(50);
-    QTest::newRow("mate form") << "[%eval #3]" << O(100000);
-    QTest::newRow("signed mate form") << "[%eval #-3]" << O();
+    QTest::newRow("white mates in 3") << "[%eval #3]" << O(99700);
+    QTest::newRow("black mates in 3") << "[%eval #-3]" << O(-99700);
+    QTest::newRow("plus sign") << "[%eval #+12]" << O(98800);
+    QTest::newRow("mated now") << "[%eval #0]" << O(100000);
+    QTest::newRow("distance capped") << "[%eval #5000]" << O(100);
     QTest::newRow("bare hash") << "[%eval #]" << O();
+    QTest::newRow("signed bare hash") << "[%eval -#]" << O();
+    QTest::newRow("mate with depth") << "[%eval #4,20]" << O();
     QTest::newRow("with depth") << "[%eval 0.25,18]" << O();
     QTest::newRow("garbage") << "[%eval abc]" << O();
     QTest::newRow("first decides") << "[%eval x] [%eval 0.3]" << O();
@@ -221,9 +233,77 @@ void TstReviewLogic::evalNoteReplacesEarlierCommands()
     const QString after = apply_eval_note(before, -120, "review_mistake");
     QCOMPARE(after, QString("Nice move [%clk 0:00:30] [%eval -1.20] [%zelclass review_mistake]"));
     QCOMPARE(apply_eval_note(after, -120, "review_mistake"), after);  // once only
-    QCOMPARE(apply_eval_note("", 99700, "review_best"), QString("[%eval #] [%zelclass review_best]"));
-    QCOMPARE(apply_eval_note("", -99700, "review_best"), QString("[%eval #] [%zelclass review_best]"));
+    QCOMPARE(apply_eval_note("", 99700, "review_best"), QString("[%eval #3] [%zelclass review_best]"));
+    QCOMPARE(apply_eval_note("", -99700, "review_best"), QString("[%eval #-3] [%zelclass review_best]"));
     QCOMPARE(apply_eval_note("", 0, "review_best"), QString("[%eval +0.00] [%zelclass review_best]"));
+}
+
+void TstReviewLogic::mateEvalWrittenAndReadBack_data()
+{
+    QTest::addColumn<int>("whiteCp");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("white mates in 1") << 99900 << "#1";
+    QTest::newRow("white mates in 7") << 99300 << "#7";
+    QTest::newRow("black mates in 2") << -99800 << "#-2";
+    QTest::newRow("black mates in 15") << -98500 << "#-15";
+    QTest::newRow("white has mated") << 100000 << "#0";
+    QTest::newRow("just below mate") << 89999 << "+899.99";
+    QTest::newRow("pawns") << -35 << "-0.35";
+}
+
+void TstReviewLogic::mateEvalWrittenAndReadBack()
+{
+    QFETCH(int, whiteCp);
+    QFETCH(QString, written);
+    const QString comment = apply_eval_note("Sharp", whiteCp, "review_best");
+    QCOMPARE(comment, QString("Sharp [%eval ") + written + "] [%zelclass review_best]");
+    QCOMPARE(comment_eval_to_cp(comment), std::optional<int>(whiteCp));
+    QCOMPARE(review_eval_value_text(whiteCp), written);
+}
+
+void TstReviewLogic::lossWithMateScores_data()
+{
+    QTest::addColumn<int>("best");
+    QTest::addColumn<int>("after");
+    QTest::addColumn<int>("mover");
+    QTest::addColumn<int>("loss");
+    QTest::newRow("no mate: plain difference") << 150 << 20 << 0 << 130;
+    QTest::newRow("no mate, black") << -150 << -20 << 1 << 130;
+    QTest::newRow("defender walks on into the same mate") << -99500 << -99600 << 0 << 0;
+    QTest::newRow("winner mates one move later") << 99500 << 99400 << 0 << 0;
+    QTest::newRow("equal game thrown into a mate") << 30 << -99800 << 0 << 2030;
+    QTest::newRow("mate missed, still winning") << 99700 << 450 << 0 << 1550;
+    QTest::newRow("black lets white mate") << -40 << 99900 << 1 << 2040;
+    QTest::newRow("black finds the mate") << -300 << -99900 << 1 << -1700;
+}
+
+void TstReviewLogic::lossWithMateScores()
+{
+    QFETCH(int, best);
+    QFETCH(int, after);
+    QFETCH(int, mover);
+    QFETCH(int, loss);
+    QCOMPARE(review_move_loss(best, after, zel::Color(mover)), loss);
+}
+
+void TstReviewLogic::chartScaleWithMates()
+{
+    ReviewRecords r;
+    r[1].evaluation_cp = 40;
+    r[2].evaluation_cp = -260;
+    r[3].evaluation_cp = 99800;   // White mates in 2
+    r[4].evaluation_cp = -100000; // Black has mated
+    // The mates leave the scale to the other moves and sit on the edges of their side.
+    const int scale = chart_scale(r);
+    QCOMPARE(scale, 260);
+    const int h = 100;
+    QCOMPARE(chart_point_y(99800, h, scale), 50 - 42.0);
+    QCOMPARE(chart_point_y(-100000, h, scale), 50 + 42.0);
+    QCOMPARE(chart_point_y(-260, h, scale), 50 + 42.0);
+    QVERIFY(std::abs(chart_point_y(40, h, scale) - 50) > 6);  // ordinary moves keep their shape
+    ReviewRecords onlyMates;
+    onlyMates[1].evaluation_cp = 99900;
+    QCOMPARE(chart_scale(onlyMates), 100);
 }
 
 void TstReviewLogic::bestMoveNoteWrittenOnce()
@@ -258,7 +338,7 @@ void TstReviewLogic::recordFromComment()
     auto illegalBest = record_from_comment("[%zelclass review_best] [%zelbest e2e5] [%eval #3]", start, "e2e4");
     QVERIFY(illegalBest);
     QVERIFY(!illegalBest->best_move && !illegalBest->best_san);
-    QCOMPARE(illegalBest->evaluation_cp, std::optional<int>(100000));
+    QCOMPARE(illegalBest->evaluation_cp, std::optional<int>(99700));
 
     QVERIFY(!record_from_comment("[%eval 0.3] just words", start, "e2e4"));
     QVERIFY(!record_from_comment("[%zelbest e2]", start, "e2e4"));
@@ -457,6 +537,11 @@ void TstReviewLogic::progressAndSummaryLines()
     QCOMPARE(review_progress_fraction(21, 50), 0.42);
     QCOMPARE(review_progress_fraction(3, 0), 1.0);
     QCOMPARE(review_progress_text(21, 50, fakeTr), QString("reviewing current=21 total=50  (42%)"));
+    QCOMPARE(review_progress_text(21, 50, fakeTr, 65000),
+             QString("reviewing current=21 total=50  (42%)  \u00b7  review_time_left time=1:05"));
+    QCOMPARE(review_duration_text(0), QString("0:00"));
+    QCOMPARE(review_duration_text(59001), QString("1:00"));  // whole seconds, rounded up
+    QCOMPARE(review_duration_text(3723000), QString("1:02:03"));
     SideSummary s;
     s.accuracy = 87.24;
     s.counts["review_brilliant"] = 1;

@@ -689,6 +689,30 @@ private slots:
         QVERIFY(list->plyBadge(1).isEmpty() && list->plyBadge(3).isEmpty());
     }
 
+    void boardBadgeTakesTheColourOfItsClass()
+    {
+        Ui ui;
+        const QString path = ui.fx.dir.filePath(QStringLiteral("classes.pgn"));
+        writeFile(path, "1. e4 {[%zelclass review_brilliant]} e5 {[%zelclass review_inaccuracy]} "
+                        "2. Qh5 {[%zelclass review_blunder]} Nc6 {[%zelclass review_good]} *\n");
+        QVERIFY(ui.files->load_pgn_path(path));
+        const std::vector<PgnNode *> line = ui.files->browser().game().mainLine();
+        // From the comments' tags, then from the tags another feature reports per ply.
+        const QStringList tags = {"review_brilliant", "review_inaccuracy", "review_blunder", "review_good"};
+        for (int round = 0; round < 2; ++round) {
+            if (round == 1)
+                ui.files->plyClassTag = [](int ply) { return ply == 3 ? QStringLiteral("review_mistake") : QString(); };
+            for (int ply = 1; ply <= 4; ++ply) {
+                ui.files->select_pgn_node(line[size_t(ply - 1)]);
+                const QString tag = round == 1 && ply == 3 ? QStringLiteral("review_mistake") : tags[ply - 1];
+                QVERIFY2(ui.fx.model.badge(), qPrintable(tag));
+                QCOMPARE(ui.fx.model.badge()->color, review_badge_color(tag));
+            }
+        }
+        QCOMPARE(review_badge_color("review_brilliant"), QStringLiteral("#0d47a1"));
+        QCOMPARE(review_badge_color("review_blunder"), QStringLiteral("#e94560"));
+    }
+
     void lockButtonLetsMovesAddVariationsToTheLoadedGame()
     {
         Ui ui;

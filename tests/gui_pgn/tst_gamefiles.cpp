@@ -168,7 +168,7 @@ void TestGameFiles::moveComments()
                                               "[%zelbest e2e4] ZEL best: e4"));
     // Black's +0.35 from the side to move is -0.35 for White.
     QCOMPARE(line[1]->comment, QStringLiteral("[%clk 0:04:59] [%eval -0.35,18] Depth 18; Nodes 123456; PV e7e5 g1f3"));
-    QCOMPARE(line[2]->comment, QStringLiteral("[%clk 1:02:04] [%eval #-4] [%eval #] [%zelclass review_good]"));
+    QCOMPARE(line[2]->comment, QStringLiteral("[%clk 1:02:04] [%eval #-4] [%eval #50] [%zelclass review_good]"));
     QCOMPARE(line[0]->clock(), std::optional<double>(3725));
     PgnGame plain = gameFromMoves({"e2e4"});
     pgn::annotateMoves(plain, meta, false, false);
