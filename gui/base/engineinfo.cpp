@@ -32,6 +32,8 @@ EngineInfo EngineInfo::fromText(const AnalysisInfo &info)
     e.seldepth = number<int>(info, "seldepth");
     e.nodes = number<qint64>(info, "nodes");
     e.nps = number<qint64>(info, "nps");
+    e.multipv = number<int>(info, "multipv");
+    e.tbhits = number<qint64>(info, "tbhits");
     e.pv = info.value(QStringLiteral("pv"));
     const QString type = info.value(QStringLiteral("score_type"));
     const auto value = number<int>(info, "score_val");
@@ -66,6 +68,10 @@ AnalysisInfo EngineInfo::text() const
         t.insert(QStringLiteral("nodes"), QString::number(*nodes));
     if (nps)
         t.insert(QStringLiteral("nps"), QString::number(*nps));
+    if (multipv)
+        t.insert(QStringLiteral("multipv"), QString::number(*multipv));
+    if (tbhits)
+        t.insert(QStringLiteral("tbhits"), QString::number(*tbhits));
     if (!pv.isEmpty())
         t.insert(QStringLiteral("pv"), pv);
     return t;

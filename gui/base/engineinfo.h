@@ -34,12 +34,14 @@ struct EngineInfo {
     std::optional<int> depth, seldepth;
     std::optional<EngineScore> score;
     std::optional<qint64> nodes, nps;
+    std::optional<int> multipv;     // the line's number in a MultiPV search
+    std::optional<qint64> tbhits;   // tablebase hits
     QString pv;
 
     // Reads the text form; fields that do not read are left out.
     static EngineInfo fromText(const AnalysisInfo &info);
     // The text form: depth, seldepth, score_type ("cp"/"mate"), score_val, score_bound
-    // ("lower"/"upper"/""), nodes, nps, pv; only the fields present.
+    // ("lower"/"upper"/""), nodes, nps, multipv, tbhits, pv; only the fields present.
     AnalysisInfo text() const;
     bool operator==(const EngineInfo &o) const = default;
 };

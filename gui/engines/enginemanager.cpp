@@ -656,8 +656,7 @@ void EngineManager::_handleLine(const QString &line)
             std::lock_guard lock(m_lock);
             if (!m_currentJob || m_currentJob->cancelled)
                 return;
-            for (auto it = found.begin(); it != found.end(); ++it)
-                m_snapshot.insert(it.key(), it.value());
+            mergeInfoLine(m_snapshot, found);
         }
         _requestAnalysisDelivery();
         return;

@@ -14,7 +14,7 @@ EngineInfo parseEngineInfo(const QString &line)
     for (qsizetype i = 0; i < words.size(); ++i) {
         const QString &w = words[i];
         if ((w == QLatin1String("depth") || w == QLatin1String("seldepth") || w == QLatin1String("nodes")
-             || w == QLatin1String("nps"))
+             || w == QLatin1String("nps") || w == QLatin1String("multipv") || w == QLatin1String("tbhits"))
             && i + 1 < words.size()) {
             const auto v = whole(words[++i]);
             if (!v)
@@ -25,6 +25,10 @@ EngineInfo parseEngineInfo(const QString &line)
                 found.seldepth = int(*v);
             else if (w == QLatin1String("nodes"))
                 found.nodes = *v;
+            else if (w == QLatin1String("multipv"))
+                found.multipv = int(*v);
+            else if (w == QLatin1String("tbhits"))
+                found.tbhits = *v;
             else
                 found.nps = *v;
         } else if (w == QLatin1String("score") && i + 2 < words.size()
@@ -49,6 +53,47 @@ EngineInfo parseEngineInfo(const QString &line)
 AnalysisInfo parseInfoLine(const QString &line)
 {
     return parseEngineInfo(line).text();
+}
+
+namespace {
+bool isLineKey(const QString &key)
+{
+    return key == QLatin1String("depth") || key == QLatin1String("seldepth") || key == QLatin1String("score_type")
+           || key == QLatin1String("score_val") || key == QLatin1String("score_bound") || key == QLatin1String("pv")
+           || key == QLatin1String("multipv");
+}
+}  // namespace
+
+void mergeInfoLine(AnalysisInfo &snapshot, const AnalysisInfo &found)
+{
+    bool ok = false;
+    const int k = found.value(QStringLiteral("multipv")).toInt(&ok);
+    const bool secondary = ok && k > 1;
+    for (auto it = found.cbegin(); it != found.cend(); ++it) {
+        if (secondary && isLineKey(it.key()))
+            snapshot.insert(it.key() + QLatin1Char('@') + QString::number(k), it.value());
+        else
+            snapshot.insert(it.key(), it.value());
+    }
+}
+
+AnalysisInfo multipvLine(const AnalysisInfo &snapshot, int k)
+{
+    if (k <= 1) {
+        AnalysisInfo out;
+        for (auto it = snapshot.cbegin(); it != snapshot.cend(); ++it)
+            if (!it.key().contains(QLatin1Char('@')))
+                out.insert(it.key(), it.value());
+        return out;
+    }
+    const QString suffix = QLatin1Char('@') + QString::number(k);
+    AnalysisInfo out;
+    for (auto it = snapshot.cbegin(); it != snapshot.cend(); ++it)
+        if (it.key().endsWith(suffix))
+            out.insert(it.key().chopped(suffix.size()), it.value());
+    if (!out.isEmpty())
+        out.insert(QStringLiteral("multipv"), QString::number(k));
+    return out;
 }
 
 std::optional<UciOption> parseOptionDeclaration(const QString &line)

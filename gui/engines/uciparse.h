@@ -28,6 +28,15 @@ EngineInfo parseEngineInfo(const QString &line);
 // The same in text form, as the client merges it into its snapshot.
 AnalysisInfo parseInfoLine(const QString &line);
 
+// Adds one info line's fields to the running snapshot of a search. The first line of a
+// MultiPV search (or a line without "multipv") sets the plain keys; line k > 1 keeps its
+// score, depth and pv under "<key>@k" ("pv@2", "score_val@2", ...) so that the snapshot's
+// own score and pv stay those of the best line. Node counts, speed and tablebase hits
+// are search-wide and always set the plain keys.
+void mergeInfoLine(AnalysisInfo &snapshot, const AnalysisInfo &found);
+// The keys of line k (1 for the plain keys) of a merged snapshot, as a plain snapshot.
+AnalysisInfo multipvLine(const AnalysisInfo &snapshot, int k);
+
 // Parses an option declaration; nullopt when the line does not match.
 std::optional<UciOption> parseOptionDeclaration(const QString &line);
 

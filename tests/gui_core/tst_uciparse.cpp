@@ -26,7 +26,9 @@ void TstUciParse::infoLines_data()
     QTest::newRow("mate lower") << "info depth 3 score mate -2 lowerbound"
                                 << AnalysisInfo{{"depth", "3"}, {"score_type", "mate"}, {"score_val", "-2"},
                                                 {"score_bound", "lower"}};
-    QTest::newRow("ignored fields") << "info multipv 1 time 55 hashfull 3 tbhits 0 currmove e2e4" << AnalysisInfo{};
+    QTest::newRow("ignored fields") << "info time 55 hashfull 3 currmove e2e4 currmovenumber 1" << AnalysisInfo{};
+    QTest::newRow("line number and tablebase hits") << "info multipv 2 time 55 hashfull 3 tbhits 0 currmove e2e4"
+                                                    << AnalysisInfo{{"multipv", "2"}, {"tbhits", "0"}};
     QTest::newRow("score without value") << "info score cp" << AnalysisInfo{};
     QTest::newRow("pv ends the scan") << "info pv e2e4 depth 9" << AnalysisInfo{{"pv", "e2e4 depth 9"}};
     QTest::newRow("unreadable numbers left out") << "info depth x nodes 5 score cp ?" << AnalysisInfo{{"nodes", "5"}};
