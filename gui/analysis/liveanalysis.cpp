@@ -136,8 +136,10 @@ void LiveAnalysisController::on_analysis_engine_update(const AnalysisInfo &info)
             _set_arrows({moves.first()});
         return;
     }
-    if (m_analyzing)
+    if (m_analyzing) {
+        emit liveSnapshot(info);
         _queue_live_update(info);
+    }
 }
 
 void LiveAnalysisController::_queue_live_update(const AnalysisInfo &info)

@@ -126,6 +126,8 @@ public:
     // The live-analysis button. Returns whether analysis is on afterwards.
     bool toggle_analysis();
     bool isAnalyzing() const { return m_analyzing; }
+    // The position live analysis works on (empty when off).
+    QString analyzedFen() const { return m_analyzing ? m_analyzedFen : QString(); }
     // After every change of the shown position (moves, navigation); only acts while on.
     void restart_for_current_position();
 
@@ -175,6 +177,9 @@ public:
 
 signals:
     void analyzingChanged(bool on);
+    // Every snapshot of live analysis (not of advice or a review), as it comes, for the
+    // analysis panel; it belongs to analyzedFen().
+    void liveSnapshot(const AnalysisInfo &info);
     void infoChanged();
     // A live class was made for ply (the owner adds its annotations to the PGN, refreshes
     // the move list and an open summary window).

@@ -2,7 +2,10 @@
 // their contexts from the window's members and connects them to each other.
 #include "zelchessgui.h"
 
+#include "widgets/analysispanel.h"
 #include "widgets/customtournamentservices.h"
+
+#include <QBoxLayout>
 
 void ZELChessGUI::install_features()
 {
@@ -23,6 +26,13 @@ void ZELChessGUI::install_features()
         m_analysis = std::make_unique<AnalysisServices>(actx);
         m_analysis->installInto(m_game->hooks());
         m_analysis->connectPanels(m_controls, m_info);
+        // The analysis engine's lines sit under the box that shows the playing engine.
+        if (auto *v = qobject_cast<QVBoxLayout *>(m_controls.widget->layout())) {
+            auto *panel = new AnalysisPanelWidget(m_controls.widget);
+            panel->setFixedWidth(256);
+            v->insertWidget(v->indexOf(m_controls.analysisBox) + 1, panel, 0, Qt::AlignHCenter);
+            m_analysis->connectAnalysisPanel(panel);
+        }
     }
     {
         ExternalEngineContext ext{this, m_session.get(), m_game.get(), m_paths, &m_hub, &m_hub.logQueue(),
@@ -99,6 +109,21 @@ void ZELChessGUI::install_features()
             for (int i = 0; i < ply && node->mainContinuation(); ++i)
                 node = node->mainContinuation();
             filesPtr->select_pgn_node(node);
+        };
+        // A line of the analysis panel joins the shown game as a variation in edit mode.
+        analysisPtr->addVariation = [this, filesPtr](const QStringList &uci) {
+            if (!m_game->study_edit_mode || !m_game->pgn_game_shown || !filesPtr->browser().hasGame())
+                return false;
+            const PgnNode *start = filesPtr->browser().current();
+            ChessBoard b = m_boardModel.board();
+            for (const QString &text : uci) {
+                const std::optional<ChessMove> m = b.parseUci(text);
+                if (!m || !filesPtr->play_study_move(*m))
+                    break;
+                b.push(*m);
+            }
+            filesPtr->select_pgn_node(start);
+            return true;
         };
         filesPtr->onPgnGameLoaded = [analysisPtr](const PgnGame &game) { analysisPtr->restoreFromPgn(game); };
         // The study board's own tree shows in the move list and steps with its navigation.

@@ -1,6 +1,8 @@
 #include "analysisservices.h"
 
 #include "analysis/reviewtexts.h"
+#include "analysispanel.h"
+#include "game/clocksource.h"
 #include "engines/engineclient.h"
 #include "game/gamecontroller.h"
 #include "gameresultdialog.h"
@@ -10,6 +12,8 @@
 #include "uitext.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QDate>
@@ -59,8 +63,15 @@ AnalysisServices::AnalysisServices(AnalysisServicesContext ctx, QObject *parent)
                                                              {"total", QString::number(total)}}));
     });
     connect(m_live.get(), &LiveAnalysisController::infoChanged, this, &AnalysisServices::_refreshInfo);
+    connect(m_live.get(), &LiveAnalysisController::liveSnapshot, this, &AnalysisServices::_liveSnapshot);
     connect(m_live.get(), &LiveAnalysisController::analyzingChanged, this, [this](bool on) {
         m_restartedFen = on && m_ctx.board ? m_ctx.board->board().fen() : QString();
+        // The lines the panel asks for while analysis runs, one line for anything else.
+        _applyLineCount();
+        if (!on) {
+            m_lines.clear();
+            _refreshPanel();
+        }
         _updateButtons();
         _syncVisibility();
     });
@@ -84,6 +95,8 @@ AnalysisServices::AnalysisServices(AnalysisServicesContext ctx, QObject *parent)
 
 AnalysisServices::~AnalysisServices()
 {
+    if (m_ctx.clock)
+        m_ctx.clock->cancel(m_panelTimer);
     // The hooks may outlive this object; the live controller and the review hold
     // callbacks into each other and into this.
     *m_alive = false;
@@ -179,6 +192,8 @@ void AnalysisServices::_onPositionChanged()
     if (m_live->isAnalyzing() && fen != m_restartedFen) {
         m_restartedFen = fen;
         m_live->restart_for_current_position();
+        m_lines.setPosition(fen);
+        _refreshPanel();
     }
     _showRecordOnBoard();
 }
@@ -279,6 +294,9 @@ void AnalysisServices::_syncVisibility()
         m_c.analysisBox->setVisible(allowed && !(m_live->isInfoHidden() && summary));
     if (m_c.infoToggleButton)
         m_c.infoToggleButton->setEnabled(allowed);
+    // The analysis engine's panel shows while live analysis runs.
+    if (m_panel)
+        m_panel->setVisible(allowed && m_live->isAnalyzing());
     // The bar follows the same rules.
     if (m_ctx.board && !m_review->isActive() && !m_live->isAnalyzing())
         m_ctx.board->setEvaluationAllowed(m_live->evaluation_bar_allowed());
@@ -310,6 +328,113 @@ void AnalysisServices::_updateButtons()
     }
     if (m_c.summaryButton)
         m_c.summaryButton->setEnabled(!shownRecords().isEmpty());
+}
+
+// ---------------------------------------------------------------- analysis panel
+
+void AnalysisServices::connectAnalysisPanel(AnalysisPanelWidget *panel)
+{
+    m_panel = panel;
+    if (!panel)
+        return;
+    m_lines.setMaxLines(panel->lineCount());
+    connect(panel, &AnalysisPanelWidget::lineCountChanged, this, [this](int n) {
+        m_lines.setMaxLines(n);
+        _applyLineCount();
+        // The engine takes the new count with a new search of the same position.
+        if (m_live->isAnalyzing() && !m_review->isActive())
+            m_live->restart_for_current_position();
+        _refreshPanel();
+    });
+    connect(panel, &AnalysisPanelWidget::moveClicked, this, &AnalysisServices::_panelMoveClicked);
+    connect(panel, &AnalysisPanelWidget::copyRequested, this, &AnalysisServices::_copyLine);
+    connect(panel, &AnalysisPanelWidget::addVariationRequested, this, &AnalysisServices::_addLineAsVariation);
+    _refreshPanel();
+    _syncVisibility();
+}
+
+void AnalysisServices::_applyLineCount()
+{
+    EngineClient *engine = m_ctx.analysisEngine;
+    if (!engine || !engine->isRunning() || !engine->uci_option(QStringLiteral("MultiPV")))
+        return;  // engines without the option give one line
+    const int n = m_live->isAnalyzing() && m_panel ? m_lines.maxLines() : 1;
+    engine->set_option(QStringLiteral("MultiPV"), QString::number(n));
+}
+
+void AnalysisServices::_liveSnapshot(const AnalysisInfo &info)
+{
+    const QString fen = m_live->analyzedFen();
+    if (fen.isEmpty())
+        return;
+    if (m_lines.fen() != fen)
+        m_lines.setPosition(fen);
+    if (!m_lines.update(info) || !m_panel || m_panelTimer)
+        return;
+    // At most one refresh per information-box period (half a second during games).
+    const bool gameRunning = analysis_context().game_running;
+    const qint64 period = gameRunning ? LIVE_ANALYSIS_BUFFER_MS : INFO_BOX_THROTTLE_MS;
+    const qint64 since = m_panelShown < 0 ? period : m_ctx.clock->now_ms() - m_panelShown;
+    if (since >= period) {
+        _refreshPanel();
+        return;
+    }
+    m_panelTimer = m_ctx.clock->single_shot(int(period - since), [this] {
+        m_panelTimer = 0;
+        _refreshPanel();
+    });
+}
+
+void AnalysisServices::_refreshPanel()
+{
+    if (!m_panel)
+        return;
+    if (m_ctx.clock) {
+        m_ctx.clock->cancel(m_panelTimer);
+        m_panelTimer = 0;
+        m_panelShown = m_ctx.clock->now_ms();
+    }
+    m_panel->setEngineName(m_ctx.analysisEngine ? m_ctx.analysisEngine->engine_id_name() : QString());
+    m_panel->setLines(m_lines);
+}
+
+void AnalysisServices::_panelMoveClicked(int line, int moveIndex)
+{
+    // Stepping into a line shows its position on the board (and analysis moves there);
+    // never during a game, whose board belongs to the players.
+    if (!m_ctx.board || m_review->isActive() || analysis_context().game_running)
+        return;
+    const std::optional<QString> fen = m_lines.fenAfter(line, moveIndex + 1);
+    const std::optional<ChessBoard> board = fen ? ChessBoard::fromFen(*fen) : std::nullopt;
+    if (!board)
+        return;
+    const auto squares = uci_squares(m_lines.lines()[line].uci.value(moveIndex));
+    m_ctx.board->setBoard(*board);
+    m_ctx.board->setLastMove(squares ? std::optional<int>(squares->first) : std::nullopt,
+                             squares ? std::optional<int>(squares->second) : std::nullopt);
+}
+
+void AnalysisServices::_copyLine(int line)
+{
+    const QString text = m_lines.lineText(line);
+    if (text.isEmpty())
+        return;
+    if (QClipboard *clipboard = QGuiApplication::clipboard())
+        clipboard->setText(text);
+    show_talk_message(QStringLiteral("analysis_line_copied"));
+}
+
+void AnalysisServices::_addLineAsVariation(int line)
+{
+    if (line < 0 || line >= m_lines.lines().size())
+        return;
+    // The line starts at the analysed position, which must be the one on display.
+    const bool here = m_ctx.board && m_ctx.board->board().fen() == m_lines.fen();
+    if (!here || !addVariation || !addVariation(m_lines.lines()[line].uci)) {
+        show_talk_message(QStringLiteral("analysis_variation_needs_study"));
+        return;
+    }
+    show_talk_message(QStringLiteral("analysis_variation_added"));
 }
 
 // ---------------------------------------------------------------- engine updates

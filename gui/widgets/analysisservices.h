@@ -8,6 +8,7 @@
 // onMoveClassified, and tells this class which PGN game and move it shows.
 
 #include "analysis/analysisgame.h"
+#include "analysis/analysislines.h"
 #include "analysis/gamereview.h"
 #include "analysis/liveanalysis.h"
 #include "panels.h"
@@ -22,6 +23,7 @@
 #include <memory>
 #include <optional>
 
+class AnalysisPanelWidget;
 class ClockSource;
 class GameController;
 struct Settings;
@@ -56,6 +58,13 @@ public:
     // Connects the live and review buttons, the box's toggle and summary buttons, the
     // hint button, and fills the analysis labels.
     void connectPanels(const ControlsPanel &controls, const InformationPanel &info);
+    // The analysis engine's panel: its lines while live analysis runs, the MultiPV count,
+    // stepping into a line, copying one or adding it to the shown game.
+    void connectAnalysisPanel(AnalysisPanelWidget *panel);
+    const AnalysisLines &analysisLines() const { return m_lines; }
+    // Set by the PGN feature: adds the UCI moves from the shown position as a variation
+    // of the shown game (study edit mode); false when it cannot.
+    std::function<bool(const QStringList &uci)> addVariation;
 
     // The playing engine's search information (the window's engine callback); in a match
     // between personalities that engine plays White.
@@ -129,6 +138,12 @@ private:
     void _classified(int ply, const ReviewRecord &record);
     bool _reviewAllowed() const;
     void _backToGame();
+    void _liveSnapshot(const AnalysisInfo &info);
+    void _refreshPanel();
+    void _applyLineCount();
+    void _panelMoveClicked(int line, int moveIndex);
+    void _copyLine(int line);
+    void _addLineAsVariation(int line);
 
     AnalysisServicesContext m_ctx;
     std::unique_ptr<GameReview> m_review;
@@ -146,4 +161,8 @@ private:
     QPointer<ReviewProgressDialog> m_progress;
     QPointer<ReviewSummaryWindow> m_summary;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    AnalysisLines m_lines;
+    QPointer<AnalysisPanelWidget> m_panel;
+    ClockSource::TimerId m_panelTimer = 0;
+    qint64 m_panelShown = -1;  // clock time of the last refresh
 };

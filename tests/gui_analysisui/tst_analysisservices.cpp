@@ -1,12 +1,16 @@
 // The main window's live analysis and review (AnalysisServices) over a real game
 // controller, real panels and board model, scripted engines and the fake clock.
 #include "widgets/analysisservices.h"
+#include "widgets/analysispanel.h"
 #include "gametestsupport.h"
 #include "widgets/panels.h"
 #include "persistence/pgnreader.h"
 #include "persistence/pgnwriter.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QSpinBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -107,6 +111,7 @@ private slots:
         LanguageCatalog::instance().load_external_language_catalogues(QStringLiteral(ZEL_SOURCE_DIR "/data/assets/languages"));
     }
     void liveAnalysisDrawsOnBoardAndBox();
+    void analysisPanelShowsTheEnginesLines();
     void liveAnalysisRefusals_data();
     void liveAnalysisRefusals();
     void liveClassificationThroughMoveHook();
@@ -117,6 +122,61 @@ private slots:
     void restoreFromLoadedGame();
     void matchInformationFromTheMover();
 };
+
+void TstAnalysisServices::analysisPanelShowsTheEnginesLines()
+{
+    Rig rig;
+    UciOption multipv;
+    multipv.name = "MultiPV";
+    multipv.type = "spin";
+    rig.f.analysis->setOptions({multipv});
+    auto *panel = new AnalysisPanelWidget(&rig.window);
+    rig.services->connectAnalysisPanel(panel);
+    panel->lineCountBox()->setValue(3);
+    const QString fen = "r1bqk2r/1pppbppp/p1n2n2/4p3/B3P3/5N2/PPPP1PPP/RNBQR1K1 b kq - 5 6";
+    QVERIFY(rig.f.game->activate_setup_position(fen));
+    rig.controls.liveButton->click();
+    QVERIFY(rig.services->live()->isAnalyzing());
+    QCOMPARE(rig.f.analysis->optionValue("MultiPV"), QString("3"));
+    // Black to move: the engine's +0.30 is -0.30 for White. Lines come as the client merges them.
+    AnalysisInfo snapshot;
+    for (const char *line : {"info depth 15 seldepth 24 multipv 1 score cp 30 nodes 500000 nps 1000000 tbhits 2 pv b7b5 a4b3 d7d6",
+                             "info depth 15 multipv 2 score cp 12 pv e8g8 c2c3", "info depth 15 multipv 3 score mate 4 pv f6e4"})
+        mergeInfoLine(snapshot, parseInfoLine(QString::fromLatin1(line)));
+    rig.f.analysis->emitAnalysis(snapshot);
+    rig.f.clock.advance(200);
+    QCOMPARE(panel->lineLabel(0)->accessibleName(), QString("-0.30 6... b5 7. Bb3 d6"));
+    QCOMPARE(panel->lineLabel(1)->accessibleName(), QString("-0.12 6... O-O 7. c3"));
+    QCOMPARE(panel->lineLabel(2)->accessibleName(), QString("#-4 6... Nxe4"));
+    QVERIFY(panel->figuresText().contains("15/24") && panel->figuresText().contains("TB 2"));
+    // The bar and the arrows keep following the best line.
+    QCOMPARE(rig.f.model.evaluation(), std::optional<int>(-30));
+    QCOMPARE(rig.f.model.analysisArrows().value(0).to, makeSquare(1, 4));
+
+    // Copying a line; adding it needs a game in edit mode.
+    emit panel->copyRequested(1);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString("-0.12 6... O-O 7. c3"));
+    QStringList added;
+    rig.services->addVariation = [&added](const QStringList &uci) {
+        added = uci;
+        return true;
+    };
+    emit panel->addVariationRequested(0);
+    QCOMPARE(added, QStringList({"b7b5", "a4b3", "d7d6"}));
+
+    // Stepping into the line: the board shows the position after 7.Bb3 and analysis follows.
+    emit panel->moveClicked(0, 1);
+    QVERIFY(rig.f.model.board().fen().startsWith("r1bqk2r/2ppbppp/p1n2n2/1p2p3/4P3/1B3N2/PPPP1PPP/RNBQR1K1 b kq"));
+    QCOMPARE(rig.lastAnalysisFen(), rig.f.model.board().fen());
+    QVERIFY(!panel->lineLabel(0)->isVisible() || panel->lineLabel(0)->text().isEmpty());
+
+    // Fewer lines: the engine is asked again; off: one line and an empty panel.
+    panel->lineCountBox()->setValue(1);
+    QCOMPARE(rig.f.analysis->optionValue("MultiPV"), QString("1"));
+    rig.controls.liveButton->click();
+    QVERIFY(!rig.services->live()->isAnalyzing());
+    QVERIFY(rig.services->analysisLines().lines().isEmpty());
+}
 
 void TstAnalysisServices::liveAnalysisDrawsOnBoardAndBox()
 {
