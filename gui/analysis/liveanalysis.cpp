@@ -1,5 +1,6 @@
 #include "liveanalysis.h"
 
+#include "analysislines.h"
 #include "gamereview.h"
 
 #include "engines/engineclient.h"
@@ -85,8 +86,12 @@ bool LiveAnalysisController::toggle_analysis()
     }
     const AnalysisContext ctx = m_host->analysis_context();
     if (ctx.game_running) {
-        // Only a match between computer participants may be analysed while it runs.
-        if (!ctx.computer_match || ctx.player_in_game || !m_nonhumanMatchAnalysis)
+        // While a game runs: a match between computer participants (when the setting
+        // allows it), or the player's own unrated game on request (training); never a
+        // rated game nor a game of a rated tournament the player entered.
+        const bool computerMatch = ctx.computer_match && !ctx.player_in_game && m_nonhumanMatchAnalysis;
+        const bool ownUnrated = ctx.player_in_game && !ctx.rated && !ctx.rated_tournament_entered;
+        if (!computerMatch && !ownUnrated)
             return false;
     } else if (!ctx.pgn_game_shown && !ctx.game_finished && !ctx.setup_position) {
         m_host->show_talk_message(QStringLiteral("analysis_restricted"));
@@ -132,8 +137,10 @@ void LiveAnalysisController::on_analysis_engine_update(const AnalysisInfo &info)
     }
     if (m_adviceRunning) {
         const QStringList moves = info.value(QStringLiteral("pv")).simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (!moves.isEmpty())
-            _set_arrows({moves.first()});
+        if (!moves.isEmpty()) {
+            m_adviceInfo = info;
+            _set_hint_arrow(moves.first());
+        }
         return;
     }
     if (m_analyzing) {
@@ -187,11 +194,19 @@ void LiveAnalysisController::_handle_analysis_update(const AnalysisInfo &info)
             && m_clock->now_ms() - m_pending->started >= LIVE_CLASSIFICATION_DELAY_MS)
             _classify_pending(info, *score);
     }
-    QStringList moves;
+    QStringList moves, others;
     const bool arrowsShown = !_is_computer_match_running() || m_nonhumanMatchArrows;
-    if (m_analyzing && arrowsShown)
+    if (m_analyzing && arrowsShown) {
         moves = m_lastAnalysisPv.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts).mid(0, 4);
-    _set_arrows(moves);
+        // The other lines of a MultiPV search: their first moves.
+        for (int k = 2; k <= 5; ++k) {
+            const QString first = multipvLine(info, k).value(QStringLiteral("pv")).section(QLatin1Char(' '), 0, 0,
+                                                                                           QString::SectionSkipEmpty);
+            if (!first.isEmpty())
+                others << first;
+        }
+    }
+    _set_arrows(moves, others);
 }
 
 void LiveAnalysisController::_classify_pending(const AnalysisInfo &info, int nowCp)
@@ -246,20 +261,36 @@ void LiveAnalysisController::move_played(zel::Color mover, int ply, const QStrin
         m_board->setBadge(std::nullopt);
 }
 
-void LiveAnalysisController::_set_arrows(const QStringList &moves)
+void LiveAnalysisController::_set_arrows(const QStringList &moves, const QStringList &otherFirstMoves)
 {
     m_pvMoves = moves;
+    m_hintFen.clear();
+    if (!m_board)
+        return;
+    const QList<BoardArrow> arrows = analysis_arrows(moves, otherFirstMoves, m_arrowFill);
+    if (arrows != m_board->analysisArrows())
+        m_board->setAnalysisArrows(arrows);
+}
+
+void LiveAnalysisController::_set_hint_arrow(const QString &move)
+{
+    m_pvMoves = {move};
     if (!m_board)
         return;
     QList<BoardArrow> arrows;
-    for (int i = 0; i < moves.size() && i < 4; ++i) {
-        const auto sq = uci_squares(moves[i]);
-        if (!sq)
-            continue;  // a move that cannot be parsed is skipped
-        arrows.push_back(BoardArrow{sq->first, sq->second, analysis_arrow_color(m_arrowFill, i), i + 1});
-    }
+    if (const auto sq = uci_squares(move))
+        arrows.push_back(BoardArrow{sq->first, sq->second, QString::fromLatin1(HINT_ARROW), 0, 9});
     if (arrows != m_board->analysisArrows())
         m_board->setAnalysisArrows(arrows);
+}
+
+void LiveAnalysisController::position_changed()
+{
+    if (m_hintFen.isEmpty() || !m_board || m_board->board().fen() == m_hintFen)
+        return;
+    m_hintFen.clear();
+    if (!m_adviceRunning && !m_analyzing)
+        _set_arrows({});
 }
 
 // --- Playing-engine updates and the information box ---------------------------------
@@ -413,7 +444,9 @@ void LiveAnalysisController::request_advice()
     m_adviceRunning = true;
     if (m_engine->is_own_engine())
         m_host->prepare_advice_engine();
-    m_engine->update_analysis_position(m_board->board().fen());
+    m_adviceFen = m_board->board().fen();
+    m_adviceInfo.reset();
+    m_engine->update_analysis_position(m_adviceFen);
     m_host->show_talk_message(QStringLiteral("advice_running"), QStringLiteral("💡 "));
     m_adviceTimer = m_clock->single_shot(ADVICE_DURATION_MS, [this] {
         m_adviceTimer = 0;
@@ -428,9 +461,22 @@ void LiveAnalysisController::_finish_advice()
     m_adviceRunning = false;
     if (m_engine && m_engine->isRunning())
         m_engine->stop_analysis();
-    _set_arrows({});
-    // Live analysis that was on goes back to the shown position.
-    restart_for_current_position();
+    // The hint stays on the board until its position is left, and the talk panel says it.
+    const auto before = ChessBoard::fromFen(m_adviceFen);
+    const std::optional<QPair<QString, QString>> move =
+        before && m_adviceInfo ? legal_first_move(*before, m_adviceInfo->value(QStringLiteral("pv"))) : std::nullopt;
+    if (move) {
+        const std::optional<int> score = review_score_to_white_cp(*m_adviceInfo, before->turn());
+        m_host->show_hint(move->second, score ? analysis_score_text(*score) : QStringLiteral("-"));
+    } else {
+        _set_arrows({});
+    }
+    if (m_analyzing) {
+        // Live analysis that was on goes back to the shown position (and its own arrows).
+        restart_for_current_position();
+    } else if (move) {
+        m_hintFen = m_adviceFen;
+    }
 }
 
 void LiveAnalysisController::stop_advice()
@@ -490,6 +536,36 @@ void LiveAnalysisController::stop_for_new_context()
 }
 
 // --- Helpers ----------------------------------------------------------------------------
+
+QString with_alpha(const QString &rgb, int alpha)
+{
+    if (rgb.size() != 7 || !rgb.startsWith(QLatin1Char('#')))
+        return rgb;
+    return QStringLiteral("#%1").arg(std::clamp(alpha, 0, 255), 2, 16, QLatin1Char('0')) + rgb.mid(1);
+}
+
+QList<BoardArrow> analysis_arrows(const QStringList &mainLine, const QStringList &otherFirstMoves, const QString &fill)
+{
+    static const int alphas[4] = {255, 215, 175, 140};
+    const QString own = analysis_arrow_color(fill, 0);
+    const QString reply = QString::fromLatin1(ANALYSIS_REPLY_ARROW);
+    QList<BoardArrow> out;
+    for (int i = 0; i < mainLine.size() && i < 4; ++i) {
+        const auto sq = uci_squares(mainLine[i]);
+        if (!sq)
+            continue;  // a move that cannot be parsed is skipped
+        // Even plies are the side to move's moves, odd ones the other side's.
+        const QString colour = with_alpha(i % 2 == 0 ? own : reply, alphas[i]);
+        out.push_back(BoardArrow{sq->first, sq->second, colour, i + 1, analysis_arrow_width(i)});
+    }
+    for (const QString &move : otherFirstMoves) {
+        const auto sq = uci_squares(move);
+        if (!sq || (!mainLine.isEmpty() && move == mainLine.first()))
+            continue;
+        out.push_back(BoardArrow{sq->first, sq->second, with_alpha(own, 150), 0, 3});
+    }
+    return out;
+}
 
 QString analysis_arrow_color(const QString &base, int index)
 {

@@ -79,6 +79,12 @@ public:
     virtual void refresh_draw_offer() {}
     // Before advice from the built-in engine: give it the current personality.
     virtual void prepare_advice_engine() {}
+    // The advice's result for the talk panel: the move in SAN and its White-view score text.
+    virtual void show_hint(const QString &san, const QString &score)
+    {
+        Q_UNUSED(san);
+        Q_UNUSED(score);
+    }
 };
 
 // What the engine-information box shows.
@@ -144,6 +150,9 @@ public:
 
     void request_advice();
     void stop_advice();
+    // The shown position changed: a finished hint's arrow goes once its position is left.
+    void position_changed();
+    bool hintShown() const { return !m_hintFen.isEmpty(); }
     bool isAdviceRunning() const { return m_adviceRunning; }
 
     // Before any new board context: stop analysis, advice and review; clear their data.
@@ -198,7 +207,8 @@ private:
     void _cancel_buffer();
     void _handle_analysis_update(const AnalysisInfo &info);
     void _classify_pending(const AnalysisInfo &info, int nowCp);
-    void _set_arrows(const QStringList &moves);
+    void _set_arrows(const QStringList &moves, const QStringList &otherFirstMoves = {});
+    void _set_hint_arrow(const QString &move);
     void _set_info_values(const QString &dash);
     void _refresh_info_box(const AnalysisInfo &info, bool force);
     void _finish_advice();
@@ -230,10 +240,24 @@ private:
     ReviewRecords m_liveSummary, m_liveMatchInfo;
     std::optional<AnalysisInfo> m_buffer;
     ClockSource::TimerId m_bufferTimer = 0, m_adviceTimer = 0;
+    std::optional<AnalysisInfo> m_adviceInfo;  // the latest snapshot of the running advice
+    QString m_adviceFen, m_hintFen;            // advice's position; the position of the shown hint
 };
 
 // Colour of analysis arrow i (0..3): base scaled per channel by 1.0, 0.82, 1.15, 0.65.
 QString analysis_arrow_color(const QString &base, int index);
+
+// The colour of the other side's moves in the main line's arrows, and of the hint.
+inline const char *ANALYSIS_REPLY_ARROW = "#e59866";
+inline const char *HINT_ARROW = "#f5b041";
+// The arrows of an analysis: the main line's first four moves numbered, the side to
+// move's in fill and the other side's in the reply colour, each later move fainter and
+// thinner than the one before (the first the strongest); then the first moves of the
+// other lines (otherFirstMoves, MultiPV order) as thin translucent arrows in fill.
+// Moves that do not name two squares are skipped.
+QList<BoardArrow> analysis_arrows(const QStringList &mainLine, const QStringList &otherFirstMoves, const QString &fill);
+// "#rrggbb" with an alpha channel in front: "#aarrggbb".
+QString with_alpha(const QString &rgb, int alpha);
 // Width of analysis arrow i: 8, 6, 5, 4.
 int analysis_arrow_width(int index);
 // One row of the compact clock summary: turn dot, flag, name (cut to 19, or unknownText), "MM:SS".

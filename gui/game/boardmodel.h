@@ -17,9 +17,13 @@
 
 struct BoardArrow {
     int from = 0, to = 0;  // squares 0..63 (a1 = 0)
-    QString color;         // "#rrggbb"
+    QString color;         // "#rrggbb", or "#aarrggbb" for a translucent arrow
     int number = 0;        // drawn on a disc when > 0 (numbered analysis arrows)
-    bool operator==(const BoardArrow &o) const { return from == o.from && to == o.to && color == o.color && number == o.number; }
+    int width = 0;         // line width in pixels; 0: the painter's width for the arrow's rank
+    bool operator==(const BoardArrow &o) const
+    {
+        return from == o.from && to == o.to && color == o.color && number == o.number && width == o.width;
+    }
 };
 
 // A badge drawn on a square (a review class or a live classification).

@@ -188,6 +188,7 @@ void AnalysisServices::_onPositionChanged()
 {
     if (m_review->isActive())
         return;  // the review shows its own positions
+    m_live->position_changed();
     const QString fen = m_ctx.board ? m_ctx.board->board().fen() : QString();
     if (m_live->isAnalyzing() && fen != m_restartedFen) {
         m_restartedFen = fen;
@@ -508,6 +509,12 @@ void AnalysisServices::refresh_draw_offer()
 {
     // The controller keeps the draw offer's score itself (from each engine answer) and
     // refreshes its controls after every move; nothing to do per update.
+}
+
+void AnalysisServices::show_hint(const QString &san, const QString &score)
+{
+    if (m_ctx.showTalk)
+        m_ctx.showTalk(QStringLiteral("💡 ") + tr(QStringLiteral("hint_move"), {{"move", san}, {"score", score}}));
 }
 
 void AnalysisServices::prepare_advice_engine()

@@ -122,6 +122,7 @@ public:
     void resign_monitor_score(int whiteCp, int depth) override;
     void refresh_draw_offer() override;
     void prepare_advice_engine() override;
+    void show_hint(const QString &san, const QString &score) override;
 
 private:
     QString tr(const QString &key, const TrValues &values = {}) const;

@@ -340,12 +340,6 @@ void BoardWidget::paintBoard(QPainter &p)
         _draw_arrow(p, m_geo.centre(from_sq(*pm)), m_geo.centre(to_sq(*pm)), QColor(m_look.color("premove")), w, 14, 18, 7,
                     Qt::CustomDashLine, {5, 3});
     }
-    // The last move: a dark underlay, then the arrow.
-    if (m_model->lastFrom() && m_model->lastTo() && *m_model->lastFrom() != *m_model->lastTo()) {
-        const QPointF a = m_geo.centre(*m_model->lastFrom()), b = m_geo.centre(*m_model->lastTo());
-        _draw_arrow(p, a, b, QColor("#0b2038"), 11, 20, 27, 10);
-        _draw_arrow(p, a, b, QColor(m_look.color("move_arrow_fill")), 6, 16, 22, 8);
-    }
     // Attack lines.
     if (!threats.isEmpty()) {
         const double w = std::max(3.0, 0.045 * sq);
@@ -521,19 +515,27 @@ void BoardWidget::_draw_owned_arrows(QPainter &p)
         _draw_arrow(p, m_geo.centre(a.from), m_geo.centre(a.to), QColor("#0d2942"), ws + 3, 15, 20, 7);
         _draw_arrow(p, m_geo.centre(a.from), m_geo.centre(a.to), QColor(a.color), ws, 13, 18, 6);
     }
-    // Analysis arrows: widths 8, 6, 5, 4 by rank, an outline and a numbered disc.
+    // Analysis arrows: their own width (else 8, 6, 5, 4 by rank), an outline as opaque as
+    // the arrow and a numbered disc.
     static const int widths[4] = {8, 6, 5, 4};
     int i = 0;
     for (const BoardArrow &a : m_model->analysisArrows()) {
-        const int w = widths[std::min(i++, 3)];
+        const int w = a.width > 0 ? a.width : widths[std::min(i, 3)];
+        ++i;
         if (a.from == a.to)
             continue;
         const QPointF f = m_geo.centre(a.from), t = m_geo.centre(a.to);
-        _draw_arrow(p, f, t, QColor("#0b1220"), w + 3, 16, 21, 8);
-        _draw_arrow(p, f, t, QColor(a.color), w, 14, 18, 7);
+        const QColor colour(a.color);
+        QColor outline("#0b1220");
+        outline.setAlpha(colour.alpha());
+        const double head = a.width > 0 && a.width < 5 ? 0.7 : 1.0;  // thin arrows get smaller heads
+        _draw_arrow(p, f, t, outline, w + 3, 16 * head, 21 * head, 8 * head);
+        _draw_arrow(p, f, t, colour, w, 14 * head, 18 * head, 7 * head);
         if (a.number > 0) {
             const QPointF at = f + (t - f) * 0.38;
-            p.setPen(QPen(QColor(a.color), 2));
+            QColor rim = colour;
+            rim.setAlpha(255);
+            p.setPen(QPen(rim, 2));
             p.setBrush(QColor("#0b1220"));
             p.drawEllipse(at, 12, 12);
             QFont font = this->font();
@@ -543,6 +545,13 @@ void BoardWidget::_draw_owned_arrows(QPainter &p)
             p.setPen(Qt::white);
             p.drawText(QRectF(at.x() - 12, at.y() - 12, 24, 24), Qt::AlignCenter, QString::number(a.number));
         }
+    }
+    // The last move on top of the analysis arrows, so that none hides it: a dark
+    // underlay, then the arrow.
+    if (m_model->lastFrom() && m_model->lastTo() && *m_model->lastFrom() != *m_model->lastTo()) {
+        const QPointF a = m_geo.centre(*m_model->lastFrom()), b = m_geo.centre(*m_model->lastTo());
+        _draw_arrow(p, a, b, QColor("#0b2038"), 11, 20, 27, 10);
+        _draw_arrow(p, a, b, QColor(m_look.color("move_arrow_fill")), 6, 16, 22, 8);
     }
     // The review's best move.
     const double wr = std::clamp(int(sq * 0.085), 4, 9);

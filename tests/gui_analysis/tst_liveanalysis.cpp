@@ -12,6 +12,16 @@
 
 namespace {
 
+// "#aarrggbb" (or "#rrggbb", opaque): its alpha and its colour.
+int alphaOf(const QString &c)
+{
+    return c.size() == 9 ? c.mid(1, 2).toInt(nullptr, 16) : 255;
+}
+QString rgbOf(const QString &c)
+{
+    return c.size() == 9 ? QStringLiteral("#") + c.mid(3) : c;
+}
+
 class FakeHost : public AnalysisHost {
 public:
     AnalysisContext ctx;
@@ -35,6 +45,8 @@ public:
     void store_match_engine_info(zel::Color side, const AnalysisInfo &info) override { stored << qMakePair(int(side), info); }
     void refresh_draw_offer() override { ++drawOfferRefreshes; }
     void prepare_advice_engine() override { ++advicePrepared; }
+    QStringList hints;
+    void show_hint(const QString &san, const QString &score) override { hints << san + " " + score; }
 };
 
 struct Rig {
@@ -109,13 +121,28 @@ void TstLiveAnalysis::refusedDuringRatedGameAllowedAfterwardsMakesUnrated()
     QVERIFY(!rig.live.toggle_analysis());
     QCOMPARE(rig.analysisRequests(), 0);
     QVERIFY(rig.host.talk.isEmpty());
+    // A rated tournament game stays closed even when the Rated choice is off.
+    rig.host.ctx.rated = false;
+    rig.host.ctx.rated_tournament_entered = true;
+    QVERIFY(!rig.live.toggle_analysis());
+    QCOMPARE(rig.analysisRequests(), 0);
+    // The player's own unrated game: analysis on request, its updates buffered as in games.
+    rig.host.ctx.rated_tournament_entered = false;
+    QVERIFY(rig.live.toggle_analysis());
+    QCOMPARE(rig.analysisRequests(), 1);
+    QVERIFY(rig.live.engine_info_allowed());
+    QVERIFY(rig.live.evaluation_bar_allowed());
+    rig.engine.emitAnalysis(cp(40, 8, "e2e4"));
+    QVERIFY(rig.live.bufferPending());
+    QVERIFY(!rig.live.toggle_analysis());
+    rig.host.ctx.rated = true;
     rig.host.ctx.game_running = false;
     rig.host.ctx.game_finished = true;
     QSignalSpy on(&rig.live, &LiveAnalysisController::analyzingChanged);
     QVERIFY(rig.live.toggle_analysis());
     QCOMPARE(rig.host.unrated, 1);
     QCOMPARE(on.count(), 1);
-    QCOMPARE(rig.analysisRequests(), 1);
+    QCOMPARE(rig.analysisRequests(), 2);
     QCOMPARE(rig.engine.requests().back().fen, rig.board.board().fen());
     QCOMPARE(rig.live.info().pv_message, QString("calculation"));
 }
@@ -250,16 +277,38 @@ void TstLiveAnalysis::fourNumberedArrows()
     rig.engine.emitAnalysis(cp(30, 12, "e2e4 e7e5 g1f3 b8c6 f1b5 a7a6"));
     const auto arrows = rig.board.analysisArrows();
     QCOMPARE(arrows.size(), 4);
+    // The side to move's moves in the fill colour, the replies in their own; each later
+    // move fainter and no wider than the one before, the first the strongest.
     for (int i = 0; i < 4; ++i) {
         QCOMPARE(arrows[i].number, i + 1);
-        QCOMPARE(arrows[i].color, analysis_arrow_color("#5dade2", i));
+        QCOMPARE(rgbOf(arrows[i].color), QString(i % 2 == 0 ? "#5dade2" : ANALYSIS_REPLY_ARROW));
+        if (i > 0) {
+            QVERIFY(alphaOf(arrows[i].color) < alphaOf(arrows[i - 1].color));
+            QVERIFY(arrows[i].width <= arrows[i - 1].width);
+        }
     }
+    QCOMPARE(alphaOf(arrows[0].color), 255);
     QCOMPARE(arrows[2].from, makeSquare(6, 0));
     QCOMPARE(arrows[2].to, makeSquare(5, 2));
     // Unreadable moves are skipped.
     rig.engine.emitAnalysis(cp(30, 13, "e2e4 xx e7e5"));
     QCOMPARE(rig.board.analysisArrows().size(), 2);
     QCOMPARE(rig.live.pvMoves().size(), 3);
+    // The other lines of a MultiPV search add their first moves as thin arrows.
+    AnalysisInfo multi = cp(30, 14, "e2e4 e7e5");
+    for (const char *line : {"info depth 14 multipv 2 score cp 20 pv d2d4 d7d5", "info depth 14 multipv 3 score cp 10 pv e2e4 c7c5",
+                             "info depth 14 multipv 4 score cp 5 pv g1f3"})
+        mergeInfoLine(multi, parseInfoLine(QString::fromLatin1(line)));
+    rig.engine.emitAnalysis(multi);
+    const auto withLines = rig.board.analysisArrows();
+    QCOMPARE(withLines.size(), 4);  // e4, e5, then d4 and Nf3 (line 3 starts with e4 as well)
+    QCOMPARE(squareName(withLines[2].from) + squareName(withLines[2].to), QString("d2d4"));
+    QCOMPARE(squareName(withLines[3].from) + squareName(withLines[3].to), QString("g1f3"));
+    for (int i = 2; i < 4; ++i) {
+        QCOMPARE(withLines[i].number, 0);
+        QVERIFY(withLines[i].width < withLines[1].width);
+        QVERIFY(alphaOf(withLines[i].color) < 255);
+    }
 }
 
 void TstLiveAnalysis::liveBadgeNeedsDepthAndTime()
@@ -456,10 +505,19 @@ void TstLiveAnalysis::adviceArrowForFiveSeconds()
     QCOMPARE(rig.board.analysisArrows()[0].from, makeSquare(6, 0));
     rig.clock.advance(4999);
     QVERIFY(rig.live.isAdviceRunning());
+    QCOMPARE(rig.board.analysisArrows()[0].color, QString(HINT_ARROW));
     rig.clock.advance(1);
     QVERIFY(!rig.live.isAdviceRunning());
-    QVERIFY(rig.board.analysisArrows().isEmpty());
     QVERIFY(rig.engine.requests().back().cancelled);
+    // The hint stays, in its own colour, and the talk panel names it with its score.
+    QCOMPARE(rig.board.analysisArrows().size(), 1);
+    QCOMPARE(rig.host.hints, QStringList({"Nf3 +0.20"}));
+    rig.live.position_changed();  // the same position: still there
+    QCOMPARE(rig.board.analysisArrows().size(), 1);
+    rig.board.setBoard(*ChessBoard::fromFen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"));
+    rig.live.position_changed();  // a move was made: the hint goes
+    QVERIFY(rig.board.analysisArrows().isEmpty());
+    rig.board.setBoard(ChessBoard());
     // A second request stops the first, arrow and timer included.
     rig.live.request_advice();
     rig.engine.emitAnalysis(cp(20, 9, "e2e4"));
