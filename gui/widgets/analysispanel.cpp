@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include <algorithm>
+
 AnalysisPanelWidget::AnalysisPanelWidget(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("analysisPanel"));
@@ -110,11 +112,15 @@ void AnalysisPanelWidget::setLines(const AnalysisLines &lines)
         QStringList parts;
         parts << QStringLiteral("<b>%1</b>").arg(line.score_text.toHtmlEscaped());
         const QStringList moves = line.numberedMoves();
-        for (int k = 0; k < moves.size(); ++k)
+        // The first moves of long lines (the tooltip and a copy hold them whole).
+        const int shown = std::min(int(moves.size()), ANALYSIS_PANEL_PLIES);
+        for (int k = 0; k < shown; ++k)
             parts << QStringLiteral("<a href=\"m:%1:%2\" style=\"color:%3; text-decoration:none\">%4</a>")
                          .arg(i)
                          .arg(k)
                          .arg(link, moves[k].toHtmlEscaped());
+        if (shown < moves.size())
+            parts << QStringLiteral("\u2026");
         label->setText(parts.join(QLatin1Char(' ')));
         label->setAccessibleName(lines.lineText(i));
         label->setToolTip(lines.lineText(i));

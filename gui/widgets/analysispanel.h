@@ -9,6 +9,9 @@
 
 #include <QWidget>
 
+// Moves of a line shown on the panel.
+constexpr int ANALYSIS_PANEL_PLIES = 10;
+
 class QLabel;
 class QPushButton;
 class QSpinBox;

@@ -146,6 +146,11 @@ void ReviewSummaryWindow::setRecords(const ReviewRecords &records)
         m_black[i]->setText(black.value(i));
     }
     m_chart->setRecords(records);
+    // The lines stay whole: the window is at least as wide as they need.
+    const QSize needed = layout()->minimumSize().expandedTo(QSize(540, 310));
+    setMinimumSize(needed);
+    if (width() < needed.width() || height() < needed.height())
+        resize(size().expandedTo(needed));
 }
 
 ReviewProgressDialog::ReviewProgressDialog(QWidget *parent) : QDialog(parent)

@@ -53,6 +53,13 @@ void TstReviewWidgets::summaryWindowAndChart()
     // White's losses 0, 5, 0, 55, 0 (mean 12), Black's 20, 120, 10, 260, 190 (mean 120).
     QVERIFY(texts.join('\n').contains("98.8%"));
     QVERIFY(texts.join('\n').contains("88.0%"));
+    // Every metric line is whole on one line: none wraps, none is cut.
+    for (QLabel *l : w.findChildren<QLabel *>()) {
+        if (!l->text().contains(':'))
+            continue;
+        QVERIFY2(!l->wordWrap(), qPrintable(l->text()));
+        QVERIFY2(l->width() >= l->sizeHint().width(), qPrintable(l->text()));
+    }
     QSignalSpy clicked(&w, &ReviewSummaryWindow::plyClicked);
     EvaluationChart *chart = w.chart();
     QTest::mouseClick(chart, Qt::LeftButton, {}, QPoint(chart->width() - 5, chart->height() / 2));
@@ -66,7 +73,9 @@ void TstReviewWidgets::summaryWindowAndChart()
 void TstReviewWidgets::progressWindowCancels()
 {
     ReviewProgressDialog d;
-    d.setProgress(21, 50);
+    d.setProgress(21, 50, 65000);
+    QVERIFY(!d.isModal());  // the other windows stay usable while a review runs
+    QVERIFY(d.findChild<QLabel *>()->text().contains("1:05"));
     QSignalSpy stop(&d, &ReviewProgressDialog::stopRequested);
     d.show();
     QVERIFY(QTest::qWaitForWindowExposed(&d));

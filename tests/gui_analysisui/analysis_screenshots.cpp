@@ -13,6 +13,7 @@
 #include "widgets/gamefilesservices.h"
 #include "widgets/zelchessgui.h"
 #include "game/gamecontroller.h"
+#include "game/gamesession.h"
 
 #include <QApplication>
 #include <QDir>
@@ -65,7 +66,8 @@ int main(int argc, char **argv)
     AnalysisServices *analysis = nullptr;
     if (!waitFor([&] {
             analysis = window.analysisServices();
-            return window.isVisible() && analysis && window.analysis_engine_mgr() && window.analysis_engine_mgr()->isRunning();
+            EngineClient *engine = window.session() ? window.session()->analysis() : nullptr;
+            return window.isVisible() && analysis && engine && engine->isRunning();
         }, 30000)) {
         std::fprintf(stderr, "the main window or its analysis engine did not come up\n");
         return 1;

@@ -3,6 +3,7 @@
 // figures; asserts nothing.
 
 #include "app/zelchessgui.h"
+#include "widgets/analysisservices.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -16,6 +17,27 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    if (argc > 2 && QByteArray(argv[1]) == "--idle") {
+        // The same probe in a program that does nothing else: what the machine allows.
+        QElapsedTimer beat;
+        qint64 longestIdle = 0;
+        QTimer idle;
+        idle.setTimerType(Qt::PreciseTimer);
+        idle.setInterval(5);
+        QObject::connect(&idle, &QTimer::timeout, [&] {
+            if (beat.isValid())
+                longestIdle = std::max(longestIdle, beat.restart());
+            else
+                beat.start();
+        });
+        idle.start();
+        QTimer::singleShot(QByteArray(argv[2]).toInt() * 1000, &app, [&] {
+            std::printf("idle probe: longest stall %lld ms\n", qlonglong(longestIdle));
+            std::fflush(stdout);
+            app.exit(0);
+        });
+        return app.exec();
+    }
     QTemporaryDir base;
     LaunchOptions options;
     options.baseDir = base.path();
@@ -27,15 +49,28 @@ int main(int argc, char **argv)
 
     std::vector<qint64> gaps;
     bool finished = false;
-    QElapsedTimer beat;
+    QElapsedTimer beat, sinceStart;
+    // The five longest stalls: length, when (ms after the game started) and at which ply.
+    struct Stall {
+        qint64 ms, at;
+        qsizetype ply;
+    };
+    std::vector<Stall> longest;
+    GameController *watched = nullptr;
     QTimer probe;
     probe.setTimerType(Qt::PreciseTimer);
     probe.setInterval(5);
     QObject::connect(&probe, &QTimer::timeout, [&] {
-        if (beat.isValid())
-            gaps.push_back(beat.restart());
-        else
+        if (!beat.isValid()) {
             beat.start();
+            return;
+        }
+        const qint64 gap = beat.restart();
+        gaps.push_back(gap);
+        longest.push_back({gap, sinceStart.elapsed(), watched ? watched->move_history.size() : 0});
+        std::sort(longest.begin(), longest.end(), [](const Stall &a, const Stall &b) { return a.ms > b.ms; });
+        if (longest.size() > 5)
+            longest.pop_back();
     });
 
     QTimer::singleShot(3000, &window, [&] {
@@ -45,11 +80,6 @@ int main(int argc, char **argv)
             app.exit(1);
             return;
         }
-        EngineClient *analysis = window.session()->analysis();
-        game->hooks().position_changed.listen([game, analysis] {
-            if (analysis && analysis->isRunning())
-                analysis->update_analysis_position(game->board().fen());
-        });
         game->clock().set_simple_time_control(1, 0);
         QObject::connect(game, &GameController::gameFinished, &app, [&, game](const QString &result, const QString &why) {
             probe.stop();
@@ -60,12 +90,20 @@ int main(int argc, char **argv)
                         qlonglong(game->state().move_history.size()));
             std::printf("event loop: %zu beats of 5 ms, longest stall %lld ms, 99th percentile %lld ms (goal: under 50 ms)\n",
                         gaps.size(), qlonglong(worst), qlonglong(p99));
+            for (const Stall &st : longest)
+                std::printf("  stall %lld ms at %lld ms, ply %lld\n", qlonglong(st.ms), qlonglong(st.at), qlonglong(st.ply));
             std::fflush(stdout);
             finished = true;
             QTimer::singleShot(500, &app, [&] { app.exit(0); });
         });
+        watched = game;
+        sinceStart.start();
         probe.start();
         game->start_match_game(QStringLiteral("Velmar"), QStringLiteral("Viktor"));
+        // Live analysis of the match as the user switches it on: bar, arrows, panel.
+        if (AnalysisServices *services = window.analysisServices())
+            if (!services->live()->toggle_analysis())
+                std::printf("live analysis did not start\n");
     });
     QTimer::singleShot(200000, &app, [&] {
         if (finished)
