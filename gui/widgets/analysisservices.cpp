@@ -314,17 +314,25 @@ void AnalysisServices::_updateButtons()
 {
     if (!m_connected)
         return;
+    // A button is restyled only when its state changes: a new style sheet makes Qt
+    // polish and repaint it, and this runs after every move.
     if (m_c.liveButton) {
         const bool on = m_live->isAnalyzing();
-        m_c.liveButton->setText(tr(on ? QStringLiteral("stop_short") : QStringLiteral("live_short")));
-        ThemePainter::button(m_c.liveButton, on ? QStringLiteral("#e94560") : QStringLiteral("#2a2a4e"),
-                             on ? QStringLiteral("#c0354a") : QStringLiteral("#3a3a6e"));
+        if (m_liveStyled != int(on)) {
+            m_liveStyled = int(on);
+            m_c.liveButton->setText(tr(on ? QStringLiteral("stop_short") : QStringLiteral("live_short")));
+            ThemePainter::button(m_c.liveButton, on ? QStringLiteral("#e94560") : QStringLiteral("#2a2a4e"),
+                                 on ? QStringLiteral("#c0354a") : QStringLiteral("#3a3a6e"));
+        }
     }
     if (m_c.reviewButton) {
         const bool active = m_review->isActive();
-        m_c.reviewButton->setText(tr(active ? QStringLiteral("stop_short") : QStringLiteral("review_short")));
-        ThemePainter::button(m_c.reviewButton, active ? QStringLiteral("#8b303d") : QStringLiteral("#244d3a"),
-                             QStringLiteral("#2f654a"));
+        if (m_reviewStyled != int(active)) {
+            m_reviewStyled = int(active);
+            m_c.reviewButton->setText(tr(active ? QStringLiteral("stop_short") : QStringLiteral("review_short")));
+            ThemePainter::button(m_c.reviewButton, active ? QStringLiteral("#8b303d") : QStringLiteral("#244d3a"),
+                                 QStringLiteral("#2f654a"));
+        }
         m_c.reviewButton->setEnabled(active || _reviewAllowed());
     }
     if (m_c.summaryButton)

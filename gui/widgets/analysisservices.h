@@ -166,4 +166,5 @@ private:
     QPointer<AnalysisPanelWidget> m_panel;
     ClockSource::TimerId m_panelTimer = 0;
     qint64 m_panelShown = -1;  // clock time of the last refresh
+    int m_liveStyled = -1, m_reviewStyled = -1;  // the state each button was last styled for
 };

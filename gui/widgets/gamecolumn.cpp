@@ -180,6 +180,15 @@ void GameColumn::apply_look(const Settings &s)
     m_model.setShowThreats(s.show_threats && !m_game.state().rated_game);
 }
 
+namespace {
+// A new style sheet makes Qt polish and repaint the widget: only when it differs.
+void restyle(QWidget *w, const QString &sheet)
+{
+    if (w->styleSheet() != sheet)
+        w->setStyleSheet(sheet);
+}
+}  // namespace
+
 void GameColumn::refresh()
 {
     if (m_bound) {
@@ -189,15 +198,15 @@ void GameColumn::refresh()
         switch (m_game.primary_action()) {
         case PA::StopMatch:
             primary->setText(QStringLiteral("■ ") + T("stop_match"));
-            primary->setStyleSheet(QStringLiteral("background:#2a2a4e; color:#ffffff;"));
+            restyle(primary, QStringLiteral("background:#2a2a4e; color:#ffffff;"));
             break;
         case PA::Resign:
             primary->setText(QStringLiteral("⚑ ") + T("resign"));
-            primary->setStyleSheet(QStringLiteral("background:#555555; color:#ffffff;"));
+            restyle(primary, QStringLiteral("background:#555555; color:#ffffff;"));
             break;
         case PA::NewGame:
             primary->setText(QStringLiteral("🔄 ") + T("new_game"));
-            primary->setStyleSheet(QStringLiteral("background:#e94560; color:#ffffff;"));
+            restyle(primary, QStringLiteral("background:#e94560; color:#ffffff;"));
             break;
         }
         primary->setAccessibleName(primary->text());

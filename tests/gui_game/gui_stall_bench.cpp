@@ -6,6 +6,7 @@
 #include "widgets/analysisservices.h"
 
 #include <QApplication>
+#include <QMap>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -14,9 +15,62 @@
 #include <cstdio>
 #include <vector>
 
+namespace {
+// Times every event handed out by the event loop (outermost deliveries only) and keeps
+// those of 40 ms or more: what the receiver was and which event it got.
+class TimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    struct Slow {
+        qint64 ms;
+        QString what;
+    };
+    std::vector<Slow> slow;
+    QMap<QString, qint64> nested;
+    QMap<QString, int> nestedCount;
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (m_depth > 0) {
+            // Inside a delivery: the paint events of single widgets, the longest per class.
+            if (event->type() != QEvent::Paint && event->type() != QEvent::LayoutRequest
+                && event->type() != QEvent::Polish && event->type() != QEvent::StyleChange)
+                return QApplication::notify(receiver, event);
+            QElapsedTimer t;
+            t.start();
+            const bool result = QApplication::notify(receiver, event);
+            const qint64 ms = t.elapsed();
+            if (ms >= 8) {
+                const QString key = QStringLiteral("%1 %2 event %3")
+                                        .arg(QString::fromLatin1(receiver->metaObject()->className()), receiver->objectName())
+                                        .arg(int(event->type()));
+                nested[key] = std::max(nested.value(key), ms);
+                nestedCount[key] += 1;
+            }
+            return result;
+        }
+        ++m_depth;
+        QElapsedTimer t;
+        t.start();
+        const int type = int(event->type());
+        const QString who = receiver ? QString::fromLatin1(receiver->metaObject()->className()) + QLatin1Char(' ')
+                                           + receiver->objectName()
+                                     : QString();
+        const bool result = QApplication::notify(receiver, event);
+        const qint64 ms = t.elapsed();
+        --m_depth;
+        if (ms >= 40)
+            slow.push_back({ms, QStringLiteral("%1 event %2").arg(who).arg(type)});
+        return result;
+    }
+
+private:
+    int m_depth = 0;
+};
+}  // namespace
+
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     if (argc > 2 && QByteArray(argv[1]) == "--idle") {
         // The same probe in a program that does nothing else: what the machine allows.
         QElapsedTimer beat;
@@ -25,10 +79,17 @@ int main(int argc, char **argv)
         idle.setTimerType(Qt::PreciseTimer);
         idle.setInterval(5);
         QObject::connect(&idle, &QTimer::timeout, [&] {
-            if (beat.isValid())
-                longestIdle = std::max(longestIdle, beat.restart());
-            else
+            if (!beat.isValid()) {
                 beat.start();
+                return;
+            }
+            const qint64 gap = beat.restart();
+            if (gap > longestIdle) {
+                // Each new longest stall at once: the probe may be ended at any moment.
+                longestIdle = gap;
+                std::printf("idle probe: longest stall %lld ms\n", qlonglong(longestIdle));
+                std::fflush(stdout);
+            }
         });
         idle.start();
         QTimer::singleShot(QByteArray(argv[2]).toInt() * 1000, &app, [&] {
@@ -90,6 +151,12 @@ int main(int argc, char **argv)
                         qlonglong(game->state().move_history.size()));
             std::printf("event loop: %zu beats of 5 ms, longest stall %lld ms, 99th percentile %lld ms (goal: under 50 ms)\n",
                         gaps.size(), qlonglong(worst), qlonglong(p99));
+            std::sort(app.slow.begin(), app.slow.end(), [](const auto &a, const auto &b) { return a.ms > b.ms; });
+            for (std::size_t i = 0; i < app.slow.size() && i < 8; ++i)
+                std::printf("  slow event: %lld ms, %s\n", qlonglong(app.slow[i].ms), qPrintable(app.slow[i].what));
+            for (auto it = app.nested.cbegin(); it != app.nested.cend(); ++it)
+                std::printf("  inner: %s longest %lld ms, %d times at 8 ms or more\n", qPrintable(it.key()),
+                            qlonglong(it.value()), app.nestedCount.value(it.key()));
             for (const Stall &st : longest)
                 std::printf("  stall %lld ms at %lld ms, ply %lld\n", qlonglong(st.ms), qlonglong(st.at), qlonglong(st.ply));
             std::fflush(stdout);
