@@ -112,7 +112,7 @@ void ZELChessGUI::install_features()
         };
         // A line of the analysis panel joins the shown game as a variation in edit mode.
         analysisPtr->addVariation = [this, filesPtr](const QStringList &uci) {
-            if (!m_game->study_edit_mode || !m_game->pgn_game_shown || !filesPtr->browser().hasGame())
+            if (!m_game->state().study_edit_mode || !m_game->state().pgn_game_shown || !filesPtr->browser().hasGame())
                 return false;
             const PgnNode *start = filesPtr->browser().current();
             ChessBoard b = m_boardModel.board();

@@ -2,7 +2,7 @@
 
 #include "analysis/reviewtexts.h"
 #include "analysispanel.h"
-#include "game/clocksource.h"
+#include "base/clocksource.h"
 #include "engines/engineclient.h"
 #include "game/gamecontroller.h"
 #include "gameresultdialog.h"

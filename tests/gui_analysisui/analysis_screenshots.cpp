@@ -11,7 +11,7 @@
 #include "widgets/analysispanel.h"
 #include "widgets/analysisservices.h"
 #include "widgets/gamefilesservices.h"
-#include "widgets/zelchessgui.h"
+#include "app/zelchessgui.h"
 #include "game/gamecontroller.h"
 #include "game/gamesession.h"
 

@@ -128,7 +128,7 @@ int main(int argc, char **argv)
         }
         const qint64 gap = beat.restart();
         gaps.push_back(gap);
-        longest.push_back({gap, sinceStart.elapsed(), watched ? watched->move_history.size() : 0});
+        longest.push_back({gap, sinceStart.elapsed(), watched ? watched->state().move_history.size() : 0});
         std::sort(longest.begin(), longest.end(), [](const Stall &a, const Stall &b) { return a.ms > b.ms; });
         if (longest.size() > 5)
             longest.pop_back();
