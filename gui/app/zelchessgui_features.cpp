@@ -29,7 +29,7 @@ void ZELChessGUI::install_features()
         // The analysis engine's lines sit under the box that shows the playing engine.
         if (auto *v = qobject_cast<QVBoxLayout *>(m_controls.widget->layout())) {
             auto *panel = new AnalysisPanelWidget(m_controls.widget);
-            panel->setFixedWidth(256);
+            panel->setFixedWidth(ANALYSIS_PANEL_WIDTH);
             v->insertWidget(v->indexOf(m_controls.analysisBox) + 1, panel, 0, Qt::AlignHCenter);
             m_analysis->connectAnalysisPanel(panel);
         }

@@ -4,6 +4,7 @@
 #include "uitext.h"
 
 #include <QBoxLayout>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -35,9 +36,14 @@ AnalysisPanelWidget::AnalysisPanelWidget(QWidget *parent) : QWidget(parent)
     v->addLayout(head);
     connect(m_count, &QSpinBox::valueChanged, this, &AnalysisPanelWidget::lineCountChanged);
 
+    // Every text of the panel sits in a box of fixed size: a new text then repaints the
+    // box only, instead of laying out the whole column again (several times a second).
+    const int width = ANALYSIS_PANEL_WIDTH - 12;
+    m_name->setFixedSize(width - 100, fontMetrics().height() + 4);
     m_figures = new QLabel(this);
     ThemePainter::label(m_figures, QStringLiteral("#aeb5d5"));
     m_figures->setFont(QFont(QStringLiteral("DejaVu Sans Mono"), 8));
+    m_figures->setFixedSize(width, QFontMetrics(m_figures->font()).height() + 2);
     v->addWidget(m_figures);
 
     for (int i = 0; i < MAX_ANALYSIS_LINES; ++i) {
@@ -47,6 +53,8 @@ AnalysisPanelWidget::AnalysisPanelWidget(QWidget *parent) : QWidget(parent)
         l->setTextFormat(Qt::RichText);
         l->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
         l->setContextMenuPolicy(Qt::CustomContextMenu);
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        l->setFixedSize(width, 3 * fontMetrics().lineSpacing() + 4);
         l->setVisible(false);
         connect(l, &QLabel::linkActivated, this, &AnalysisPanelWidget::_linkActivated);
         connect(l, &QWidget::customContextMenuRequested, this, [this, i, l](const QPoint &p) { _menu(i, l->mapToGlobal(p)); });

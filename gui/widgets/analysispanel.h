@@ -11,6 +11,8 @@
 
 // Moves of a line shown on the panel.
 constexpr int ANALYSIS_PANEL_PLIES = 10;
+// The panel's width in the main window's controls column.
+constexpr int ANALYSIS_PANEL_WIDTH = 256;
 
 class QLabel;
 class QPushButton;
