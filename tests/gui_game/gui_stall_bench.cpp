@@ -52,9 +52,14 @@ public:
         QElapsedTimer t;
         t.start();
         const int type = int(event->type());
-        const QString who = receiver ? QString::fromLatin1(receiver->metaObject()->className()) + QLatin1Char(' ')
-                                           + receiver->objectName()
-                                     : QString();
+        // The receiver and its parent (a timer says little by itself).
+        QString who;
+        if (receiver) {
+            who = QString::fromLatin1(receiver->metaObject()->className()) + QLatin1Char(' ') + receiver->objectName();
+            if (QObject *parent = receiver->parent())
+                who += QStringLiteral(" in ") + QString::fromLatin1(parent->metaObject()->className()) + QLatin1Char(' ')
+                       + parent->objectName();
+        }
         const bool result = QApplication::notify(receiver, event);
         const qint64 ms = t.elapsed();
         --m_depth;
