@@ -18,6 +18,7 @@
 #include "widgets/boardwidget.h"
 #include "widgets/themepainter.h"
 #include "widgets/uitext.h"
+#include "persistence/usernotices.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -49,6 +50,7 @@ ZELChessGUI::ZELChessGUI(const LaunchOptions &options, QElapsedTimer launchClock
 
 ZELChessGUI::~ZELChessGUI()
 {
+    UserNotices::instance().setListener({});
     shutdown();
     // Windows still open go while the services their closing sound calls still exist.
     qDeleteAll(findChildren<QDialog *>(Qt::FindDirectChildrenOnly));
@@ -405,6 +407,7 @@ void ZELChessGUI::showMainWindow()
     activateWindow();
     log(QStringLiteral(" [Startup] main window shown (profile %1)").arg(m_session->settings().active_profile_id));
     QTimer::singleShot(0, this, &ZELChessGUI::reportEngineProblems);
+    QTimer::singleShot(0, this, &ZELChessGUI::startShowingNotices);
     if (!m_options.screenshot.isEmpty()) {
         QTimer::singleShot(700, this, [this] {
             const bool ok = grab().save(m_options.screenshot, "PNG");
@@ -428,6 +431,36 @@ void ZELChessGUI::reportEngineProblems()
     m_info.talkPanel->setPlainText(text);
     log(QStringLiteral(" [Engine] ") + text);
     auto *box = new QMessageBox(QMessageBox::Warning, tr_key("engine_problem_title"), text, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    notify_window_opened(box);
+    box->show();
+}
+
+void ZELChessGUI::startShowingNotices()
+{
+    // Notices posted before the window was shown wait in one box; later ones come one by
+    // one. Each also goes to the talk panel and the log.
+    if (m_noticesShown)
+        return;
+    m_noticesShown = true;
+    QStringList waiting;
+    for (const UserNotice &n : UserNotices::instance().pending())
+        waiting << tr_key(n.key.toLatin1().constData(), n.values);
+    UserNotices::instance().setListener([this](const UserNotice &n) {
+        showNotice(tr_key(n.key.toLatin1().constData(), n.values));
+    });
+    if (!waiting.isEmpty())
+        showNotice(waiting.join(QStringLiteral("\n\n")));
+}
+
+void ZELChessGUI::showNotice(const QString &text)
+{
+    log(QStringLiteral(" [Notice] ") + text);
+    if (m_info.talkPanel)
+        m_info.talkPanel->setPlainText(text);
+    auto *box = new QMessageBox(QMessageBox::Warning, tr_key("notice_title"), text, QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("user_notice"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     notify_window_opened(box);

@@ -100,6 +100,8 @@ private:
     void openPlayerNameDialog(bool creationMode, const std::function<void()> &then);
     void showMainWindow();
     void reportEngineProblems();
+    void startShowingNotices();
+    void showNotice(const QString &text);
     void restoreGeometry();
     void on_engine_talk_message(const QString &message, EngineClient *sender);
     void flashTalk(int step);
@@ -142,6 +144,7 @@ private:
     bool m_shutDown = false;
     QString m_lastNormalGeometry;
     QString m_engineNotice;
+    bool m_noticesShown = false;
     std::unique_ptr<ShellServices> m_services;
     std::unique_ptr<BookServices> m_books;  // the GUI opening book, its windows and the study board
     void install_books();

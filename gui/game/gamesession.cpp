@@ -3,6 +3,7 @@
 #include "enginesettings.h"
 
 #include "base/clocksource.h"
+#include "persistence/usernotices.h"
 
 #include <thread>
 #include <vector>
@@ -30,8 +31,21 @@ void GameSession::log(const QString &line) const
 
 void GameSession::load(const SettingsContext &ctx)
 {
-    m_store->load(m_settings, ctx, m_log);
+    const SettingsDamage damage = m_store->load(m_settings, ctx, m_log);
+    // A damaged file can lose the profile list while the profiles' folders (ratings,
+    // history, archive, career) are all still there: list them again.
+    QStringList recovered;
+    if (damage.damaged || m_settings.profiles.isEmpty())
+        recovered = m_profiles->recover_profiles_from_folders();
     m_profiles->activateFromSettings();
+    if (damage.damaged)
+        UserNotices::instance().post(m_store->path(), QStringLiteral("settings_damaged"),
+                                     {{"file", m_store->path()},
+                                      {"reason", damage.reason},
+                                      {"copy", damage.keptCopy.isEmpty() ? QStringLiteral("-") : damage.keptCopy}});
+    if (!recovered.isEmpty())
+        UserNotices::instance().post(m_store->path() + QStringLiteral("#profiles"), QStringLiteral("profiles_recovered"),
+                                     {{"names", recovered.join(QStringLiteral(", "))}});
 }
 
 bool GameSession::save_settings()

@@ -1,14 +1,19 @@
 #include "profiles.h"
 
 #include "base/jsonfile.h"
+#include "usernotices.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
+#include <QDateTime>
+#include <QMap>
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace {
 const QStringList kDatabaseFiles = {"dbgames.zdb", "tournament_state.json", "tournament_history.jsonl",
@@ -107,11 +112,34 @@ void ProfileManager::_read_profile_data()
     const ProfileRecord *rec = _profile_record(m_settings.active_profile_id);
     if (!rec)
         return;
-    QString error;
-    const auto v = readJsonFile(m_paths.database + QStringLiteral("/profile.json"), &error);
-    if (!v || !v->isObject()) {
+    const QString path = m_paths.database + QStringLiteral("/profile.json");
+    QStringList damaged;  // what could not be read, each kept from the settings file
+    auto keepDamagedCopy = [&] {
+        const QString keep = path + QStringLiteral(".corrupt");
+        QFile::remove(keep);
+        const bool kept = QFile::copy(path, keep);
+        if (m_log)
+            m_log(QStringLiteral(" Profile read error: %1 in %2%3")
+                      .arg(damaged.join(QStringLiteral(", ")), path,
+                           kept ? QStringLiteral(" (a copy was kept in %1)").arg(keep) : QString()));
+        UserNotices::instance().post(path, QStringLiteral("profile_data_damaged"),
+                                     {{"file", path},
+                                      {"fields", damaged.join(QStringLiteral(", "))},
+                                      {"copy", kept ? keep : QStringLiteral("-")}});
+    };
+    if (!QFileInfo::exists(path)) {
         m_settings.player_name = rec->name;
         m_settings.player_country = rec->country;
+        return;
+    }
+    QString error;
+    const auto v = readJsonFile(path, &error);
+    if (!v || !v->isObject()) {
+        // The settings file's copy of the player's values stays in force.
+        m_settings.player_name = rec->name;
+        m_settings.player_country = rec->country;
+        damaged << (error.isEmpty() ? QStringLiteral("not a JSON object") : error);
+        keepDamagedCopy();
         return;
     }
     const QJsonObject o = v->toObject();
@@ -120,18 +148,69 @@ void ProfileManager::_read_profile_data()
     const QString country = o.value(QStringLiteral("player_country")).toString().trimmed();
     m_settings.player_country = country.isEmpty() ? QStringLiteral("Italy") : country;
     const QJsonValue elo = o.value(QStringLiteral("player_elo"));
-    int rating = 1200;
-    if (elo.isDouble())
-        rating = int(elo.toDouble());
+    std::optional<int> rating;
+    if (elo.isDouble() && std::isfinite(elo.toDouble()))
+        rating = int(std::clamp(elo.toDouble(), 0.0, 100000.0));
     else if (elo.isString()) {
         bool ok = false;
         const int n = elo.toString().trimmed().toInt(&ok);
         if (ok)
             rating = n;
     }
-    m_settings.player_elo = std::max(100, rating);
+    if (rating)
+        m_settings.player_elo = std::max(100, *rating);
+    else if (!elo.isUndefined())
+        damaged << QStringLiteral("player_elo");
     const QJsonValue history = o.value(QStringLiteral("player_history"));
-    m_settings.player_history = history.isArray() ? history.toArray() : QJsonArray();
+    if (history.isArray())
+        m_settings.player_history = history.toArray();
+    else if (!history.isUndefined())
+        damaged << QStringLiteral("player_history");
+    if (!damaged.isEmpty())
+        keepDamagedCopy();
+}
+
+QStringList ProfileManager::recover_profiles_from_folders()
+{
+    QStringList recovered;
+    QMap<QString, QDateTime> saved;  // id -> when its profile.json was written
+    QStringList found;
+    for (const QString &root : {rootDatabase(), rootPgn(), rootTournaments()}) {
+        const QDir dir(root + QStringLiteral("/profiles"));
+        for (const QString &entry : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+            if (entry == _profile_slug(entry) && !found.contains(entry))
+                found << entry;
+    }
+    for (const QString &id : found) {
+        const QString file = _profile_paths(id).database + QStringLiteral("/profile.json");
+        saved[id] = QFileInfo(file).lastModified();
+        if (_profile_record(id))
+            continue;
+        ProfileRecord rec;
+        rec.id = id;
+        rec.name = id;
+        QString error;
+        if (const auto v = readJsonFile(file, &error); v && v->isObject()) {
+            const QString name = v->toObject().value(QStringLiteral("player_name")).toString().trimmed();
+            const QString country = v->toObject().value(QStringLiteral("player_country")).toString().trimmed();
+            if (!name.isEmpty())
+                rec.name = name;
+            if (!country.isEmpty())
+                rec.country = country;
+        }
+        m_settings.profiles << rec;
+        recovered << rec.name;
+        if (m_log)
+            m_log(QStringLiteral(" [Profile] recovered the profile '%1' from its folders").arg(id));
+    }
+    if (!recovered.isEmpty() && !_profile_record(m_settings.active_profile_id)) {
+        QString newest = m_settings.profiles.last().id;
+        for (const ProfileRecord &p : m_settings.profiles)
+            if (saved.value(p.id) > saved.value(newest))
+                newest = p.id;
+        m_settings.active_profile_id = newest;
+    }
+    return recovered;
 }
 
 bool ProfileManager::_save_profile_data()

@@ -40,7 +40,15 @@ public:
     void _activate_profile_storage(const QString &id);
     // After the settings were read: activates the requested profile and reads its profile.json.
     void activateFromSettings();
+    // Reads profile.json over the player values of the settings file. A damaged file or
+    // value keeps the settings file's copy of it; the file is backed up as
+    // "profile.json.corrupt" before anything rewrites it, and the user is told.
     void _read_profile_data();
+    // Adds a record for every profile folder the list does not name (a damaged settings
+    // file lost it): name and country from its profile.json, else the folder's name.
+    // Without an active profile the most recently saved one becomes active. Returns the
+    // names recovered.
+    QStringList recover_profiles_from_folders();
     bool _save_profile_data();
     // A new profile; returns its id, empty for an empty name.
     QString create_player_profile(const QString &name, const QString &country, bool migrate);

@@ -6,6 +6,7 @@
 #include "interfacethemes.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QRegularExpression>
 
@@ -522,19 +523,31 @@ bool SettingsStore::exists() const
     return QFile::exists(m_path);
 }
 
-void SettingsStore::load(Settings &s, const SettingsContext &ctx, const std::function<void(const QString &)> &log) const
+SettingsDamage SettingsStore::load(Settings &s, const SettingsContext &ctx, const std::function<void(const QString &)> &log) const
 {
+    SettingsDamage damage;
     if (!exists()) {
         s.read(QJsonObject(), ctx, nullptr);
-        return;
+        return damage;
     }
+    auto keepCopy = [&] {
+        const QString keep = m_path + QStringLiteral(".corrupt");
+        QFile::remove(keep);
+        if (QFileInfo(m_path).isFile() && QFile::copy(m_path, keep)) {
+            damage.keptCopy = keep;
+            if (log)
+                log(QStringLiteral(" Impossibile caricare le impostazioni: a copy was kept in ") + keep);
+        }
+    };
     // Read leniently: a key written twice (a hand edit, an older version's bug) must not
     // cost every other setting, so the last value wins and the repetition is logged.
     // Only the language catalogues reject repeated keys.
     QString error;
     std::optional<QJsonValue> value;
     QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (QFileInfo(m_path).isDir()) {
+        error = QStringLiteral("a folder stands where the file should be");
+    } else if (!file.open(QIODevice::ReadOnly)) {
         error = file.errorString();
     } else {
         const QByteArray bytes = file.readAll();
@@ -543,28 +556,34 @@ void SettingsStore::load(Settings &s, const SettingsContext &ctx, const std::fun
             log(QStringLiteral(" Impossibile caricare le impostazioni: ") + strictError + QStringLiteral(" (the last value is used)"));
         QJsonParseError pe;
         const QJsonDocument doc = QJsonDocument::fromJson(bytes, &pe);
-        if (pe.error != QJsonParseError::NoError)
-            error = pe.errorString();
+        if (bytes.trimmed().isEmpty())
+            error = QStringLiteral("the file is empty");
+        else if (pe.error != QJsonParseError::NoError)
+            error = pe.errorString() + QStringLiteral(" at byte %1").arg(pe.offset);
         else if (doc.isObject())
             value = QJsonValue(doc.object());
     }
     if (!value || !value->isObject()) {
+        damage.damaged = true;
+        damage.reason = error.isEmpty() ? QStringLiteral("the file does not hold a JSON object") : error;
         if (log)
-            log(QStringLiteral(" Impossibile caricare le impostazioni: ")
-                + (error.isEmpty() ? QStringLiteral("the file does not hold a JSON object") : error));
-        // The next save replaces the file with defaults: keep the user's copy beside it.
-        const QString keep = m_path + QStringLiteral(".corrupt");
-        QFile::remove(keep);
-        if (QFile::copy(m_path, keep) && log)
-            log(QStringLiteral(" Impossibile caricare le impostazioni: a copy was kept in ") + keep);
+            log(QStringLiteral(" Impossibile caricare le impostazioni: ") + damage.reason);
+        keepCopy();
         s.read(QJsonObject(), ctx, nullptr);
-        return;
+        return damage;
     }
     QStringList errors;
     s.read(value->toObject(), ctx, &errors);
     if (log)
         for (const QString &e : errors)
             log(QStringLiteral(" Impossibile caricare le impostazioni: ") + e);
+    if (!errors.isEmpty()) {
+        // The keys after the bad one kept their defaults: the next save would lose them.
+        damage.damaged = true;
+        damage.reason = errors.first();
+        keepCopy();
+    }
+    return damage;
 }
 
 bool SettingsStore::save(const Settings &s, const std::function<void(const QString &)> &log) const

@@ -131,14 +131,23 @@ bool isHexColour(const QString &text);
 // True for "WxH+X+Y" with 3-5 digit sizes, W >= 1000 and H >= 600 (offsets may be negative).
 bool isUsableGeometry(const QString &geometry);
 
+// What reading the settings file found wrong with it (nothing for a missing file).
+struct SettingsDamage {
+    bool damaged = false;
+    QString reason;    // the first problem, in the log's words
+    QString keptCopy;  // where the damaged file was copied before it is ever rewritten
+};
+
 class SettingsStore {
 public:
     explicit SettingsStore(const QString &path) : m_path(path) {}
     QString path() const { return m_path; }
     bool exists() const;
     // Reads the file into s; messages (" Impossibile caricare le impostazioni: ...")
-    // go to log. A missing or unreadable file leaves the defaults.
-    void load(Settings &s, const SettingsContext &ctx, const std::function<void(const QString &)> &log) const;
+    // go to log. A missing or unreadable file leaves the defaults. A damaged file (not
+    // JSON, not an object, a value that stops the reading) is copied to "<name>.corrupt"
+    // first, since the next save rewrites it.
+    SettingsDamage load(Settings &s, const SettingsContext &ctx, const std::function<void(const QString &)> &log) const;
     // Writes atomically (indent 4, non-ASCII escaped); logs " Impossibile salvare le impostazioni: ".
     bool save(const Settings &s, const std::function<void(const QString &)> &log) const;
 
