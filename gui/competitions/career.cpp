@@ -273,7 +273,49 @@ Career::LoadStatus Career::load_career_state()
     if (!s.active)
         return LoadStatus::NotActive;
     m_state = s;
+    _reconcile_with_tournament();
     return LoadStatus::Loaded;
+}
+
+bool Career::_reconcile_with_tournament()
+{
+    if (!m_state.active || !m_tournament.hasState() || !m_tournament.state().hasCareer())
+        return false;
+    const TournamentState &t = m_tournament.state();
+    const QJsonObject record = t.extra.value(QStringLiteral("career")).toObject();
+    const QString id = record.value(QStringLiteral("id")).toString();
+    if (id.isEmpty())
+        return false;
+    for (const QJsonValue &h : m_state.history)
+        if (h.toObject().value(QStringLiteral("id")).toString() == id)
+            return false;  // scored already
+    const bool known = m_state.current_event && m_state.current_event->value(QStringLiteral("id")).toString() == id;
+    if (!known) {
+        if (m_state.current_event && m_state.current_event->value(QStringLiteral("status")).toString() != QLatin1String("completed"))
+            return false;  // the career is in another event: the tournament is not its own
+        QJsonObject current = record;
+        current.insert("status", QStringLiteral("active"));
+        current.insert("format", t.format);
+        current.insert("minutes", t.minutes);
+        current.insert("increment", t.increment);
+        current.insert("games_per_pair", t.games_per_pair);
+        m_state.current_event = current;
+        if (m_log)
+            m_log(QStringLiteral(" Career: the event '%1' started before the career was saved is its current event").arg(t.name));
+        if (t.active) {
+            save_career_state();
+            return true;
+        }
+    }
+    if (!t.active) {
+        const TournamentState done = t;
+        if (m_log)
+            m_log(QStringLiteral(" Career: the finished event '%1' is scored now").arg(t.name));
+        if (!_complete_career_event(done))
+            save_career_state();
+        return true;
+    }
+    return false;
 }
 
 bool Career::save_career_state()
@@ -393,6 +435,8 @@ Career::StartStatus Career::_start_career_event()
     current.insert("minutes", minutes);
     current.insert("increment", increment);
     current.insert("games_per_pair", games);
+    if (betweenWrites)
+        betweenWrites();
     m_state.current_event = current;
     save_career_state();
     return StartStatus::Started;

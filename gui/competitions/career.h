@@ -103,7 +103,14 @@ public:
     enum class LoadStatus { NoFile, NotActive, Loaded, Damaged };
     // Reads the file. Damaged (unreadable, not JSON, not an object): reported through the
     // log and damagedReason(), the file is left as it is and there is no career.
+    // A loaded career is then reconciled with the tournament state (see below).
     LoadStatus load_career_state();
+    // The tournament state is the commit point of a career event: it carries the event's
+    // record from its first write. A run stopped between the tournament's write and the
+    // career's leaves them apart; this puts the career back in step: an event the career
+    // does not know yet becomes its current event, and a finished event it has not scored
+    // is scored now (once). True when the career changed (and was saved).
+    bool _reconcile_with_tournament();
     QString damagedReason() const { return m_damaged; }
     // Writes the state atomically (".tmp" then rename). A damaged file still in place is
     // first moved aside to "<file>.damaged[-N]" and that is logged.
@@ -126,6 +133,9 @@ public:
     enum class StartStatus { Started, ShowExisting, Blocked, NoCareer, Failed };
     // Creates the next event as a preset tournament (see the class comment).
     StartStatus _start_career_event();
+    // Called between the tournament's write and the career's when an event starts (the
+    // crash script stops the program there).
+    std::function<void()> betweenWrites;
 
     struct Completion {
         int rank = 0;

@@ -66,6 +66,8 @@ private slots:
     void damagedStateFileIsReportedAndKept();
     void seasonsRunHeadless();
     void completingTwiceRecordsOnce();
+    void stopBetweenTheTwoWrites_data();
+    void stopBetweenTheTwoWrites();
 };
 
 void TstCareer::ladderRules_data()
@@ -346,6 +348,69 @@ void TstCareer::completingTwiceRecordsOnce()
     QVERIFY(lonely.log.join('\n').contains(" Career start failed: insufficient personalities"));
     QCOMPARE(lonely.career->state().toJson(), before);
     QVERIFY(!lonely.tournament->hasState());
+}
+
+// A run stopped after the tournament's write and before the career's (simulated by
+// putting the career file back as it was before the second write): the next run puts the
+// career back in step, so the event is played and scored exactly once.
+void TstCareer::stopBetweenTheTwoWrites_data()
+{
+    QTest::addColumn<QString>("between");
+    QTest::newRow("starting an event") << "start";
+    QTest::newRow("finishing an event") << "finish";
+    QTest::newRow("starting the second event") << "second start";
+}
+
+void TstCareer::stopBetweenTheTwoWrites()
+{
+    QFETCH(QString, between);
+    QTemporaryDir pool(scratchTemplate());
+    for (const auto &[name, elo] : QList<QPair<QString, int>>{{"Ada", 520}, {"Bea", 600}, {"Cleo", 680}})
+        writeFile(pool.filePath(name + ".epr"), personalityText(name, elo));
+    Install in(pool.path());
+    const QString careerFile = in.data("zeldb/career_state.json");
+    const QString historyFile = in.data("zeldb/tournament_history.jsonl");
+    std::mt19937_64 rng(3);
+    QVERIFY(in.career->_begin_new_career());
+    int events = 0;
+    if (between == "second start") {
+        QCOMPARE(in.career->_start_career_event(), Career::StartStatus::Started);
+        QVERIFY(simulateCareerEventGames(*in.tournament, in.ratings, 600, rng) > 0);
+        events = 1;
+    }
+    const QByteArray beforeSecondWrite = readFile(careerFile);
+    QCOMPARE(in.career->_start_career_event(), Career::StartStatus::Started);
+    const QString eventId = in.tournament->state().extra.value("career").toObject().value("id").toString();
+    if (between == "finish") {
+        in.tournament->onCompleted = nullptr;  // the career never hears of the end
+        QVERIFY(simulateCareerEventGames(*in.tournament, in.ratings, 600, rng) > 0);
+        QVERIFY(!in.tournament->state().active);
+    } else {
+        writeFile(careerFile, beforeSecondWrite);
+    }
+
+    // The next run, from the files alone.
+    PresetTournament tournament(in.catalogue, in.ratings,
+                                TournamentPaths{in.data("zeldb/tournament_state.json"), historyFile, in.data("tournaments")});
+    QVERIFY(tournament.load("Italy"));
+    Career career(in.catalogue, in.ratings, tournament, careerFile, {}, shippedTexts());
+    career.setPlayer("Tester", "Italy");
+    tournament.onCompleted = [&](const TournamentState &t) { career._complete_career_event(t); };
+    QCOMPARE(career.load_career_state(), Career::LoadStatus::Loaded);
+    QVERIFY(career.state().current_event);
+    QCOMPARE(career.state().current_event->value("id").toString(), eventId);
+    if (tournament.state().active) {
+        QCOMPARE(career._start_career_event(), Career::StartStatus::ShowExisting);  // not a second event
+        QVERIFY(simulateCareerEventGames(tournament, in.ratings, 600, rng) > 0);
+    }
+    QCOMPARE(career.state().current_event->value("status").toString(), QString("completed"));
+    QCOMPARE(career.state().history.size(), events + 1);
+    QCOMPARE(career.state().history.last().toObject().value("id").toString(), eventId);
+    QCOMPARE(readFile(historyFile).count('\n'), events + 1);  // the tournament history holds it once
+    QVERIFY(!career._reconcile_with_tournament());           // and a further run changes nothing
+    Career third(in.catalogue, in.ratings, tournament, careerFile);
+    QCOMPARE(third.load_career_state(), Career::LoadStatus::Loaded);
+    QCOMPARE(third.state().history.size(), events + 1);
 }
 
 QTEST_GUILESS_MAIN(TstCareer)

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 
 #include <cstdio>
 
@@ -26,6 +27,8 @@ int main(int argc, char **argv)
     p.addOption({"strength", "The player's simulated strength, one per event (comma-separated).", "csr", "1800"});
     p.addOption({"seed", "Random seed.", "n", "2026"});
     p.addOption({"start-next", "After the events, start the next one and leave it unplayed."});
+    p.addOption({"linger-ms", "Wait this long between the two writes of starting and of finishing an event "
+                              "(printing \"between writes\" to stderr), for the crash script.", "ms", "0"});
     p.addOption({"language", "Language of the event names.", "code", "en"});
     p.addOption({"languages", "Language catalogue folder.", "dir",
                  QStringLiteral(ZEL_DATA_DIR "/assets/languages")});
@@ -71,7 +74,19 @@ int main(int argc, char **argv)
     } else if (!career._begin_new_career()) {
         return 1;
     }
-    tournament.onCompleted = [&](const TournamentState &t) { career._complete_career_event(t); };
+    const int linger = p.value("linger-ms").toInt();
+    auto pause = [linger](const char *where) {
+        if (linger <= 0)
+            return;
+        std::fprintf(stderr, "between writes: %s\n", where);
+        std::fflush(stderr);
+        QThread::msleep(linger);
+    };
+    career.betweenWrites = [&] { pause("start"); };
+    tournament.onCompleted = [&](const TournamentState &t) {
+        pause("finish");
+        career._complete_career_event(t);
+    };
     std::mt19937_64 rng(seed);
     std::printf("%-3s %-16s %-44s %4s %-20s %-28s %6s %4s  %s\n", "#", "type", "event", "rank", "outcome",
                 "next league and stage", "season", "CSR", "trophy");
