@@ -1,6 +1,7 @@
 // libFuzzer target: the PGN collection reader. Every game read is written back and read
-// again; the second reading must give the same main line (a difference aborts, so the
-// fuzzer reports it as a finding).
+// again; the second reading must give one game with the same main line and the same tags
+// (a difference aborts, so the fuzzer reports it as a finding). Only a game kept with its
+// tags alone (a start position that cannot be set up) is reported again.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,8 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const PgnGame &game : r.games) {
         const QString text = pgn::writeGame(game);
         const PgnReadResult again = pgn::readCollection(text.toUtf8());
-        if (again.games.size() != 1 || !again.errors.empty()
-            || again.games.front().mainLineUci() != game.mainLineUci())
+        if (again.games.size() != 1 || again.games.front().mainLineUci() != game.mainLineUci())
+            std::abort();
+        if (!again.errors.empty() && !again.errors.front().tagsOnly)
+            std::abort();
+        if (again.games.front().header(QStringLiteral("FEN")) != game.header(QStringLiteral("FEN"))
+            || again.games.front().header(QStringLiteral("White")) != game.header(QStringLiteral("White"))
+            || again.games.front().header(QStringLiteral("Black")) != game.header(QStringLiteral("Black")))
             std::abort();
         (void)game.board(game.end()).fen();
         PgnGame copy = game;

@@ -521,7 +521,8 @@ QString PgnReadError::message() const
     QString text = QStringLiteral("Game %1 (%2 - %3): %4").arg(game).arg(white, black, reason);
     if (!moveText.isEmpty())
         text += QStringLiteral(" \"%1\" at %2").arg(moveText, moveNumber);
-    text += QStringLiteral(" (kept up to the last legal move)");
+    text += tagsOnly ? QStringLiteral(" (kept with its tags; its moves cannot be played)")
+                     : QStringLiteral(" (kept up to the last legal move)");
     return text;
 }
 
@@ -545,23 +546,39 @@ QString decodeText(const char *data, qsizetype size)
 
 namespace {
 // Text with no recognisable game in it (no move and none of the seven usual tags) is
-// reported but not offered as a game; nor is a game whose FEN cannot be set up.
-bool keepGame(const PgnGame &game, const PgnReadError &error, bool damaged)
+// reported but not offered as a game. A game whose FEN cannot be set up keeps its tags
+// (the FEN as written among them), so writing it back and reading it again gives the
+// same game; its error says so (tagsOnly).
+bool keepGame(const PgnGame &game, PgnReadError &error, bool damaged)
 {
     const auto hasRosterTag = [&game] {
         return std::any_of(std::begin(kRosterTags), std::end(kRosterTags),
                            [&game](const QString &tag) { return game.hasHeader(tag); });
     };
-    const bool badStart = damaged && error.moveText.isEmpty();
-    return !badStart && (!damaged || game.root()->mainContinuation() || hasRosterTag());
+    const bool badStart = damaged && error.moveText.isEmpty() && error.reason.startsWith(QLatin1String("invalid FEN"));
+    error.tagsOnly = badStart;
+    return badStart || !damaged || game.root()->mainContinuation() || hasRosterTag();
+}
+
+QByteArray utf8FromUtf16(const QByteArray &data)
+{
+    const bool le = data.startsWith("\xFF\xFE");
+    const bool be = data.startsWith("\xFE\xFF");
+    if (!le && !be)
+        return data;
+    QStringDecoder decoder(le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+    const QString text = decoder.decode(QByteArrayView(data.constData() + 2, data.size() - 2));
+    return text.toUtf8();
 }
 }  // namespace
 
 namespace pgn {
 
-PgnReadResult readCollection(const QByteArray &data)
+PgnReadResult readCollection(const QByteArray &bytes)
 {
     PgnReadResult result;
+    // A collection saved as UTF-16 (with its byte order mark) is read as the same text in UTF-8.
+    const QByteArray data = utf8FromUtf16(bytes);
     Parser parser(data);
     int number = 0;
     for (;;) {

@@ -20,8 +20,11 @@ struct PgnReadError {
     QString moveNumber;     // "12." or "12..." of the move, or empty
     QString moveText;       // the text that could not be played, or empty
     QString reason;         // "illegal or unreadable move", "invalid FEN: ...", ...
+    bool tagsOnly = false;  // the start could not be set up: the game keeps its tags, no moves
     // English text naming the game and the move, e.g.
     // Game 3 (Anand - Kramnik): illegal or unreadable move "Nf9" at 12. (kept up to the last legal move)
+    // or, for a start position that cannot be set up,
+    // Game 3 (Anand - Kramnik): invalid FEN: ... (kept with its tags; its moves cannot be played)
     QString message() const;
 };
 
@@ -54,7 +57,8 @@ private:
 };
 
 namespace pgn {
-// Reads every game of a PGN text (bytes as stored: UTF-8 or Latin-1).
+// Reads every game of a PGN text (bytes as stored: UTF-8, Latin-1, or UTF-16 with its
+// byte order mark).
 PgnReadResult readCollection(const QByteArray &data);
 // Reads a file; false with *ioError when it cannot be read.
 bool readFile(const QString &path, PgnReadResult *out, QString *ioError);

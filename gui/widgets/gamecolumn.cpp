@@ -159,8 +159,9 @@ void GameColumn::_layout_plates()
 {
     // White's plate is at the bottom unless the board is flipped.
     const bool flipped = m_model.flipped();
-    while (m_plateLayout->count())
-        m_plateLayout->takeAt(0);
+    // The layout items are ours to delete (the widgets they hold stay).
+    while (QLayoutItem *item = m_plateLayout->takeAt(0))
+        delete item;
     auto *layout = qobject_cast<QVBoxLayout *>(this->layout());
     if (!layout)
         return;

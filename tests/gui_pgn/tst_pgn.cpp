@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 #include <QTest>
 
 namespace {
@@ -201,12 +202,32 @@ void TestPgn::damagedGameKeepsNeighbours()
     QCOMPARE(e.moveNumber, QStringLiteral("2..."));
     QCOMPARE(e.message(), QStringLiteral("Game 2 (C - D): illegal or unreadable move \"Qxh2\" at 2... "
                                          "(kept up to the last legal move)"));
-    // A game whose FEN is not a position is reported and left out; the others stay.
-    const PgnReadResult fen = pgn::readCollection("[White \"A\"]\n[FEN \"8/8/8 w\"]\n\n1. e4 *\n\n[White \"B\"]\n\n1. d4 *\n");
-    QCOMPARE(fen.games.size(), size_t(1));
-    QCOMPARE(fen.games.front().header(QStringLiteral("White")), QStringLiteral("B"));
+    // A game whose FEN is not a position is reported and kept with its tags, as the
+    // message says; written back and read again it is the same game.
+    const PgnReadResult fen = pgn::readCollection("[White \"A\"]\n[SetUp \"1\"]\n[FEN \"8/8/8 w\"]\n\n1. e4 *\n\n"
+                                                  "[White \"B\"]\n\n1. d4 *\n");
+    QCOMPARE(fen.games.size(), size_t(2));
+    QCOMPARE(fen.games.front().header(QStringLiteral("FEN")), QStringLiteral("8/8/8 w"));
+    QVERIFY(fen.games.front().mainLineUci().isEmpty());
+    QCOMPARE(fen.games.back().mainLineUci(), QStringList({"d2d4"}));
     QCOMPARE(fen.errors.size(), size_t(1));
     QVERIFY(fen.errors.front().reason.startsWith(QStringLiteral("invalid FEN")));
+    QCOMPARE(fen.errors.front().game, 1);
+    QVERIFY(fen.errors.front().message().endsWith("(kept with its tags; its moves cannot be played)"));
+    const PgnReadResult again = pgn::readCollection(pgn::writeGame(fen.games.front()).toUtf8());
+    QCOMPARE(again.games.size(), size_t(1));
+    QCOMPARE(again.games.front().header(QStringLiteral("FEN")), QStringLiteral("8/8/8 w"));
+    // The same collection saved as UTF-16 (either byte order, with its mark) reads the same.
+    const QString collection = QString::fromUtf8("[White \"Jos\u00e9\"]\n[Black \"B\"]\n\n1. e4 e5 2. Nf3 *\n\n[White \"C\"]\n\n1. d4 *\n");
+    for (const auto order : {QStringConverter::Utf16LE, QStringConverter::Utf16BE}) {
+        QStringEncoder encode(order, QStringConverter::Flag::WriteBom);
+        const QByteArray bytes = encode.encode(collection);
+        const PgnReadResult wide = pgn::readCollection(bytes);
+        QCOMPARE(wide.games.size(), size_t(2));
+        QVERIFY(wide.errors.empty());
+        QCOMPARE(wide.games.front().header(QStringLiteral("White")), QString::fromUtf8("Jos\u00e9"));
+        QCOMPARE(wide.games.front().mainLineUci(), QStringList({"e2e4", "e7e5", "g1f3"}));
+    }
 }
 
 void TestPgn::variationsCommentsAndNags()
