@@ -1,4 +1,5 @@
 #include "customtournament.h"
+#include "persistence/usernotices.h"
 
 #include "pairing.h"
 #include "standings.h"
@@ -229,6 +230,8 @@ bool CustomTournament::load(const QString &playerCountry)
         if (m_log)
             m_log(QStringLiteral(" Custom tournament state damaged: ") + m_stateFile + QStringLiteral(": ")
                   + m_damageText + QStringLiteral(" (the file is kept as it is)"));
+        UserNotices::instance().post(m_stateFile, QStringLiteral("custom_tournament_damaged_notice"),
+                                     {{"file", m_stateFile}, {"reason", m_damageText}});
         return false;
     }
     _cutPgnToCommitted();

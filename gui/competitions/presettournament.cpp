@@ -1,4 +1,5 @@
 #include "presettournament.h"
+#include "persistence/usernotices.h"
 
 #include "pairing.h"
 #include "base/jsonfile.h"
@@ -54,6 +55,8 @@ bool PresetTournament::load(const QString &playerCountry)
     if (!doc || !doc->isObject()) {
         if (m_log)
             m_log(QStringLiteral(" Tournament load error: ") + (error.isEmpty() ? QStringLiteral("not an object") : error));
+        UserNotices::instance().post(m_paths.stateFile, QStringLiteral("tournament_state_damaged_notice"),
+                                     {{"file", m_paths.stateFile}, {"reason", error.isEmpty() ? QStringLiteral("not an object") : error}});
         return false;
     }
     m_state = TournamentState::fromJson(doc->toObject(), playerCountry);

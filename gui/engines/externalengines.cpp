@@ -1,4 +1,5 @@
 #include "externalengines.h"
+#include "persistence/usernotices.h"
 
 #include "base/jsonfile.h"
 #include "persistence/settings.h"
@@ -302,18 +303,37 @@ bool ExternalEngineRegistry::load()
             m_log(QStringLiteral(" External engines load error: ")
                   + (json ? QStringLiteral("the file does not hold a list") : error)
                   + QStringLiteral(" (kept as ") + keep + QLatin1Char(')'));
+        UserNotices::instance().post(m_path, QStringLiteral("engine_registry_damaged_notice"),
+                                     {{"file", m_path},
+                                      {"reason", json ? QStringLiteral("the file does not hold a list") : error},
+                                      {"copy", keep}});
         return false;
     }
     const QJsonArray array = json->toArray();
     QStringList seen;
+    int skipped = 0;
     for (const QJsonValue &v : array) {
         auto e = ExternalEngineEntry::fromJson(v, int(m_entries.size()));
-        if (!e)
+        if (!e) {
+            ++skipped;
             continue;
+        }
         if (seen.contains(e->id))
             e->id = ExternalEngines::newId();  // a duplicated id would make two engines one
         seen << e->id;
         m_entries.push_back(std::move(*e));
+    }
+    if (skipped > 0) {
+        // The next save would drop the unreadable entries: keep the file as it was.
+        const QString keep = m_path + QStringLiteral(".unreadable");
+        QFile::remove(keep);
+        QFile::copy(m_path, keep);
+        const QString reason = QStringLiteral("%1 unreadable engine entries").arg(skipped);
+        if (m_log)
+            m_log(QStringLiteral(" External engines load error: ") + reason + QStringLiteral(" (kept as ") + keep
+                  + QLatin1Char(')'));
+        UserNotices::instance().post(m_path, QStringLiteral("engine_registry_damaged_notice"),
+                                     {{"file", m_path}, {"reason", reason}, {"copy", keep}});
     }
     return true;
 }
