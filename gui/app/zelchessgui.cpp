@@ -908,7 +908,8 @@ void ZELChessGUI::install_books()
             m_analysis->live()->toggle_analysis();
     };
     m_books = std::make_unique<BookServices>(ctx);
-    m_books->load_gui_book(false);
+    // Read on a worker: a large book must not hold up the window.
+    m_books->load_gui_book_in_background();
 }
 
 // ---------------------------------------------------------------- shutdown

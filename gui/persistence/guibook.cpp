@@ -54,12 +54,28 @@ GuiBook::LoadResult GuiBook::load(const QString &path, const std::function<void(
         r.error = QStringLiteral("Opening book read error: file not found: ") + path;
         return r;
     }
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        r.errorKey = QStringLiteral("book_loading_error");
+        r.error = QStringLiteral("Opening book read error: not a regular file: ") + path;
+        return r;
+    }
+    const auto tooLarge = [&] {
+        r.errorKey = QStringLiteral("book_loading_error");
+        r.error = QStringLiteral("Opening book read error: the file is larger than %1 MB: ").arg(kMaxBookBytes >> 20) + path;
+        return r;
+    };
+    if (info.size() > kMaxBookBytes)
+        return tooLarge();
     if (!file.open(QIODevice::ReadOnly)) {
         r.errorKey = QStringLiteral("book_loading_error");
         r.error = QStringLiteral("Opening book read error: ") + file.errorString();
         return r;
     }
-    const QByteArray data = file.readAll();
+    // Bounded even if the file grows while it is read.
+    const QByteArray data = file.read(kMaxBookBytes + 1);
+    if (data.size() > kMaxBookBytes)
+        return tooLarge();
     if (file.error() != QFileDevice::NoError) {
         r.errorKey = QStringLiteral("book_loading_error");
         r.error = QStringLiteral("Opening book read error: ") + file.errorString();

@@ -26,6 +26,9 @@ public:
     };
     using Candidate = QPair<QString, int>;  // (UCI move, lines that continue with it)
 
+    // The largest book file read (a bigger one, or anything but a regular file, such as a
+    // device that never ends, is refused before it is read).
+    static constexpr qint64 kMaxBookBytes = qint64(128) << 20;
     // Reads the book; progress gets percentages (at most 98) after every 131072 bytes.
     // The lines in memory are replaced only by a successful load.
     LoadResult load(const QString &path, const std::function<void(int)> &progress = {});

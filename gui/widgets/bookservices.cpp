@@ -7,6 +7,7 @@
 #include "settingswindow.h"
 #include "themepainter.h"
 #include "uitext.h"
+#include "persistence/usernotices.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,6 +22,8 @@ BookServices::BookServices(BookContext ctx, QObject *parent) : QObject(parent), 
 
 BookServices::~BookServices()
 {
+    if (m_loader.joinable())
+        m_loader.join();
     if (m_studyWindow)
         delete m_studyWindow.data();
 }
@@ -49,6 +52,7 @@ bool BookServices::load_gui_book(bool force)
         progress->show();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
+    ++m_loadGeneration;
     m_book.clear();
     QElapsedTimer timer;
     timer.start();
@@ -72,8 +76,61 @@ bool BookServices::load_gui_book(bool force)
         else
             progress->showError(T(r.errorKey.isEmpty() ? "book_loading_error" : r.errorKey.toLatin1().constData()));
     }
+    if (!r.ok)
+        _book_failed(path, r);
     emit bookLoaded(path, r.ok);
     return r.ok;
+}
+
+void BookServices::load_gui_book_in_background()
+{
+    const QString path = bookPath();
+    if (path.isEmpty() || m_loader.joinable())
+        return;
+    const int generation = ++m_loadGeneration;
+    m_loader = std::thread([this, path, generation] {
+        auto book = std::make_shared<GuiBook>();
+        QElapsedTimer timer;
+        timer.start();
+        const GuiBook::LoadResult r = book->ensureLoaded(path, true);
+        const qint64 ms = timer.elapsed();
+        // Delivered on the GUI thread; dropped with this object if it is gone by then.
+        QMetaObject::invokeMethod(
+            this,
+            [this, path, generation, book, r, ms] {
+                if (m_loader.joinable())
+                    m_loader.join();
+                if (generation != m_loadGeneration)
+                    return;  // another book was read meanwhile
+                if (!r.error.isEmpty() && m_ctx.log)
+                    m_ctx.log(QStringLiteral(" ") + r.error);
+                if (m_ctx.log)
+                    m_ctx.log(QStringLiteral(" [Book] %1: %2 lines in %3 ms (read in the background)%4")
+                                  .arg(path)
+                                  .arg(book->lines().size())
+                                  .arg(ms)
+                                  .arg(r.skippedLines ? QStringLiteral(", %1 lines skipped").arg(r.skippedLines) : QString()));
+                if (r.ok)
+                    m_book = std::move(*book);
+                else
+                    _book_failed(path, r);
+                emit bookLoaded(path, r.ok);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void BookServices::_book_failed(const QString &path, const GuiBook::LoadResult &r)
+{
+    if (m_ctx.settings->gui_book_enabled) {
+        m_ctx.settings->gui_book_enabled = false;
+        if (m_ctx.save)
+            m_ctx.save();
+    }
+    const QString reason = r.error.isEmpty() ? T(r.errorKey.isEmpty() ? "book_loading_error" : r.errorKey.toLatin1().constData())
+                                             : r.error;
+    UserNotices::instance().post(QStringLiteral("book:") + path, QStringLiteral("book_switched_off"),
+                                 {{"file", path}, {"reason", reason}});
 }
 
 void BookServices::set_gui_book_file(const QString &path)

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 
 class BoardModel;
 class BookConverterWindow;
@@ -57,6 +58,10 @@ public:
     // progress window shows while the main window is visible; a failure leaves it open
     // with the message. Returns whether lines are loaded.
     bool load_gui_book(bool force = false);
+    // The start-up read: the chosen book is read on a worker thread and taken over when
+    // it is ready (unless a book was read since). A failure switches the book off, tells
+    // the user and emits bookLoaded(path, false).
+    void load_gui_book_in_background();
     void set_gui_book_file(const QString &path);
 
     // The game: fills the book and study hooks and takes over the study button (the
@@ -96,6 +101,8 @@ private:
     void _update_study_button();
     void _applyDepth(const QString &text);
     void _applyVariety(const QString &text);
+    // A book that cannot be used is switched off (saved) and the user told once.
+    void _book_failed(const QString &path, const GuiBook::LoadResult &r);
 
     BookContext m_ctx;
     GuiBook m_book;
@@ -109,4 +116,6 @@ private:
     bool m_bookStudyActive = false;
     bool m_studyStartedAnalysis = false;
     QPointer<OpeningStudyWindow> m_studyWindow;
+    std::thread m_loader;
+    int m_loadGeneration = 0;  // every read counts; a background result of an older one is dropped
 };

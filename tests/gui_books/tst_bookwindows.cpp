@@ -7,6 +7,7 @@
 #include "widgets/bookwidgets.h"
 #include "widgets/settingswindow.h"
 #include "widgets/uitext.h"
+#include "persistence/usernotices.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -67,6 +68,36 @@ private slots:
         const QStringList problems = LanguageCatalog::instance().load_external_language_catalogues(
             QStringLiteral(ZEL_SOURCE_DIR "/data/assets/languages"));
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+    }
+
+    // The start-up read runs on a worker and hands the book over; one that cannot be used
+    // is switched off (and saved) with a notice for the user.
+    void startupReadInTheBackground_data()
+    {
+        QTest::addColumn<QString>("file");  // empty: the fixture's good book
+        QTest::newRow("good book") << QString();
+        QTest::newRow("a device that never ends") << QStringLiteral("/dev/zero");
+        QTest::newRow("missing file") << QStringLiteral("/nonexistent/book.zbk");
+    }
+    void startupReadInTheBackground()
+    {
+        QFETCH(QString, file);
+        UserNotices::instance().clear();
+        StudyFixture s;
+        if (!file.isEmpty())
+            s.f.session->settings().gui_book_file = file;
+        s.f.session->settings().gui_book_enabled = true;
+        QSignalSpy loaded(s.books.get(), &BookServices::bookLoaded);
+        s.books->load_gui_book_in_background();
+        QVERIFY(loaded.wait(5000));
+        const bool ok = loaded.first().at(1).toBool();
+        QCOMPARE(ok, file.isEmpty());
+        QCOMPARE(s.books->book().isLoaded(), ok);
+        QCOMPARE(s.f.session->settings().gui_book_enabled, ok);
+        QCOMPARE(s.saves, ok ? 0 : 1);
+        QCOMPARE(UserNotices::instance().all().size(), ok ? 0 : 1);
+        if (!ok)
+            QCOMPARE(UserNotices::instance().all().first().key, QStringLiteral("book_switched_off"));
     }
 
     void converterWindowRunsAndReportsErrors_data()

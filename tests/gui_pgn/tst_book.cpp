@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QTest>
 
 namespace {
@@ -286,6 +287,26 @@ void TestBook::textBookLoading()
     QCOMPARE(book.loadText("# nothing\nnot a move\n").errorKey, QStringLiteral("book_loading_empty"));
     QCOMPARE(int(book.lines().size()), 30002);  // a failed load keeps the old book
     QCOMPARE(book.load(QStringLiteral("/nonexistent/book.zbk")).errorKey, QStringLiteral("book_loading_error"));
+
+    // Files that must not be read whole are refused at once, the old book kept: a device
+    // that never ends, a folder, and a file over the size limit (sparse: no disk used).
+    QTemporaryDir dir;
+    const QString huge = dir.filePath("huge.zbk");
+    {
+        QFile f(huge);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("e2e4 e7e5\n");
+        QVERIFY(f.resize(GuiBook::kMaxBookBytes + 1));
+    }
+    for (const QString &path : {QStringLiteral("/dev/zero"), dir.path(), huge}) {
+        QElapsedTimer timer;
+        timer.start();
+        const GuiBook::LoadResult refused = book.load(path);
+        QVERIFY2(!refused.ok && refused.errorKey == QLatin1String("book_loading_error"), qPrintable(path));
+        QVERIFY2(refused.error.contains(path), qPrintable(refused.error));
+        QVERIFY(timer.elapsed() < 2000);
+        QCOMPARE(int(book.lines().size()), 30002);
+    }
 }
 
 void TestBook::bookPaths()
