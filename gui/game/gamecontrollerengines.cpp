@@ -36,6 +36,13 @@ void GameController::on_engine_move_ready(int job, std::optional<QString> bestMo
     const auto m = m_board.parseUci(*bestMove);
     if (!m || !m_board.isLegal(*m)) {
         log(QStringLiteral(" Errore mossa motore: illegal or unreadable move '%1'").arg(*bestMove));
+        // As for a crash: the game waits with the clocks stopped; the person is told at
+        // once and may restart the engine, resign or start anew.
+        m_clock.stop();
+        const EngineClient *e = m_session.playing();
+        m_view.engine_failed(msg("engine_illegal_move_notice", {{QStringLiteral("name"), e ? e->engine_id_name() : QString()},
+                                                               {QStringLiteral("move"), *bestMove}})
+                             + QLatin1Char('\n') + msg("engine_restart_offer"));
         refresh();
         return;
     }

@@ -406,6 +406,34 @@ private slots:
         QCOMPARE(f.game->state().move_history, (QStringList{"e2e4", "c7c5"}));
     }
 
+    // A move the board refuses is not silent: the game waits with the clocks stopped, the
+    // person is told at once and offered a restart, as after a crash.
+    void anIllegalEngineMoveIsToldAndOffersARestart_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("illegal") << "e7e4";
+        QTest::newRow("unreadable") << "zz99";
+        QTest::newRow("the person's piece") << "d2d4";
+    }
+    void anIllegalEngineMoveIsToldAndOffersARestart()
+    {
+        QFETCH(QString, answer);
+        GameFixture f;
+        f.game->start_new_game();
+        f.engine->setResponder(sequence({answer}));
+        f.play("e2e4");
+        f.clock.run_due();
+        QCOMPARE(f.game->move_history, QStringList{"e2e4"});
+        QCOMPARE(f.view.failures.size(), 1);
+        QCOMPARE(f.view.failures.first(), QStringLiteral("engine_illegal_move_notice\nengine_restart_offer"));
+        QVERIFY(!f.game->clock().running());
+        QVERIFY(f.game->game_active && !f.game->game_finished);  // the game waits
+        f.engine->setResponder(sequence({"c7c5"}));
+        QVERIFY(f.game->restart_engine(f.engine));
+        f.clock.run_due();
+        QCOMPARE(f.game->move_history, (QStringList{"e2e4", "c7c5"}));
+    }
+
     void promotionAsksForThePieceAndPausesTheClock()
     {
         GameFixture f;
