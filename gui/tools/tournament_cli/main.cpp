@@ -11,6 +11,7 @@
 #include "competitions/tournamentshards.h"
 #include "competitions/standings.h"
 #include "competitions/tournamentcli.h"
+#include "competitions/transcriptlimit.h"
 #include "engines/enginehost.h"
 #include "base/jsonfile.h"
 
@@ -490,13 +491,19 @@ public:
         QFile file;
         std::mutex lock;
         QElapsedTimer since;
+        TranscriptLimit limit;  // lines per move of each engine, and the file's size
         void write(const QString &tag, const QString &label, const QString &dir, const QString &line)
         {
             std::lock_guard g(lock);
-            file.write(QStringLiteral("%1 [%2] %3 %4 %5\n")
-                           .arg(since.nsecsElapsed() / 1000000.0, 0, 'f', 3)
-                           .arg(tag, label, dir.startsWith('>') ? QStringLiteral("-->") : QStringLiteral("<--"), line)
-                           .toUtf8());
+            const bool sent = dir.startsWith('>');
+            const QByteArray bytes = limit.admit(tag + QLatin1Char(' ') + label, sent, line,
+                                                 QStringLiteral("%1 [%2] %3 %4 %5\n")
+                                                     .arg(since.nsecsElapsed() / 1000000.0, 0, 'f', 3)
+                                                     .arg(tag, label, sent ? QStringLiteral("-->") : QStringLiteral("<--"), line)
+                                                     .toUtf8());
+            if (bytes.isEmpty())
+                return;
+            file.write(bytes);
             file.flush();
         }
     };
