@@ -114,6 +114,23 @@ std::optional<Restorable> check(const QByteArray &bytes, const QString &activePr
             return refuse(refusal, QStringLiteral("saved_game_invalid"), QStringLiteral("Invalid move history"));
         r.moveHistory << text;
     }
+    // The moves are replayed from the start: they must be legal and lead to the saved
+    // position (the board and the move list would disagree otherwise).
+    if (!r.moveHistory.isEmpty()) {
+        ChessBoard replay;
+        if (r.chess960)
+            if (auto start = ChessBoard::fromFen(r.chess960StartFen, true))
+                replay = *start;
+        for (qsizetype i = 0; i < r.moveHistory.size(); ++i)
+            if (!replay.pushUci(r.moveHistory[i]))
+                return refuse(refusal, QStringLiteral("saved_game_invalid"),
+                              QStringLiteral("Move %1 (%2) of the move history is not legal").arg(i + 1).arg(r.moveHistory[i]));
+        const auto saved = ChessBoard::fromFen(r.fen, r.chess960);
+        const auto position = [](const QString &fen) { return fen.section(QLatin1Char(' '), 0, 3); };
+        if (!saved || position(saved->fen()) != position(replay.fen()))
+            return refuse(refusal, QStringLiteral("saved_game_invalid"),
+                          QStringLiteral("The move history does not lead to the saved position"));
+    }
     const bool clocksOk = forEachPly(game.value(QStringLiteral("move_clock_history")), [&](int ply, const QJsonValue &v) {
         const auto ms = integer(v);
         if (ms)

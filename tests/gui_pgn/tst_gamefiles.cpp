@@ -413,6 +413,21 @@ void TestGameFiles::savedGameChecks_data()
     QTest::newRow("chess960 ok") << chess960(100, start960, start960) << "" << "";
     QTest::newRow("bad moves") << bytes(withGame("move_history", QJsonArray{"e2e4", 7})) << "saved_game_invalid"
                                << "Invalid move history";
+    const auto played = [&](const QJsonArray &moves, const QString &fen) {
+        QJsonObject o = withGame("move_history", moves);
+        QJsonObject g = o.value("game").toObject();
+        g["fen"] = fen;
+        o["game"] = g;
+        return bytes(o);
+    };
+    const QString afterE4E5 = QStringLiteral("rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2");
+    QTest::newRow("moves leading to the position") << played({"e2e4", "e7e5"}, afterE4E5) << "" << "";
+    QTest::newRow("moves and position disagree") << played({"d2d4", "d7d5"}, afterE4E5) << "saved_game_invalid"
+                                                 << "The move history does not lead to the saved position";
+    QTest::newRow("an illegal move in the history") << played({"e2e4", "e2e4"}, afterE4E5) << "saved_game_invalid"
+                                                    << "Move 2 (e2e4) of the move history is not legal";
+    QTest::newRow("moves from the start position only") << played({"e2e4"}, ChessBoard::StartFen) << "saved_game_invalid"
+                                                        << "The move history does not lead to the saved position";
     QTest::newRow("bad ply keys") << bytes(withGame("move_clock_history", QJsonObject{{"one", 5}})) << "saved_game_invalid"
                                   << "Invalid per-move data";
 }
