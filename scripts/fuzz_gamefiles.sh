@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Builds a fuzzer of the game-file readers with clang (libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs it for the given number of seconds.
-# Usage: scripts/fuzz_gamefiles.sh pgn|polyglot [SECONDS=600]
-# Seeds: the sample PGN files, or the Polyglot books, of tests/data.
+# Usage: scripts/fuzz_gamefiles.sh pgn|polyglot|savedgame [SECONDS=600]
+# Seeds: the sample PGN files, the Polyglot books, or the saved games of tests/data.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-target=${1:?pgn or polyglot}
+target=${1:?pgn, polyglot or savedgame}
 seconds=${2:-600}
 build=build/fuzz
 mkdir -p "$build" "$build/corpus_$target"
@@ -19,6 +19,9 @@ case "$target" in
     polyglot)
         srcs="$srcs gui/persistence/polyglot.cpp gui/persistence/guibook.cpp gui/base/jsonfile.cpp gui/base/strictjson.cpp"
         cp tests/data/polyglot/*.bin "$build/corpus_$target/" ;;
+    savedgame)
+        srcs="$srcs gui/persistence/savedgame.cpp gui/persistence/pgnexport.cpp gui/persistence/strictjson.cpp"
+        cp tests/data/savedgames/*.gam "$build/corpus_$target/" ;;
     *) echo "unknown target $target" >&2; exit 2 ;;
 esac
 # shellcheck disable=SC2086
