@@ -445,7 +445,7 @@ void ZELChessGUI::startShowingNotices()
         return;
     m_noticesShown = true;
     QStringList waiting;
-    for (const UserNotice &n : UserNotices::instance().pending())
+    for (const UserNotice &n : UserNotices::instance().takePending())
         waiting << tr_key(n.key.toLatin1().constData(), n.values);
     UserNotices::instance().setListener([this](const UserNotice &n) {
         showNotice(tr_key(n.key.toLatin1().constData(), n.values));

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 struct UserNotice {
     QString source;  // what it is about (a file path); one notice per source and run
@@ -29,6 +30,8 @@ public:
     void setListener(Listener listener);
     // Notices posted while no listener was set (and not yet delivered).
     QList<UserNotice> pending() const { return m_pending; }
+    // The same, handed over: they will not reach a listener set later.
+    QList<UserNotice> takePending() { return std::exchange(m_pending, {}); }
     // Every notice of this run, delivered or not (for tests and the log).
     const QList<UserNotice> &all() const { return m_all; }
     void clear();

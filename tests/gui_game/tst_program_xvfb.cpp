@@ -4,6 +4,12 @@
 
 #include "widgets/boardwidget.h"
 #include "app/zelchessgui.h"
+#include "game/gamesession.h"
+#include "persistence/usernotices.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -40,6 +46,50 @@ bool waitFor(const std::function<bool()> &done, int ms)
 class TestProgramXvfb : public QObject {
     Q_OBJECT
 private slots:
+    // A damaged settings file: the profile is found again from its folder and a message
+    // on screen says what was damaged and what was recovered.
+    void damagedSettingsAreToldOnScreen()
+    {
+        QTemporaryDir base;
+        QVERIFY(QDir().mkpath(base.filePath("zeldb/profiles/ada")));
+        QFile profile(base.filePath("zeldb/profiles/ada/profile.json"));
+        QVERIFY(profile.open(QIODevice::WriteOnly));
+        profile.write("{\"player_name\": \"Ada\", \"player_country\": \"Spain\", \"player_elo\": 1642}");
+        profile.close();
+        QFile settings(base.filePath("zel_settings.json"));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("{\"threads\": 2, \"profiles\": [{\"id\": \"ad");
+        settings.close();
+        UserNotices::instance().clear();
+        LaunchOptions options;
+        options.baseDir = base.path();
+        options.resourceDir = QString::fromUtf8(ZEL_STAGE_DIR);
+        options.player = QStringLiteral("Ada");
+        QElapsedTimer launch;
+        launch.start();
+        ZELChessGUI window(options, launch);
+        QVERIFY(waitFor([&] { return window.isVisible(); }, 15000));
+        QMessageBox *box = nullptr;
+        QVERIFY(waitFor([&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("user_notice") && w->isVisible())
+                    box = qobject_cast<QMessageBox *>(w);
+            return box != nullptr;
+        }, 5000));
+        QVERIFY2(box->text().contains("zel_settings.json") && box->text().contains("Ada"), qPrintable(box->text()));
+        const Settings &s = window.session()->settings();
+        QCOMPARE(s.profiles.size(), 1);
+        QCOMPARE(s.active_profile_id, QStringLiteral("ada"));
+        QCOMPARE(s.player_elo, 1642);
+        QVERIFY(!QFileInfo::exists(base.filePath("zeldb/profiles/ada-2")));
+        if (const QByteArray shots = qgetenv("ZEL_SHOTS_DIR"); !shots.isEmpty()) {
+            QTest::qWait(300);
+            box->grab().save(QString::fromLocal8Bit(shots) + "/damaged_settings_notice.png");
+            window.grab().save(QString::fromLocal8Bit(shots) + "/damaged_settings_window.png");
+        }
+        box->close();
+    }
+
     void playsMovesAsAPersonWould()
     {
         QTemporaryDir base;
