@@ -22,10 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::abort();
         if (!again.errors.empty() && !again.errors.front().tagsOnly)
             std::abort();
-        if (again.games.front().header(QStringLiteral("FEN")) != game.header(QStringLiteral("FEN"))
-            || again.games.front().header(QStringLiteral("White")) != game.header(QStringLiteral("White"))
-            || again.games.front().header(QStringLiteral("Black")) != game.header(QStringLiteral("Black")))
-            std::abort();
+        // Tags the game has come back as they were (the writer may add roster tags).
+        for (const QString &tag : {QStringLiteral("FEN"), QStringLiteral("White"), QStringLiteral("Black")})
+            if (game.hasHeader(tag) && again.games.front().header(tag) != game.header(tag))
+                std::abort();
         (void)game.board(game.end()).fen();
         PgnGame copy = game;
         (void)copy.result();
