@@ -11,12 +11,12 @@ kinds=("$@")
 [ ${#kinds[@]} -gt 0 ] || kinds=(asan tsan)
 asan_tests=(gui_core.tst_settings gui_game.tst_gamesession gui_game.tst_gamecontroller gui_game.tst_gameclock
             gui_pgn.tst_pgn gui_pgn.tst_gamefiles gui_competitions.tst_career gui_competitions.tst_transcriptlimit
-            gui_core.tst_enginemanager)
+            gui_core.tst_enginemanager gui_books.tst_bookwindows)
 tsan_tests=(gui_core.tst_enginemanager gui_engines.tst_engineprocess gui_engines.tst_winboardengine
-            gui_customtour.tst_customtournament)
+            gui_customtour.tst_customtournament gui_competitions.tst_tournamentcrash)
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp"
 for kind in "${kinds[@]}"; do
   case "$kind" in
     asan) tests=("${asan_tests[@]}") ;;
