@@ -20,7 +20,7 @@ case "$target" in
         srcs="$srcs gui/persistence/polyglot.cpp gui/persistence/guibook.cpp gui/base/jsonfile.cpp gui/base/strictjson.cpp"
         cp tests/data/polyglot/*.bin "$build/corpus_$target/" ;;
     savedgame)
-        srcs="$srcs gui/persistence/savedgame.cpp gui/persistence/pgnexport.cpp gui/persistence/strictjson.cpp"
+        srcs="$srcs gui/persistence/savedgame.cpp gui/persistence/pgnexport.cpp gui/base/strictjson.cpp"
         cp tests/data/savedgames/*.gam "$build/corpus_$target/" ;;
     *) echo "unknown target $target" >&2; exit 2 ;;
 esac
