@@ -423,15 +423,15 @@ private slots:
         f.engine->setResponder(sequence({answer}));
         f.play("e2e4");
         f.clock.run_due();
-        QCOMPARE(f.game->move_history, QStringList{"e2e4"});
+        QCOMPARE(f.game->state().move_history, QStringList{"e2e4"});
         QCOMPARE(f.view.failures.size(), 1);
         QCOMPARE(f.view.failures.first(), QStringLiteral("engine_illegal_move_notice\nengine_restart_offer"));
         QVERIFY(!f.game->clock().running());
-        QVERIFY(f.game->game_active && !f.game->game_finished);  // the game waits
+        QVERIFY(f.game->state().game_active && !f.game->state().game_finished);  // the game waits
         f.engine->setResponder(sequence({"c7c5"}));
         QVERIFY(f.game->restart_engine(f.engine));
         f.clock.run_due();
-        QCOMPARE(f.game->move_history, (QStringList{"e2e4", "c7c5"}));
+        QCOMPARE(f.game->state().move_history, (QStringList{"e2e4", "c7c5"}));
     }
 
     void promotionAsksForThePieceAndPausesTheClock()
