@@ -32,9 +32,11 @@ sf.wait()
 PY
 chmod +x "$work/flooder.py"
 start=$(date +%s.%N)
-"$tool" -engine name=Flooder cmd=python3 arg="$work/flooder.py" -engine name=Stockfish cmd="$sf" \
+tool=$(realpath "$tool")
+# The runner writes its state and live PGN into the current folder: the scratch one.
+(cd "$work" && "$tool" -engine name=Flooder cmd=python3 arg="$work/flooder.py" -engine name=Stockfish cmd="$sf" \
   -each option.Threads=1 -tc 40/4+0.05 -games "$games" -maxplies 60 -log "$work/t.log" -pgnout "$work/t.pgn" -quiet \
-  > "$work/out.txt" 2>&1 || { cat "$work/out.txt"; exit 1; }
+  > "$work/out.txt" 2>&1) || { cat "$work/out.txt"; exit 1; }
 end=$(date +%s.%N)
 echo "flood=$flood lines per move, games=$games, $(awk "BEGIN {print $end - $start}") s"
 echo "log bytes: $(stat -c %s "$work/t.log"), lines: $(wc -l < "$work/t.log")"
