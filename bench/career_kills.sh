@@ -16,9 +16,9 @@ trap 'rm -rf "$data"' EXIT
 pool="$data/pool"
 mkdir -p "$pool"
 # A small pool keeps every event short (the whole pool plays).
-for spec in Ada:520 Bea:600 Cleo:680; do
-  name=${spec%%:*}
-  elo=${spec##*:}
+for entry in Ada:520 Bea:600 Cleo:680; do
+  name=${entry%%:*}
+  elo=${entry##*:}
   printf '[INFO]\nName = "%s"\nCountry = "Italy"\nElo = %s\n\n[TIME]\nThinkingPace = 35\n' "$name" "$elo" \
     > "$pool/$name.epr"
 done
