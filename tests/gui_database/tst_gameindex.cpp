@@ -392,7 +392,7 @@ private slots:
         QCOMPARE(build(path, index), BuildStatus::Done);
         GameIndex db(path, index);
         QVERIFY(db.open(nullptr));
-        QCOMPARE(db.gameCount(), qint64(3));  // the game without a position is not offered
+        QCOMPARE(db.gameCount(), qint64(4));  // the game without a position keeps its tags
         struct Expected {
             int game;
             const char *white, *moveNumber, *moveText;
@@ -401,8 +401,8 @@ private slots:
         };
         const Expected expected[] = {
             {2, "C", "2.", "Nf9", true, 2},
-            {3, "E", "", "", false, 0},
-            {3, "G", "3.", "Kd5", true, 4},
+            {3, "E", "", "", true, 0},
+            {4, "G", "3.", "Kd5", true, 4},
         };
         const std::vector<DamagedGame> damaged = db.damagedGames();
         QCOMPARE(damaged.size(), std::size(expected));
@@ -419,6 +419,10 @@ private slots:
         const std::optional<PgnGame> cut = db.readGame(2, nullptr);
         QVERIFY(cut);
         QCOMPARE(cut->mainLineUci(), (QStringList{"d2d4", "d7d5"}));
+        const std::optional<PgnGame> tags = db.readGame(3, nullptr);
+        QVERIFY(tags);
+        QCOMPARE(tags->header(QStringLiteral("FEN")), QStringLiteral("not a position"));
+        QVERIFY(tags->mainLineUci().isEmpty());
     }
 
     void anIndexIsStaleOnceItsFileChanges()
