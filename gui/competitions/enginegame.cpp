@@ -232,50 +232,12 @@ static QString joinArguments(const QStringList &args)
 EngineGame::EngineGame(EngineSpec white, EngineSpec black, GameOpening opening, Options options, EngineHost *host,
                        BoundedLogQueue *log, QObject *parent)
     : QObject(parent), m_spec{std::move(white), std::move(black)}, m_opening(std::move(opening)),
-      m_options(std::move(options)), m_host(host), m_log(log), m_watchdog(this)
+      m_options(std::move(options)), m_host(host), m_log(log)
 {
     if (!m_host) {
         m_ownHost = makeDirectEngineHost(this);
         m_host = m_ownHost.get();
     }
-    m_watchdog.setSingleShot(true);
-    connect(&m_watchdog, &QTimer::timeout, this, [this] { _onHang(); });
-}
-
-void EngineGame::_onHang()
-{
-    if (!m_running)
-        return;
-    const int side = m_board.turn() == zel::WHITE ? 0 : 1;
-    _finish(side == 0 ? QStringLiteral("0-1") : QStringLiteral("1-0"), QStringLiteral("time forfeit"),
-            QStringLiteral("no answer"), side);
-}
-
-qint64 EngineGame::_nowUs() const
-{
-    return m_options.clock ? m_options.clock->now_ms() * 1000 : nowUs();
-}
-
-void EngineGame::_armWatchdog(qint64 ms)
-{
-    const int delay = int(std::min<qint64>(std::max<qint64>(ms, 0), 1 << 30));
-    if (!m_options.clock) {
-        m_watchdog.start(delay);
-        return;
-    }
-    _stopWatchdog();
-    m_watchdogId = m_options.clock->single_shot(delay, [this] {
-        m_watchdogId = 0;
-        _onHang();
-    });
-}
-
-void EngineGame::_stopWatchdog()
-{
-    m_watchdog.stop();
-    if (m_options.clock && m_watchdogId)
-        m_options.clock->cancel(m_watchdogId);
-    m_watchdogId = 0;
 }
 
 EngineGame::~EngineGame()
@@ -308,12 +270,11 @@ std::unique_ptr<EngineClient> EngineGame::_makeEngine(const EngineSpec &spec, in
     QPointer<EngineGame> self(this);
     auto onMove = [self, side](int job, std::optional<QString> move, AnalysisInfo info) {
         if (self)
-            self->_onAnswer(side, job, std::move(move), info);
+            self->m_player[side].deliver(job, std::move(move), info);
     };
     auto onInfo = [self, side](AnalysisInfo info) {
-        const EngineInfo typed = EngineInfo::fromText(info);
-        if (self && (typed.score || typed.depth))
-            self->m_lastInfo[side] = info;
+        if (self)
+            self->m_player[side].noteInfo(info);
     };
     std::unique_ptr<EngineClient> engine;
     const bool xboard = spec.protocol.startsWith(QLatin1String("x"), Qt::CaseInsensitive)
@@ -360,7 +321,7 @@ std::unique_ptr<EngineClient> EngineGame::_makeEngine(const EngineSpec &spec, in
         if (!m_running)
             return;
         if (kind == QLatin1String("resign"))
-            m_resigned[side] = true;
+            m_player[side].markResigned();
         else if (kind == QLatin1String("bad_move"))
             _finish(side == 0 ? QStringLiteral("0-1") : QStringLiteral("1-0"), QStringLiteral("illegal move"), detail,
                     side);
@@ -368,11 +329,21 @@ std::unique_ptr<EngineClient> EngineGame::_makeEngine(const EngineSpec &spec, in
     return engine;
 }
 
+static std::optional<int> whiteViewCp(const AnalysisInfo &info, bool whiteMoved, std::optional<int> *mate)
+{
+    const auto score = EngineInfo::fromText(info).score;
+    if (!score)
+        return std::nullopt;
+    const EngineScore white = score->forWhite(whiteMoved);
+    if (white.isMate())
+        *mate = white.value;
+    return white.ordered(100000);
+}
+
 void EngineGame::start()
 {
     m_running = true;
     m_wall.start();
-    m_clock.start();
     const bool hasFen = !m_opening.fen.isEmpty();
     QString fenError;
     auto board = hasFen ? ChessBoard::fromFen(m_opening.fen, m_options.chess960, &fenError)
@@ -383,23 +354,19 @@ void EngineGame::start()
         board = ChessBoard();
         m_opening = GameOpening();
     }
-    m_board = *board;
-    m_result.startFen = m_board.fen();
+    m_result.startFen = board->fen();
+    QStringList moves;
     for (const QString &uci : m_opening.moves) {
-        const auto mv = m_board.parseUci(uci);
+        const auto mv = board->parseUci(uci);
         if (!mv)
             break;
         PlyRecord r;
         r.uci = uci;
-        r.san = m_board.san(*mv);
+        r.san = board->san(*mv);
         r.book = true;
-        m_board.push(*mv);
-        m_moves << uci;
+        board->push(*mv);
+        moves << uci;
         m_result.plies << r;
-    }
-    for (int side = 0; side < 2; ++side) {
-        m_sideClock[side].setControl(m_spec[side].timeControl.value_or(m_options.timeControl).control());
-        m_sideClock[side].reset();
     }
     for (int side = 0; side < 2; ++side) {
         QString error;
@@ -425,109 +392,67 @@ void EngineGame::start()
         }
         else
             m_engine[side]->set_start_fen(hasFen ? m_result.startFen : QString());
-    }
-    const Outcome outcome = m_board.outcome();
-    if (outcome.termination != Termination::None)
-        return _finish(outcome.result(), QStringLiteral("opening ended the game"));
-    _requestMove();
-}
-
-void EngineGame::_requestMove()
-{
-    const int side = m_board.turn() == zel::WHITE ? 0 : 1;
-    const qint64 wtime = m_sideClock[0].remaining(Side::White), btime = m_sideClock[1].remaining(Side::Black);
-    const std::optional<int> movestogo = m_sideClock[side].movesToGo(Side(side));
-    if (m_stamps[side]) {
-        m_stamps[side]->goUs = -1;
-        m_stamps[side]->bestUs = -1;
-    }
-    m_moveStartUs = _nowUs();
-    // The protocols know no delay: a simple delay is sent as the time left plus the delay
-    // (what the engine may think before its own time runs), a Bronstein delay as an
-    // increment of the delay (what it gets back at most).
-    auto sent = [this](int s, qint64 ms) {
-        const TimeControl &c = m_sideClock[s].control();
-        return std::max<qint64>(1, ms + (c.kind == TimeControlKind::Delay ? c.delayMs : 0));
-    };
-    m_job = m_engine[side]->make_move(m_moves, sent(0, wtime), sent(1, btime), m_sideClock[0].control().engineIncrementMs(),
-                                      m_sideClock[1].control().engineIncrementMs(), movestogo);
-    const TimeControl &own = m_sideClock[side].control();
-    const qint64 allowed = m_sideClock[side].remaining(Side(side)) + (own.kind == TimeControlKind::Delay ? own.delayMs : 0);
-    _armWatchdog(allowed + m_options.marginMs + m_options.hangMs);
-}
-
-static std::optional<int> whiteViewCp(const AnalysisInfo &info, bool whiteMoved, std::optional<int> *mate)
-{
-    const auto score = EngineInfo::fromText(info).score;
-    if (!score)
-        return std::nullopt;
-    const EngineScore white = score->forWhite(whiteMoved);
-    if (white.isMate())
-        *mate = white.value;
-    return white.ordered(100000);
-}
-
-void EngineGame::_onAnswer(int side, int job, std::optional<QString> move, const AnalysisInfo &snapshot)
-{
-    const qint64 arrived = _nowUs();
-    if (!m_running || job != m_job || side != (m_board.turn() == zel::WHITE ? 0 : 1))
-        return;
-    _stopWatchdog();
-    const QString loss = side == 0 ? QStringLiteral("0-1") : QStringLiteral("1-0");
-    // The engine is charged from the write of "go" to the read of "bestmove" (taken on the
-    // engine's own threads), so a busy event loop never costs it time; without those
-    // stamps (WinBoard) from the request to the answer's arrival.
-    const qint64 spentUs = arrived - m_moveStartUs;
-    qint64 chargedUs = spentUs;
-    if (m_stamps[side]) {
-        const qint64 go = m_stamps[side]->goUs, best = m_stamps[side]->bestUs;
-        if (go >= 0 && best >= go) {
-            chargedUs = best - go;
-            m_result.overheadUs += std::max<qint64>(0, spentUs - chargedUs);
-            ++m_result.measuredMoves;
+        m_player[side].attach(m_engine[side].get());
+        // The engine is charged from the write of "go" to the read of "bestmove" (taken on
+        // the engine's own threads); without those stamps (WinBoard) the runner measures.
+        if (auto stamps = m_stamps[side]) {
+            m_player[side].beforeRequest = [stamps] {
+                stamps->goUs = -1;
+                stamps->bestUs = -1;
+            };
+            m_player[side].measuredThinkUs = [stamps]() -> std::optional<qint64> {
+                const qint64 go = stamps->goUs, best = stamps->bestUs;
+                if (go >= 0 && best >= go)
+                    return best - go;
+                return std::nullopt;
+            };
         }
     }
-    const qint64 spent = (chargedUs + 500) / 1000;
-    PlayClock &clock = m_sideClock[side];
-    const Side mover = Side(side);
-    clock.think(mover, 0, spent);
-    if (clock.remaining(mover) < -m_options.marginMs)
-        return _finish(loss, QStringLiteral("time forfeit"), QStringLiteral("%1 ms over").arg(-clock.remaining(mover)), side);
-    if (!move) {
-        if (m_resigned[side])
-            return _finish(loss, QStringLiteral("resignation"), {}, -1);
-        return _finish(loss, QStringLiteral("illegal move"), QStringLiteral("no move"), side);
-    }
-    const auto mv = m_board.parseUci(move->trimmed());
-    if (!mv || !m_board.isLegal(*mv))
-        return _finish(loss, QStringLiteral("illegal move"), *move, side);
-    clock.setRemaining(mover, std::max<qint64>(clock.remaining(mover), 0));
-    clock.completeMove(mover, spent);
-    AnalysisInfo info = EngineInfo::fromText(snapshot).score ? snapshot : m_lastInfo[side];
-    m_lastInfo[side].clear();
-    PlyRecord r;
-    r.uci = m_board.uci(*mv);
-    r.san = m_board.san(*mv);
-    r.clockMs = clock.remaining(mover);
-    r.thinkMs = spent;
-    r.whiteCp = whiteViewCp(info, side == 0, &r.mateIn);
-    r.depth = EngineInfo::fromText(info).depth.value_or(0);
-    m_board.push(*mv);
-    m_moves << r.uci;
-    m_result.plies << r;
-    if (const auto end = boardEnd(m_board, EndRules::EngineGame))
-        return _finish(end->result, end->termination);
+    const Outcome outcome = board->outcome();
+    if (outcome.termination != Termination::None)
+        return _finish(outcome.result(), QStringLiteral("opening ended the game"));
+    GameRunner::Options ro;
+    for (int side = 0; side < 2; ++side)
+        ro.control[side] = m_spec[side].timeControl.value_or(m_options.timeControl).control();
+    ro.rules = EndRules::EngineGame;
+    ro.graceMs = m_options.marginMs;
+    ro.hangMs = m_options.hangMs;
+    ro.maxPlies = m_options.maxPlies;
     if (m_options.adjudicate)
-        if (const auto a = m_options.adjudicate(m_board))
-            return _finish(a->result, QStringLiteral("adjudication"), a->detail);
-    if (m_options.adjudicateScore) {
-        const std::optional<int> own = r.whiteCp ? std::optional<int>(side == 0 ? *r.whiteCp : -*r.whiteCp) : std::nullopt;
-        if (const auto a = m_options.adjudicateScore(side, own, m_board.fullmoveNumber() - side))
-            return _finish(a->result, QStringLiteral("adjudication"), a->detail);
-    }
-    if (m_moves.size() >= m_options.maxPlies)
-        return _finish(QStringLiteral("1/2-1/2"), QStringLiteral("adjudication"), QStringLiteral("move limit"));
-    _requestMove();
+        ro.adjudicate = [decide = m_options.adjudicate](const ChessBoard &b) -> std::optional<GameRunner::Options::Adjudication> {
+            if (const auto a = decide(b))
+                return GameRunner::Options::Adjudication{a->result, a->detail};
+            return std::nullopt;
+        };
+    if (m_options.adjudicateScore)
+        ro.adjudicateMove = [decide = m_options.adjudicateScore](const RunnerPly &ply, const ChessBoard &b)
+            -> std::optional<GameRunner::Options::Adjudication> {
+            const int side = ply.side == Side::White ? 0 : 1;
+            std::optional<int> mate;
+            std::optional<int> own = whiteViewCp(ply.info, side == 0, &mate);
+            if (own && side == 1)
+                own = -*own;
+            if (const auto a = decide(side, own, b.fullmoveNumber() - side))
+                return GameRunner::Options::Adjudication{a->result, a->detail};
+            return std::nullopt;
+        };
+    ro.clock = m_options.clock;
+    m_runner = std::make_unique<GameRunner>(std::move(ro));
+    m_runner->onPly = [this](const RunnerPly &ply) { _onPly(ply); };
+    m_runner->onEnd = [this](const GameRunner::End &e) { _finish(e.result, e.termination, e.detail, e.loserSide); };
+    m_runner->start(*board, moves, &m_player[0], &m_player[1]);
+}
+
+void EngineGame::_onPly(const RunnerPly &ply)
+{
+    PlyRecord r;
+    r.uci = ply.uci;
+    r.san = ply.san;
+    r.clockMs = ply.clockMs;
+    r.thinkMs = ply.thinkMs;
+    r.whiteCp = whiteViewCp(ply.info, ply.side == Side::White, &r.mateIn);
+    r.depth = EngineInfo::fromText(ply.info).depth.value_or(0);
+    m_result.plies << r;
 }
 
 void EngineGame::_finish(const QString &result, const QString &termination, const QString &detail, int loser)
@@ -535,7 +460,11 @@ void EngineGame::_finish(const QString &result, const QString &termination, cons
     if (!m_running)
         return;
     m_running = false;
-    _stopWatchdog();
+    if (m_runner) {
+        m_runner->stop();
+        m_result.overheadUs = m_runner->overheadUs();
+        m_result.measuredMoves = m_runner->measuredMoves();
+    }
     m_result.result = result;
     m_result.termination = termination;
     m_result.detail = detail;
@@ -562,7 +491,8 @@ void EngineGame::abort()
 
 void EngineGame::_teardown()
 {
-    _stopWatchdog();
+    if (m_runner)
+        m_runner->stop();
     for (auto &e : m_engine)
         if (e) {
             e->disconnect(this);

@@ -5,11 +5,14 @@
 // refereed by ChessBoard: an illegal or unreadable move, a time forfeit (also an engine
 // that stops answering), a crash or an engine that cannot start loses; checkmate,
 // stalemate, insufficient material, threefold repetition and the fifty-move rule end it.
-// Every move keeps the clock left and the mover's last evaluation for the PGN.
+// Every move keeps the clock left and the mover's last evaluation for the PGN. The moves
+// are played by the one game runner (play/gamerunner.h) with an engine player per side.
 // GUI thread only; engine answers arrive through the EngineHost given.
 
 #include "engines/searchlimits.h"
 #include "engines/uciparse.h"
+#include "play/engineplayer.h"
+#include "play/gamerunner.h"
 #include "play/timecontrol.h"
 #include "rules/chessboard.h"
 
@@ -149,14 +152,9 @@ signals:
 
 private:
     std::unique_ptr<EngineClient> _makeEngine(const EngineSpec &spec, int side, QString *error);
-    void _requestMove();
-    void _onAnswer(int side, int job, std::optional<QString> move, const AnalysisInfo &snapshot);
+    void _onPly(const RunnerPly &ply);
     void _finish(const QString &result, const QString &termination, const QString &detail = {}, int loser = -1);
     void _teardown();
-    qint64 _nowUs() const;
-    void _onHang();
-    void _armWatchdog(qint64 ms);
-    void _stopWatchdog();
 
     EngineSpec m_spec[2];
     GameOpening m_opening;
@@ -164,25 +162,18 @@ private:
     EngineHost *m_host;
     std::unique_ptr<EngineHost> m_ownHost;
     BoundedLogQueue *m_log;
+    // The players outlive their engines (declared first, destroyed last).
+    EngineClientPlayer m_player[2];
     std::unique_ptr<EngineClient> m_engine[2];
-    ChessBoard m_board;
-    QStringList m_moves;
+    std::unique_ptr<GameRunner> m_runner;
     EngineGameResult m_result;
-    // Each side's clock under its own control (engines may have controls of their own).
-    PlayClock m_sideClock[2];
-    QElapsedTimer m_clock, m_wall;
-    qint64 m_moveStartUs = 0;
-    int m_job = 0;
+    QElapsedTimer m_wall;
     bool m_running = false;
-    QTimer m_watchdog;
-    quint64 m_watchdogId = 0;  // on the given clock source
     // Written by the engines' writer/reader threads: when "go" left and "bestmove" arrived.
     struct Stamps {
         std::atomic<qint64> goUs{-1}, bestUs{-1};
     };
     std::shared_ptr<Stamps> m_stamps[2];
-    bool m_resigned[2] = {false, false};
-    AnalysisInfo m_lastInfo[2];
 };
 
 // Thread-safe hand-over of engine answers to the event loop without a polling delay

@@ -12,43 +12,6 @@ HeadlessEngineGamePlayer::HeadlessEngineGamePlayer(Options options, const Partic
     : QObject(parent), m_options(std::move(options)), m_catalogue(catalogue), m_host(host), m_logQueue(logQueue),
       m_transcript(transcript)
 {
-    m_watchdog.setSingleShot(true);
-    connect(&m_watchdog, &QTimer::timeout, this, [this] { _onHang(); });
-}
-
-void HeadlessEngineGamePlayer::_onHang()
-{
-    if (!m_active)
-        return;
-    const bool white = m_board.turn() == zel::WHITE;
-    _finish(white ? QStringLiteral("0-1") : QStringLiteral("1-0"), QStringLiteral("time forfeit"));
-}
-
-qint64 HeadlessEngineGamePlayer::_nowMs() const
-{
-    return m_options.clock ? m_options.clock->now_ms() : m_elapsed.elapsed();
-}
-
-void HeadlessEngineGamePlayer::_armWatchdog(qint64 ms)
-{
-    const int delay = int(std::min<qint64>(std::max<qint64>(ms, 0), 1 << 30));
-    if (!m_options.clock) {
-        m_watchdog.start(delay);
-        return;
-    }
-    _stopWatchdog();
-    m_watchdogId = m_options.clock->single_shot(delay, [this] {
-        m_watchdogId = 0;
-        _onHang();
-    });
-}
-
-void HeadlessEngineGamePlayer::_stopWatchdog()
-{
-    m_watchdog.stop();
-    if (m_options.clock && m_watchdogId)
-        m_options.clock->cancel(m_watchdogId);
-    m_watchdogId = 0;
 }
 
 HeadlessEngineGamePlayer::~HeadlessEngineGamePlayer()
@@ -63,7 +26,7 @@ std::unique_ptr<EngineClient> HeadlessEngineGamePlayer::_makeEngine(const QStrin
         std::unique_ptr<EngineClient> client = m_options.makeEngine(id, label);
         if (!client)
             return nullptr;
-        client->setGuiCallback([this, white](int job, std::optional<QString> move, AnalysisInfo) { _onMove(white, job, move); });
+        (white ? m_whitePlayer : m_blackPlayer).attach(client.get());
         if (!client->start())
             return nullptr;
         client->send_command(QStringLiteral("ucinewgame"));
@@ -84,7 +47,7 @@ std::unique_ptr<EngineClient> HeadlessEngineGamePlayer::_makeEngine(const QStrin
         return nullptr;
     auto mgr = std::make_unique<EngineManager>(
         path, m_catalogue.personalityFolder(), m_host,
-        [this, white](int job, std::optional<QString> move, AnalysisInfo) { _onMove(white, job, move); }, m_logQueue,
+        (white ? m_whitePlayer : m_blackPlayer).answerCallback(), m_logQueue,
         EngineManager::AnalysisCallback(),
         m_transcript ? EngineManager::DebugCallback([t = m_transcript](const QString &l, const QString &d, const QString &line) {
             t->_write_tournament_debug(l, d, line);
@@ -101,6 +64,7 @@ std::unique_ptr<EngineClient> HeadlessEngineGamePlayer::_makeEngine(const QStrin
         mgr->set_option("Personality", id);
     }
     mgr->send_command(QStringLiteral("ucinewgame"));
+    (white ? m_whitePlayer : m_blackPlayer).attach(mgr.get());
     return mgr;
 }
 
@@ -112,11 +76,13 @@ void HeadlessEngineGamePlayer::play(const TournamentState &state, PairingRef ref
     m_active = true;
     m_moves.clear();
     m_clocks.clear();
-    m_board = state.chess960 && !state.chess960_fen.isEmpty()
-                  ? ChessBoard::fromFen(state.chess960_fen, true).value_or(ChessBoard())
-                  : ChessBoard();
+    const ChessBoard board = state.chess960 && !state.chess960_fen.isEmpty()
+                                 ? ChessBoard::fromFen(state.chess960_fen, true).value_or(ChessBoard())
+                                 : ChessBoard();
     if (m_transcript)
         m_transcript->_begin_tournament_debug(false);
+    m_whitePlayer = EngineClientPlayer();
+    m_blackPlayer = EngineClientPlayer();
     m_white = _makeEngine(p.white, QStringLiteral("White"));
     if (!m_white)
         return _finish(QStringLiteral("0-1"), QStringLiteral("engine failure"));
@@ -132,44 +98,21 @@ void HeadlessEngineGamePlayer::play(const TournamentState &state, PairingRef ref
                 _finish(white ? QStringLiteral("0-1") : QStringLiteral("1-0"), QStringLiteral("engine failure"));
         });
     }
-    m_playClock.setControl(TimeControl::fischer(m_options.baseMs, m_options.incrementMs));
-    m_playClock.reset();
-    m_elapsed.start();
-    _requestMove();
-}
-
-void HeadlessEngineGamePlayer::_requestMove()
-{
-    const bool white = m_board.turn() == zel::WHITE;
-    EngineClient *m = white ? m_white.get() : m_black.get();
-    m_moveStart = _nowMs();
-    const qint64 inc = m_playClock.control().engineIncrementMs();
-    m_job = m->make_move(m_moves, m_playClock.remaining(Side::White), m_playClock.remaining(Side::Black), inc, inc);
-    _armWatchdog(m_playClock.remaining(white ? Side::White : Side::Black) + m_options.graceMs);
-}
-
-void HeadlessEngineGamePlayer::_onMove(bool white, int job, std::optional<QString> move)
-{
-    if (!m_active || job != m_job || white != (m_board.turn() == zel::WHITE))
-        return;
-    _stopWatchdog();
-    const QString loss = white ? QStringLiteral("0-1") : QStringLiteral("1-0");
-    const Side mover = white ? Side::White : Side::Black;
-    const qint64 spent = _nowMs() - m_moveStart;
-    m_playClock.think(mover, 0, spent);
-    if (m_playClock.remaining(mover) < -m_options.graceMs)
-        return _finish(loss, QStringLiteral("time forfeit"));
-    m_playClock.setRemaining(mover, std::max<qint64>(m_playClock.remaining(mover), 0));
-    m_playClock.completeMove(mover, spent);
-    if (!move || !m_board.pushUci(*move))
-        return _finish(loss, QStringLiteral("engine failure"));
-    m_moves << *move;
-    m_clocks << m_playClock.remaining(mover);
-    if (const auto end = boardEnd(m_board, EndRules::EngineGame))
-        return _finish(end->result, end->termination);
-    if (m_moves.size() >= m_options.maxPlies)
-        return _finish(QStringLiteral("1/2-1/2"), QStringLiteral("adjudication"));
-    _requestMove();
+    GameRunner::Options ro;
+    ro.control[0] = ro.control[1] = TimeControl::fischer(m_options.baseMs, m_options.incrementMs);
+    ro.rules = EndRules::EngineGame;
+    ro.graceMs = m_options.graceMs;
+    ro.hangMs = 0;
+    ro.maxPlies = m_options.maxPlies;
+    ro.illegalMove = QStringLiteral("engine failure");
+    ro.clock = m_options.clock;
+    m_runner = std::make_unique<GameRunner>(std::move(ro));
+    m_runner->onPly = [this](const RunnerPly &ply) {
+        m_moves << ply.uci;
+        m_clocks << ply.clockMs;
+    };
+    m_runner->onEnd = [this](const GameRunner::End &e) { _finish(e.result, e.termination); };
+    m_runner->start(board, {}, &m_whitePlayer, &m_blackPlayer);
 }
 
 void HeadlessEngineGamePlayer::_finish(const QString &result, const QString &termination)
@@ -177,7 +120,8 @@ void HeadlessEngineGamePlayer::_finish(const QString &result, const QString &ter
     if (!m_active)
         return;
     m_active = false;
-    _stopWatchdog();
+    if (m_runner)
+        m_runner->stop();
     Done done = std::move(m_done);
     m_done = nullptr;
     // Engines end after the result is known; the callback runs on the next turn so that
@@ -198,7 +142,8 @@ void HeadlessEngineGamePlayer::abort()
 
 void HeadlessEngineGamePlayer::_teardown()
 {
-    _stopWatchdog();
+    if (m_runner)
+        m_runner->stop();
     for (auto *m : {&m_white, &m_black})
         if (*m) {
             (*m)->disconnect(this);

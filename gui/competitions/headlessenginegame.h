@@ -2,20 +2,20 @@
 // A tournament game between two engines without the main board: a small game loop over
 // ChessBoard and two engine clients (the own engine with a personality, or a registered
 // UCI engine), with Fischer clocks measured on the wall clock, time forfeits, engine
-// failures, the usual draw rules and a ply cap. Lines to and from both engines go to the
+// failures, the usual draw rules and a ply cap, played by the one game runner
+// (play/gamerunner.h). Lines to and from both engines go to the
 // tournament transcript. GUI thread only; answers arrive through the EngineHost queues.
 
 #include "participants.h"
 #include "tournamentdebug.h"
 #include "tournamentflow.h"
 
-#include "play/timecontrol.h"
+#include "play/engineplayer.h"
+#include "play/gamerunner.h"
 #include "rules/chessboard.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -55,12 +55,6 @@ public:
 
 private:
     std::unique_ptr<EngineClient> _makeEngine(const QString &participantId, const QString &label);
-    qint64 _nowMs() const;
-    void _armWatchdog(qint64 ms);
-    void _stopWatchdog();
-    void _onHang();
-    void _requestMove();
-    void _onMove(bool white, int job, std::optional<QString> move);
     void _finish(const QString &result, const QString &termination);
     void _teardown();
 
@@ -69,16 +63,12 @@ private:
     EngineHost *m_host;
     BoundedLogQueue *m_logQueue;
     TournamentDebugLog *m_transcript;
+    // The players outlive their engines (declared first, destroyed last).
+    EngineClientPlayer m_whitePlayer, m_blackPlayer;
     std::unique_ptr<EngineClient> m_white, m_black;
-    ChessBoard m_board;
+    std::unique_ptr<GameRunner> m_runner;
     QStringList m_moves;
     QList<qint64> m_clocks;
     Done m_done;
-    PlayClock m_playClock;
-    QElapsedTimer m_elapsed;
-    qint64 m_moveStart = 0;
-    int m_job = 0;
     bool m_active = false;
-    QTimer m_watchdog;
-    quint64 m_watchdogId = 0;  // on the given clock source
 };

@@ -1,0 +1,183 @@
+#include "gamerunner.h"
+
+#include "base/clocksource.h"
+
+#include <algorithm>
+
+GameRunner::GameRunner(Options options, QObject *parent) : QObject(parent), m_options(std::move(options)), m_watchdog(this)
+{
+    m_monotonic.start();
+    m_watchdog.setSingleShot(true);
+    connect(&m_watchdog, &QTimer::timeout, this, [this] { _onHang(); });
+}
+
+GameRunner::~GameRunner()
+{
+    _stopWatchdog();
+}
+
+qint64 GameRunner::_nowUs() const
+{
+    return m_options.clock ? m_options.clock->now_ms() * 1000 : m_monotonic.nsecsElapsed() / 1000;
+}
+
+void GameRunner::_armWatchdog(qint64 ms)
+{
+    const int delay = int(std::min<qint64>(std::max<qint64>(ms, 0), 1 << 30));
+    _stopWatchdog();
+    if (!m_options.clock) {
+        m_watchdog.start(delay);
+        return;
+    }
+    m_watchdogId = m_options.clock->single_shot(delay, [this] {
+        m_watchdogId = 0;
+        _onHang();
+    });
+}
+
+void GameRunner::_stopWatchdog()
+{
+    m_watchdog.stop();
+    if (m_options.clock && m_watchdogId)
+        m_options.clock->cancel(m_watchdogId);
+    m_watchdogId = 0;
+}
+
+void GameRunner::_onHang()
+{
+    if (!m_running)
+        return;
+    const int side = m_board.turn() == zel::WHITE ? 0 : 1;
+    end(side == 0 ? QStringLiteral("0-1") : QStringLiteral("1-0"), terminationWord(EndReason::TimeForfeit),
+        QStringLiteral("no answer"), side);
+}
+
+void GameRunner::start(const ChessBoard &board, const QStringList &moves, GamePlayer *white, GamePlayer *black)
+{
+    m_board = board;
+    m_moves = moves;
+    m_player[0] = white;
+    m_player[1] = black;
+    m_overheadUs = 0;
+    m_measuredMoves = 0;
+    for (int side = 0; side < 2; ++side) {
+        m_clock[side].setControl(m_options.control[side]);
+        m_clock[side].reset();
+    }
+    m_running = true;
+    _request();
+}
+
+void GameRunner::_request()
+{
+    const Side side = m_board.turn() == zel::WHITE ? Side::White : Side::Black;
+    // The protocols know no delay: a simple delay is sent as the time left plus the delay
+    // (what may be thought before the own time runs), a Bronstein delay as an increment of
+    // the delay (what comes back at most).
+    auto sent = [this](Side s) {
+        const TimeControl &c = m_clock[int(s)].control();
+        return std::max<qint64>(1, m_clock[int(s)].remaining(s) + (c.kind == TimeControlKind::Delay ? c.delayMs : 0));
+    };
+    MoveRequest r;
+    r.side = side;
+    r.board = &m_board;
+    r.moves = m_moves;
+    r.wtime = sent(Side::White);
+    r.btime = sent(Side::Black);
+    r.winc = m_clock[0].control().engineIncrementMs();
+    r.binc = m_clock[1].control().engineIncrementMs();
+    r.movestogo = m_clock[int(side)].movesToGo(side);
+    const quint64 ticket = ++m_ticket;
+    m_requestUs = _nowUs();
+    const TimeControl &own = m_clock[int(side)].control();
+    const qint64 allowed = m_clock[int(side)].remaining(side) + (own.kind == TimeControlKind::Delay ? own.delayMs : 0);
+    _armWatchdog(allowed + m_options.graceMs + m_options.hangMs);
+    QPointer<GameRunner> self(this);
+    _player(side)->requestMove(r, [self, ticket](MoveAnswer answer) {
+        if (self)
+            self->_answer(ticket, std::move(answer));
+    });
+}
+
+void GameRunner::_answer(quint64 ticket, MoveAnswer answer)
+{
+    const qint64 arrived = _nowUs();
+    if (!m_running || ticket != m_ticket)
+        return;
+    ++m_ticket;  // one answer per request
+    _stopWatchdog();
+    const int side = m_board.turn() == zel::WHITE ? 0 : 1;
+    const Side mover = Side(side);
+    const QString loss = side == 0 ? QStringLiteral("0-1") : QStringLiteral("1-0");
+    // A player that measures its own thinking (an engine from the write of its search
+    // command to the read of its move) is charged that, so a busy event loop costs it
+    // nothing; otherwise from the request to the answer's arrival.
+    const qint64 spentUs = arrived - m_requestUs;
+    qint64 chargedUs = spentUs;
+    if (answer.thinkUs && *answer.thinkUs >= 0 && *answer.thinkUs <= spentUs) {
+        chargedUs = *answer.thinkUs;
+        m_overheadUs += spentUs - chargedUs;
+        ++m_measuredMoves;
+    }
+    const qint64 spent = (chargedUs + 500) / 1000;
+    PlayClock &clock = m_clock[side];
+    clock.think(mover, 0, spent);
+    if (clock.remaining(mover) < -m_options.graceMs)
+        return end(loss, terminationWord(EndReason::TimeForfeit), QStringLiteral("%1 ms over").arg(-clock.remaining(mover)),
+                   side);
+    if (!answer.move) {
+        if (answer.resigned)
+            return end(loss, terminationWord(EndReason::Resignation));
+        return end(loss, m_options.illegalMove, QStringLiteral("no move"), side);
+    }
+    const auto mv = m_board.parseUci(answer.move->trimmed());
+    if (!mv || !m_board.isLegal(*mv))
+        return end(loss, m_options.illegalMove, *answer.move, side);
+    clock.setRemaining(mover, std::max<qint64>(clock.remaining(mover), 0));
+    clock.completeMove(mover, spent);
+    RunnerPly ply;
+    ply.side = mover;
+    ply.uci = m_board.uci(*mv);
+    ply.san = m_board.san(*mv);
+    ply.clockMs = clock.remaining(mover);
+    ply.thinkMs = spent;
+    ply.info = std::move(answer.info);
+    m_board.push(*mv);
+    m_moves << ply.uci;
+    if (onPly)
+        onPly(ply);
+    if (!m_running)
+        return;  // the caller ended the game on this ply
+    if (const auto e = boardEnd(m_board, m_options.rules))
+        return end(e->result, e->termination);
+    if (m_options.adjudicate)
+        if (const auto a = m_options.adjudicate(m_board))
+            return end(a->result, QStringLiteral("adjudication"), a->detail);
+    if (m_options.adjudicateMove)
+        if (const auto a = m_options.adjudicateMove(ply, m_board))
+            return end(a->result, QStringLiteral("adjudication"), a->detail);
+    if (m_moves.size() >= m_options.maxPlies)
+        return end(QStringLiteral("1/2-1/2"), QStringLiteral("adjudication"), QStringLiteral("move limit"));
+    _request();
+}
+
+void GameRunner::end(const QString &result, const QString &termination, const QString &detail, int loserSide)
+{
+    if (!m_running)
+        return;
+    stop();
+    if (onEnd)
+        onEnd(End{result, termination, detail, loserSide});
+}
+
+void GameRunner::stop()
+{
+    const bool wasRunning = m_running;
+    m_running = false;
+    ++m_ticket;
+    _stopWatchdog();
+    if (wasRunning)
+        for (GamePlayer *p : m_player)
+            if (p)
+                p->cancelRequest();
+}

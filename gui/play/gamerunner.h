@@ -1,0 +1,136 @@
+#pragma once
+// One game loop for every game the program referees: the runner asks the player of the side
+// to move for its move, charges that side's clock, applies the move and ends the game by
+// the rule set given. Players are anything that can answer a move request later: an engine
+// client (EngineClientPlayer), a person at the board, the book. A player answers through
+// the callback handed to it with the request; an answer to a request that is no longer
+// current is ignored, so players never need to know whether the game went on without them.
+//
+// Time comes from a ClockSource (null: the monotonic clock and a timer of this thread). A
+// side that does not answer within its time, the grace and the hang allowance loses on
+// time; an answer that arrives past the grace loses on time too. GUI thread only.
+
+#include "base/engineinfo.h"
+#include "play/gameend.h"
+#include "play/timecontrol.h"
+#include "rules/chessboard.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+class ClockSource;
+
+// What a player is asked: the game so far and the clocks as an engine is told them.
+struct MoveRequest {
+    Side side = Side::White;
+    const ChessBoard *board = nullptr;  // the position to move in (valid during the call)
+    QStringList moves;                  // the game's moves (UCI) from its start position
+    qint64 wtime = 0, btime = 0;        // the time each side may still use (a simple delay included)
+    qint64 winc = 0, binc = 0;          // what each side gets back per move at most
+    std::optional<int> movestogo;       // the mover's moves left in its period
+};
+
+// A player's answer: a move or none (then it resigned or failed).
+struct MoveAnswer {
+    std::optional<QString> move;       // UCI
+    bool resigned = false;             // no move because the player gave the game up
+    std::optional<qint64> thinkUs;     // the player's own measure of its thinking, if it has one
+    AnalysisInfo info;                 // what an engine said about its move (may be empty)
+};
+
+class GamePlayer {
+public:
+    using Answer = std::function<void(MoveAnswer)>;
+    virtual ~GamePlayer() = default;
+    // Asked for the move of request.side; answers once through answer, now or later.
+    virtual void requestMove(const MoveRequest &request, Answer answer) = 0;
+    // The move asked for is no longer wanted (the game ended or was stopped).
+    virtual void cancelRequest() {}
+};
+
+// One ply the runner applied, for the caller's record.
+struct RunnerPly {
+    Side side = Side::White;
+    QString uci, san;
+    qint64 clockMs = 0;  // the mover's clock after the move (what the control gives added)
+    qint64 thinkMs = 0;  // what the mover's clock was charged
+    AnalysisInfo info;
+};
+
+class GameRunner : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        TimeControl control[2];             // each side's control (White, Black)
+        EndRules rules = EndRules::EngineGame;
+        qint64 graceMs = 100;               // an answer this far past the clock still counts
+        qint64 hangMs = 0;                  // then this much more before a silent side loses on time
+        int maxPlies = 600;                 // the game's plies (its opening included); then a draw
+        QString illegalMove = QStringLiteral("illegal move");  // termination of a bad or missing move
+        // Asked after every move the rules let go on; a result ends the game ("adjudication").
+        struct Adjudication {
+            QString result, detail;
+        };
+        std::function<std::optional<Adjudication>(const ChessBoard &board)> adjudicate;
+        // Then asked with the ply just applied (e.g. by the mover's score).
+        std::function<std::optional<Adjudication>(const RunnerPly &ply, const ChessBoard &board)> adjudicateMove;
+        ClockSource *clock = nullptr;
+    };
+    struct End {
+        QString result, termination, detail;
+        int loserSide = -1;  // 0 White, 1 Black when a side's fault decided; -1 otherwise
+    };
+
+    explicit GameRunner(Options options, QObject *parent = nullptr);
+    ~GameRunner() override;
+
+    // Sets the position and the moves that led to it (an opening), resets the clocks and asks
+    // the side to move. The players are not owned and must outlive the game.
+    void start(const ChessBoard &board, const QStringList &moves, GamePlayer *white, GamePlayer *black);
+    // Ends the game now (a fault outside a move request, a user's decision); no-op when over.
+    void end(const QString &result, const QString &termination, const QString &detail = {}, int loserSide = -1);
+    // Stops without a result.
+    void stop();
+
+    bool running() const { return m_running; }
+    const ChessBoard &board() const { return m_board; }
+    const QStringList &moves() const { return m_moves; }
+    const PlayClock &clock(Side s) const { return m_clock[int(s)]; }
+    // What the players' own measures saved them against the runner's: the time from the
+    // request to the answer's arrival minus their thinking, summed over the measured moves.
+    qint64 overheadUs() const { return m_overheadUs; }
+    int measuredMoves() const { return m_measuredMoves; }
+
+    // Told after every applied move and once at the end (synchronously, on this thread).
+    std::function<void(const RunnerPly &ply)> onPly;
+    std::function<void(const End &end)> onEnd;
+
+private:
+    void _request();
+    void _answer(quint64 ticket, MoveAnswer answer);
+    qint64 _nowUs() const;
+    void _armWatchdog(qint64 ms);
+    void _stopWatchdog();
+    void _onHang();
+    GamePlayer *_player(Side s) const { return m_player[int(s)]; }
+
+    Options m_options;
+    ChessBoard m_board;
+    QStringList m_moves;
+    PlayClock m_clock[2];
+    GamePlayer *m_player[2] = {nullptr, nullptr};
+    bool m_running = false;
+    quint64 m_ticket = 0;
+    qint64 m_requestUs = 0;
+    qint64 m_overheadUs = 0;
+    int m_measuredMoves = 0;
+    QElapsedTimer m_monotonic;
+    QTimer m_watchdog;
+    quint64 m_watchdogId = 0;  // on the given clock source
+};
