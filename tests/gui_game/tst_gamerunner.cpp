@@ -1,0 +1,225 @@
+// The game runner with players that are not engines: a person who answers when the test
+// lets time pass, a book that answers at once. Rows: what each answer costs, how a game
+// ends on a bad answer, a resignation, the grace and the hang allowance, a player's own
+// measure of its thinking, adjudication and the ply cap; then what a request tells the
+// player and that stale answers are ignored.
+
+#include "fakeclocksource.h"
+
+#include "play/gamerunner.h"
+
+#include <QtTest>
+
+namespace {
+
+// A person at the board: holds the request until the test answers it.
+struct Person : GamePlayer {
+    GamePlayer::Answer pending;
+    QList<MoveRequest> requests;
+    void requestMove(const MoveRequest &r, Answer answer) override
+    {
+        MoveRequest copy = r;
+        copy.board = nullptr;
+        requests << copy;
+        pending = std::move(answer);
+    }
+    void cancelRequest() override { pending = nullptr; }
+};
+
+struct Step {
+    int waitMs = 0;             // time passes before the answer
+    QString move;               // empty: no move; "-": no answer (the game must still run)
+    bool resigned = false;
+    qint64 thinkUs = -1;        // >= 0: the player's own measure
+};
+
+struct Row {
+    const char *name;
+    TimeControl white, black;
+    qint64 graceMs = 100, hangMs = 0;
+    int maxPlies = 600;
+    bool adjudicateAfterTwo = false;
+    QList<Step> steps;
+    QStringList moves;
+    QList<qint64> clocks;
+    QString result, termination, detail;
+    int loser = -1;
+};
+
+const QList<Row> &rows()
+{
+    static const QList<Row> table = {
+        {"moves charge the mover's own control", TimeControl::fischer(60000, 2000), TimeControl::delay(30000, 1000), 100, 0,
+         600, false,
+         {{1500, "e2e4"}, {2500, "e7e5"}, {500, "g1f3"}, {800, "b8c6"}},
+         {"e2e4", "e7e5", "g1f3", "b8c6"},
+         {60500, 28500, 62000, 28500},
+         QString(), QString(), QString(), -1},
+        {"an illegal move loses with the move as detail", TimeControl::fischer(60000, 0), TimeControl::fischer(60000, 0), 100,
+         0, 600, false,
+         {{100, "e2e4"}, {100, "e7e4"}},
+         {"e2e4"},
+         {59900},
+         "1-0", "illegal move", "e7e4", 1},
+        {"no move without resigning is a fault", TimeControl::fischer(60000, 0), TimeControl::fischer(60000, 0), 100, 0, 600,
+         false,
+         {{100, QString()}},
+         {},
+         {},
+         "0-1", "illegal move", "no move", 0},
+        {"a resignation is no fault", TimeControl::fischer(60000, 0), TimeControl::fischer(60000, 0), 100, 0, 600, false,
+         {{100, "e2e4"}, {100, QString(), true}},
+         {"e2e4"},
+         {59900},
+         "1-0", "resignation", QString(), -1},
+        {"an answer within the grace counts", TimeControl::fischer(1000, 0), TimeControl::fischer(1000, 0), 100, 0, 600, false,
+         {{1050, "e2e4"}},
+         {"e2e4"},
+         {0},
+         QString(), QString(), QString(), -1},
+        {"an answer past the grace loses on time", TimeControl::fischer(1000, 0), TimeControl::fischer(1000, 0), 100, 5000,
+         600, false,
+         {{1200, "e2e4"}},
+         {},
+         {},
+         "0-1", "time forfeit", "200 ms over", 0},
+        {"a silent side loses after its time, the grace and the hang allowance", TimeControl::fischer(1000, 0),
+         TimeControl::delay(1000, 500), 100, 400, 600, false,
+         {{0, "e2e4"}, {1999, "-"}, {1, "-"}},
+         {"e2e4"},
+         {1000},
+         "1-0", "time forfeit", "no answer", 1},
+        {"the player's own measure is charged", TimeControl::fischer(60000, 0), TimeControl::fischer(60000, 0), 100, 0, 600,
+         false,
+         {{3000, "e2e4", false, 1200000}},
+         {"e2e4"},
+         {58800},
+         QString(), QString(), QString(), -1},
+        {"adjudication after a move", TimeControl::fischer(60000, 0), TimeControl::fischer(60000, 0), 100, 0, 600, true,
+         {{0, "e2e4"}, {0, "e7e5"}},
+         {"e2e4", "e7e5"},
+         {60000, 60000},
+         "1/2-1/2", "adjudication", "agreed", -1},
+        {"the ply cap is a draw by adjudication", TimeControl::fischer(60000, 0), TimeControl::fischer(60000, 0), 100, 0, 3,
+         false,
+         {{0, "e2e4"}, {0, "e7e5"}, {0, "g1f3"}},
+         {"e2e4", "e7e5", "g1f3"},
+         {60000, 60000, 60000},
+         "1/2-1/2", "adjudication", "move limit", -1},
+    };
+    return table;
+}
+
+}  // namespace
+
+class TestGameRunner : public QObject {
+    Q_OBJECT
+private slots:
+    void answersChargeAndEndTheGame_data()
+    {
+        QTest::addColumn<int>("index");
+        for (int i = 0; i < rows().size(); ++i)
+            QTest::newRow(rows()[i].name) << i;
+    }
+    void answersChargeAndEndTheGame()
+    {
+        QFETCH(int, index);
+        const Row &row = rows()[index];
+        FakeClockSource clock;
+        GameRunner::Options o;
+        o.control[0] = row.white;
+        o.control[1] = row.black;
+        o.graceMs = row.graceMs;
+        o.hangMs = row.hangMs;
+        o.maxPlies = row.maxPlies;
+        o.clock = &clock;
+        if (row.adjudicateAfterTwo)
+            o.adjudicate = [](const ChessBoard &b) -> std::optional<GameRunner::Options::Adjudication> {
+                if (b.fen().startsWith(QLatin1String("rnbqkbnr/pppp1ppp/8/4p3/4P3/")))
+                    return GameRunner::Options::Adjudication{QStringLiteral("1/2-1/2"), QStringLiteral("agreed")};
+                return std::nullopt;
+            };
+        GameRunner runner(o);
+        QStringList moves;
+        QList<qint64> clocks;
+        std::optional<GameRunner::End> end;
+        runner.onPly = [&](const RunnerPly &p) {
+            moves << p.uci;
+            clocks << p.clockMs;
+        };
+        runner.onEnd = [&](const GameRunner::End &e) { end = e; };
+        Person white, black;
+        runner.start(ChessBoard(), {}, &white, &black);
+        for (const Step &s : row.steps) {
+            if (end)
+                break;
+            Person &mover = runner.board().turn() == zel::WHITE ? white : black;
+            clock.advance(s.waitMs);
+            if (end || !mover.pending)
+                break;
+            if (s.move == QLatin1String("-")) {
+                QVERIFY2(runner.running(), "the silent side lost too early");
+                continue;
+            }
+            MoveAnswer a;
+            if (!s.move.isEmpty())
+                a.move = s.move;
+            a.resigned = s.resigned;
+            if (s.thinkUs >= 0)
+                a.thinkUs = s.thinkUs;
+            auto answer = std::move(mover.pending);
+            mover.pending = nullptr;
+            answer(a);
+        }
+        QCOMPARE(moves, row.moves);
+        QCOMPARE(clocks, row.clocks);
+        QCOMPARE(end.has_value(), !row.result.isEmpty());
+        if (end) {
+            QCOMPARE(end->result, row.result);
+            QCOMPARE(end->termination, row.termination);
+            QCOMPARE(end->detail, row.detail);
+            QCOMPARE(end->loserSide, row.loser);
+            QVERIFY(!runner.running());
+        }
+    }
+
+    void requestsTellTheClocksAndStaleAnswersAreIgnored()
+    {
+        FakeClockSource clock;
+        GameRunner::Options o;
+        o.control[0] = TimeControl::delay(30000, 2000);
+        o.control[1] = TimeControl::bronstein(20000, 3000);
+        o.clock = &clock;
+        GameRunner runner(o);
+        int plies = 0;
+        runner.onPly = [&](const RunnerPly &) { ++plies; };
+        Person white, black;
+        const auto board = ChessBoard::fromFen(QStringLiteral("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1"), false);
+        QVERIFY(board);
+        runner.start(*board, {QStringLiteral("e1e2"), QStringLiteral("e8e7")}, &white, &black);
+        QCOMPARE(white.requests.size(), 1);
+        const MoveRequest &r = white.requests.first();
+        QVERIFY(r.side == Side::White);
+        QCOMPARE(r.moves, QStringList({"e1e2", "e8e7"}));
+        QCOMPARE(r.wtime, qint64(32000));  // the time left and the simple delay
+        QCOMPARE(r.btime, qint64(20000));
+        QCOMPARE(r.winc, qint64(0));
+        QCOMPARE(r.binc, qint64(3000));  // a Bronstein delay gives back at most this
+        auto first = white.pending;
+        first(MoveAnswer{QStringLiteral("e2e4"), false, std::nullopt, {}});
+        first(MoveAnswer{QStringLiteral("e2e3"), false, std::nullopt, {}});  // answered twice: ignored
+        QCOMPARE(plies, 1);
+        QCOMPARE(runner.moves().last(), QStringLiteral("e2e4"));
+        QVERIFY(black.pending);
+        auto late = black.pending;
+        runner.stop();
+        QVERIFY(!black.pending);  // told the request is no longer wanted
+        late(MoveAnswer{QStringLiteral("e8d7"), false, std::nullopt, {}});
+        QCOMPARE(plies, 1);
+        clock.advance(100000);  // no watchdog after a stop
+        QVERIFY(!runner.running());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestGameRunner)
+#include "tst_gamerunner.moc"
