@@ -47,10 +47,7 @@ void ControllerGamePlayer::play(const TournamentState &state, PairingRef ref, Do
     m_session.setSecond(std::move(b));
 
     GameClock &gc = m_controller.clock();
-    gc.time_control_mode = QStringLiteral("simple");
-    gc.base_white_time_ms = m_baseMs > 0 ? m_baseMs : qint64(state.minutes) * 60000;
-    gc.base_increment_ms = m_incMs > 0 ? m_incMs : qint64(state.increment) * 1000;
-    gc.increment_ms = gc.base_increment_ms;
+    gc.choose_simple_control(m_baseMs > 0 ? m_baseMs : qint64(state.minutes) * 60000, m_incMs > 0 ? m_incMs : qint64(state.increment) * 1000);
 
     _restoreHook();
     m_hooked = true;

@@ -217,8 +217,8 @@ bool CustomBoardGame::start()
     const bool playerWhite = p->white == HUMAN_PARTICIPANT_ID;
     const QString opponent = playerWhite ? p->black.value_or(QString()) : p->white;
     GameClock &gc = c->clock();
-    m_saved = Saved{c->clock().time_control_mode, c->state().human_side, gc.base_white_time_ms, gc.base_increment_ms, c->state().rated_game,
-                    c->state().chess960_enabled, c->state().continue_after_time, gc.clock_turn_tolerance_ms};
+    m_saved = Saved{gc.time_control_mode(), c->state().human_side, gc.base_white_time_ms(), gc.base_increment_ms(), c->state().rated_game,
+                    c->state().chess960_enabled, c->state().continue_after_time, gc.clock_turn_tolerance_ms()};
     if (c->state().game_mode == QLatin1String("personality_match") && c->state().game_active && !c->state().game_finished)
         c->stop_match(true);
     // An external opponent takes the playing engine's place; a personality brings the own
@@ -250,11 +250,8 @@ bool CustomBoardGame::start()
     c->set_game_mode(QStringLiteral("human_vs_zel"));
     c->set_human_side(playerWhite ? QStringLiteral("white") : QStringLiteral("black"));
     c->set_continue_after_time(s.base.continue_after_time);
-    gc.clock_turn_tolerance_ms = std::clamp(s.base.turn_tolerance_ms, 0, 10000);
-    gc.time_control_mode = QStringLiteral("simple");
-    gc.base_white_time_ms = qint64(s.time_control.minutes) * 60000;
-    gc.base_increment_ms = qint64(s.time_control.incrementSeconds()) * 1000;
-    gc.increment_ms = gc.base_increment_ms;
+    gc.set_turn_tolerance_ms(s.base.turn_tolerance_ms);
+    gc.choose_simple_control(qint64(s.time_control.minutes) * 60000, qint64(s.time_control.incrementSeconds()) * 1000);
     if (s.time_control.delayed())
         gc.set_delay_time_control(s.time_control.mode.toLower(), s.time_control.minutes, s.time_control.increment);
     c->set_chess960(s.base.chess960);
@@ -302,7 +299,7 @@ void CustomBoardGame::_onResult(const FinishedGame &g)
     const auto [eventPgn, livePgn] =
         customBoardGamePgn(named, s.base.name, p->key, before(p->white, g.whiteRating),
                            before(p->black.value_or(QString()), g.blackRating), QDate::currentDate(),
-                           gc.base_white_time_ms, gc.base_increment_ms,
+                           gc.base_white_time_ms(), gc.base_increment_ms(),
                            m_ctx.liveAnalysis ? m_ctx.liveAnalysis() : QMap<int, pgn::LiveAnalysisRecord>{});
     const bool continuation = c->state().informal_time_continuation;
     const RatingChanges applied = m_applied.value_or(RatingChanges{});
@@ -323,11 +320,8 @@ void CustomBoardGame::_restore()
     if (!m_saved)
         return;
     GameClock &gc = c->clock();
-    gc.time_control_mode = m_saved->mode;
-    gc.base_white_time_ms = m_saved->base;
-    gc.base_increment_ms = m_saved->increment;
-    gc.increment_ms = m_saved->increment;
-    gc.clock_turn_tolerance_ms = m_saved->tolerance;
+    gc.restore_control(m_saved->mode, m_saved->base, m_saved->increment, m_saved->increment, gc.delay_ms(), std::nullopt);
+    gc.set_turn_tolerance_ms(m_saved->tolerance);
     c->set_continue_after_time(m_saved->continueAfterTime);
     c->set_chess960(m_saved->chess960);
     m_saved.reset();

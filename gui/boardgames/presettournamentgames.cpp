@@ -55,17 +55,14 @@ void PresetTournamentGames::applyEventSettings(GameController &game) const
         return;
     const TournamentState &s = m_tournament.state();
     GameClock &gc = game.clock();
-    gc.time_control_mode = QStringLiteral("simple");
-    gc.base_white_time_ms = qint64(std::max(1, s.minutes)) * 60000;
-    gc.base_increment_ms = qint64(std::max(0, s.increment)) * 1000;
-    gc.increment_ms = gc.base_increment_ms;
+    gc.choose_simple_control(qint64(std::max(1, s.minutes)) * 60000, qint64(std::max(0, s.increment)) * 1000);
     // One Chess960 position for every game of the event.
     const Chess960Config c = _event_chess960_config(game);
     game.set_chess960(c.enabled);
     game.use_chess960_start(c.enabled, c.index, c.fen);
     // The event's clock rules (kept in the state since its creation).
     game.set_continue_after_time(s.continue_after_time);
-    gc.clock_turn_tolerance_ms = std::clamp(s.turn_tolerance_ms, 0, 10000);
+    gc.set_turn_tolerance_ms(s.turn_tolerance_ms);
 }
 
 Chess960Config PresetTournamentGames::_event_chess960_config(const GameController &game) const

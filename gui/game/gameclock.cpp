@@ -15,36 +15,88 @@ GameClock::~GameClock()
 
 void GameClock::set_simple_time_control(int minutes, int incrementSeconds)
 {
-    time_control_mode = QStringLiteral("simple");
-    base_white_time_ms = qint64(minutes) * 60000;
-    base_increment_ms = qint64(incrementSeconds) * 1000;
-    increment_ms = base_increment_ms;
+    m_mode = QStringLiteral("simple");
+    m_baseMs = qint64(minutes) * 60000;
+    m_baseIncrementMs = qint64(incrementSeconds) * 1000;
+    m_incrementMs = m_baseIncrementMs;
     for (Side s : {Side::White, Side::Black})
-        set_time_ms(s, base_white_time_ms);
+        set_time_ms(s, m_baseMs);
     reset_time_control_state();
+}
+
+void GameClock::choose_simple_control(qint64 baseMs, qint64 incrementMs)
+{
+    m_mode = QStringLiteral("simple");
+    m_baseMs = baseMs;
+    m_baseIncrementMs = incrementMs;
+    m_incrementMs = incrementMs;
+}
+
+void GameClock::choose_delay_control(const QString &mode, qint64 baseMs, qint64 delayMs)
+{
+    m_mode = is_mode(mode) ? mode : QStringLiteral("simple");
+    m_baseMs = baseMs;
+    m_baseIncrementMs = 0;
+    m_incrementMs = 0;
+    m_delayMs = mode == QLatin1String("hourglass") ? 0 : delayMs;
+}
+
+void GameClock::restore_control(const QString &mode, qint64 baseMs, qint64 baseIncrementMs, qint64 incrementMs,
+                                qint64 delayMs, const std::optional<std::array<TimePhase, 3>> &phases)
+{
+    m_mode = is_mode(mode) ? mode : QStringLiteral("simple");
+    m_baseMs = baseMs;
+    m_baseIncrementMs = baseIncrementMs;
+    m_incrementMs = incrementMs;
+    m_delayMs = delayMs;
+    if (phases)
+        m_phases = *phases;
+}
+
+void GameClock::set_turn_tolerance_ms(int ms)
+{
+    m_toleranceMs = std::clamp(ms, 0, 10000);
+}
+
+void GameClock::set_turn_source(std::function<Side()> sideToMove, std::function<bool()> mayRun)
+{
+    m_sideToMove = std::move(sideToMove);
+    m_mayRun = std::move(mayRun);
+}
+
+void GameClock::begin_informal_continuation(Side forfeitingSide)
+{
+    m_informal = true;
+    m_informalSide = forfeitingSide;
+}
+
+void GameClock::end_informal_continuation()
+{
+    m_informal = false;
+    m_informalSide.reset();
 }
 
 void GameClock::set_phased_time_control(const std::array<TimePhase, 3> &phases)
 {
-    time_control_mode = QStringLiteral("phases");
-    time_control_phases = phases;
-    base_white_time_ms = qint64(phases[0].minutes) * 60000;
-    base_increment_ms = 0;
-    increment_ms = 0;
+    m_mode = QStringLiteral("phases");
+    m_phases = phases;
+    m_baseMs = qint64(phases[0].minutes) * 60000;
+    m_baseIncrementMs = 0;
+    m_incrementMs = 0;
     for (Side s : {Side::White, Side::Black})
-        set_time_ms(s, base_white_time_ms);
+        set_time_ms(s, m_baseMs);
     reset_time_control_state();
 }
 
 void GameClock::set_delay_time_control(const QString &mode, int minutes, int delaySeconds)
 {
-    time_control_mode = mode;
-    base_white_time_ms = qint64(minutes) * 60000;
-    base_increment_ms = 0;
-    increment_ms = 0;
-    delay_ms = mode == QLatin1String("hourglass") ? 0 : qint64(delaySeconds) * 1000;
+    m_mode = mode;
+    m_baseMs = qint64(minutes) * 60000;
+    m_baseIncrementMs = 0;
+    m_incrementMs = 0;
+    m_delayMs = mode == QLatin1String("hourglass") ? 0 : qint64(delaySeconds) * 1000;
     for (Side s : {Side::White, Side::Black})
-        set_time_ms(s, base_white_time_ms);
+        set_time_ms(s, m_baseMs);
     reset_time_control_state();
 }
 
@@ -57,21 +109,21 @@ bool GameClock::is_mode(const QString &mode)
 
 TimeControl GameClock::time_control() const
 {
-    if (time_control_mode == QLatin1String("phases")) {
+    if (m_mode == QLatin1String("phases")) {
         std::vector<TimePeriod> periods;
-        for (const TimePhase &p : time_control_phases)
+        for (const TimePhase &p : m_phases)
             periods.push_back({p.moves, qint64(p.minutes) * 60000});
         TimeControl tc = TimeControl::phases(std::move(periods));
-        tc.baseMs = base_white_time_ms;
+        tc.baseMs = m_baseMs;
         return tc;
     }
-    if (time_control_mode == QLatin1String("delay"))
-        return TimeControl::delay(base_white_time_ms, delay_ms);
-    if (time_control_mode == QLatin1String("bronstein"))
-        return TimeControl::bronstein(base_white_time_ms, delay_ms);
-    if (time_control_mode == QLatin1String("hourglass"))
-        return TimeControl::hourglass(base_white_time_ms);
-    return TimeControl::fischer(base_white_time_ms, increment_ms);
+    if (m_mode == QLatin1String("delay"))
+        return TimeControl::delay(m_baseMs, m_delayMs);
+    if (m_mode == QLatin1String("bronstein"))
+        return TimeControl::bronstein(m_baseMs, m_delayMs);
+    if (m_mode == QLatin1String("hourglass"))
+        return TimeControl::hourglass(m_baseMs);
+    return TimeControl::fischer(m_baseMs, m_incrementMs);
 }
 
 PlayClock &GameClock::_play()
@@ -91,29 +143,29 @@ void GameClock::reset_time_control_state()
 void GameClock::reset_for_new_game()
 {
     for (Side s : {Side::White, Side::Black})
-        set_time_ms(s, base_white_time_ms);
-    increment_ms = time_control_mode == QLatin1String("simple") ? base_increment_ms : 0;
+        set_time_ms(s, m_baseMs);
+    m_incrementMs = m_mode == QLatin1String("simple") ? m_baseIncrementMs : 0;
     reset_time_control_state();
-    informal_continuation = false;
-    informal_forfeit_side.reset();
+    m_informal = false;
+    m_informalSide.reset();
 }
 
 QString GameClock::describe_time_control_value() const
 {
-    if (time_control_mode == QLatin1String("phases")) {
+    if (m_mode == QLatin1String("phases")) {
         QStringList parts;
-        for (const TimePhase &p : time_control_phases)
+        for (const TimePhase &p : m_phases)
             parts << QStringLiteral("%1/%2").arg(p.moves).arg(p.minutes);
         return parts.join(QStringLiteral(" - "));
     }
-    const QString minutes = QString::number(base_white_time_ms / 60000);
-    if (time_control_mode == QLatin1String("delay"))
-        return minutes + QStringLiteral("+0 delay %1").arg(delay_ms / 1000);
-    if (time_control_mode == QLatin1String("bronstein"))
-        return minutes + QStringLiteral("+0 Bronstein %1").arg(delay_ms / 1000);
-    if (time_control_mode == QLatin1String("hourglass"))
+    const QString minutes = QString::number(m_baseMs / 60000);
+    if (m_mode == QLatin1String("delay"))
+        return minutes + QStringLiteral("+0 delay %1").arg(m_delayMs / 1000);
+    if (m_mode == QLatin1String("bronstein"))
+        return minutes + QStringLiteral("+0 Bronstein %1").arg(m_delayMs / 1000);
+    if (m_mode == QLatin1String("hourglass"))
         return minutes + QStringLiteral(" hourglass");
-    return QStringLiteral("%1+%2").arg(base_white_time_ms / 60000).arg(base_increment_ms / 1000);
+    return QStringLiteral("%1+%2").arg(m_baseMs / 60000).arg(m_baseIncrementMs / 1000);
 }
 
 std::optional<int> GameClock::moves_to_go_for_color(Side side) const
@@ -135,7 +187,7 @@ void GameClock::complete_clock_move(Side mover)
     m_turnMs = 0;
     if (began > 0)
         emit phaseAdvanced(mover, int(began / 60000));
-    if (time_control_mode == QLatin1String("hourglass"))
+    if (m_mode == QLatin1String("hourglass"))
         emit timeChanged(other(mover), m_play.remaining(other(mover)));
     emit timeChanged(mover, m_play.remaining(mover));
 }
@@ -152,13 +204,13 @@ void GameClock::arm_after_turn_tolerance()
     cancel_clock_start();
     stop();
     m_turnMs = 0;  // a new turn begins
-    const int grace = std::clamp(clock_turn_tolerance_ms, 0, 10000);
+    const int grace = std::clamp(m_toleranceMs, 0, 10000);
     const quint64 token = m_startToken;
     auto begin = [this, token] {
         m_startTimer = 0;
         if (token != m_startToken)
             return;
-        if (may_run()) {
+        if (m_mayRun()) {
             m_running = true;
             m_lastTick = m_clock.now_ms();
         }
@@ -193,7 +245,7 @@ bool GameClock::pause()
 
 void GameClock::resume_if(bool wasRunning)
 {
-    if (wasRunning && may_run())
+    if (wasRunning && m_mayRun())
         start_now();
 }
 
@@ -231,14 +283,14 @@ void GameClock::tick()
     const qint64 elapsed = now - *m_lastTick;
     if (elapsed <= 0)
         return;
-    const Side mover = side_to_move();
+    const Side mover = m_sideToMove();
     const int i = int(mover);
     PlayClock &play = _play();
     play.think(mover, m_turnMs, m_turnMs + elapsed);
     m_turnMs += elapsed;
-    if (informal_continuation) {
+    if (m_informal) {
         qint64 t = play.remaining(mover);
-        if (!(informal_forfeit_side && *informal_forfeit_side == mover))
+        if (!(m_informalSide && *m_informalSide == mover))
             t = std::max<qint64>(0, t);
         set_time_ms(mover, t);
         m_lastTick = now;
@@ -261,14 +313,14 @@ void GameClock::tick()
 
 QString GameClock::control_note(Side s) const
 {
-    if (time_control_mode == QLatin1String("hourglass"))
+    if (m_mode == QLatin1String("hourglass"))
         return QStringLiteral("hourglass");
-    if (time_control_mode == QLatin1String("bronstein"))
-        return QStringLiteral("Bronstein %1").arg(double(delay_ms) / 1000.0, 0, 'g', 4);
-    if (time_control_mode != QLatin1String("delay"))
+    if (m_mode == QLatin1String("bronstein"))
+        return QStringLiteral("Bronstein %1").arg(double(m_delayMs) / 1000.0, 0, 'g', 4);
+    if (m_mode != QLatin1String("delay"))
         return {};
-    const bool counting = m_running && side_to_move() == s;
-    const qint64 left = counting ? std::max<qint64>(0, delay_ms - m_turnMs) : delay_ms;
+    const bool counting = m_running && m_sideToMove() == s;
+    const qint64 left = counting ? std::max<qint64>(0, m_delayMs - m_turnMs) : m_delayMs;
     return QStringLiteral("delay %1").arg(double(left) / 1000.0, 0, 'f', 1);
 }
 

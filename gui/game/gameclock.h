@@ -32,20 +32,29 @@ public:
     explicit GameClock(ClockSource &clock, QObject *parent = nullptr);
     ~GameClock() override;
 
-    // Time control.
-    // "simple", "phases", "delay" (simple delay), "bronstein" or "hourglass".
-    QString time_control_mode = QStringLiteral("simple");
-    qint64 base_white_time_ms = 600000;
-    qint64 base_increment_ms = 0;
-    qint64 increment_ms = 0;
-    qint64 delay_ms = 0;  // the delay of "delay" and "bronstein"
-    std::array<TimePhase, 3> time_control_phases{TimePhase{0, 10}, TimePhase{0, 0}, TimePhase{0, 0}};
-    int clock_turn_tolerance_ms = 1000;
+    // Time control. Mode "simple", "phases", "delay" (simple delay), "bronstein" or "hourglass".
+    const QString &time_control_mode() const { return m_mode; }
+    qint64 base_white_time_ms() const { return m_baseMs; }
+    qint64 base_increment_ms() const { return m_baseIncrementMs; }
+    qint64 increment_ms() const { return m_incrementMs; }  // the increment in force
+    qint64 delay_ms() const { return m_delayMs; }          // the delay of "delay" and "bronstein"
+    const std::array<TimePhase, 3> &time_control_phases() const { return m_phases; }
+    int clock_turn_tolerance_ms() const { return m_toleranceMs; }
 
     void set_simple_time_control(int minutes, int incrementSeconds);
     void set_phased_time_control(const std::array<TimePhase, 3> &phases);
     // mode "delay", "bronstein" or "hourglass" (delay ignored for the hourglass).
     void set_delay_time_control(const QString &mode, int minutes, int delaySeconds);
+    // The same choices leaving the times shown as they are (reset_for_new_game() starts
+    // them): a simple control (its increment also the one in force), a delay kind.
+    void choose_simple_control(qint64 baseMs, qint64 incrementMs);
+    void choose_delay_control(const QString &mode, qint64 baseMs, qint64 delayMs);
+    // A saved control as it was, the increment in force included; an unknown mode is the
+    // simple one; the phases stay unless given.
+    void restore_control(const QString &mode, qint64 baseMs, qint64 baseIncrementMs, qint64 incrementMs, qint64 delayMs,
+                         const std::optional<std::array<TimePhase, 3>> &phases);
+    // The grace before the side to move's clock starts, kept within 0 to 10 s.
+    void set_turn_tolerance_ms(int ms);
     // The typed value of the control chosen above.
     TimeControl time_control() const;
     static bool is_mode(const QString &mode);
@@ -71,11 +80,12 @@ public:
     void complete_clock_move(Side mover);
 
     // The side to move and whether its clock may run (asked at every start and tick).
-    std::function<Side()> side_to_move = [] { return Side::White; };
-    std::function<bool()> may_run = [] { return true; };
+    void set_turn_source(std::function<Side()> sideToMove, std::function<bool()> mayRun);
     // Informal continuation after a person's loss on time: the forfeiting side may go below 0.
-    bool informal_continuation = false;
-    std::optional<Side> informal_forfeit_side;
+    void begin_informal_continuation(Side forfeitingSide);
+    void end_informal_continuation();
+    bool informal_continuation() const { return m_informal; }
+    std::optional<Side> informal_forfeit_side() const { return m_informalSide; }
 
     bool running() const { return m_running; }
     // Starts the side to move's clock after the grace (at once with a grace of 0).
@@ -115,6 +125,17 @@ private:
     PlayClock &_play();
 
     ClockSource &m_clock;
+    QString m_mode = QStringLiteral("simple");
+    qint64 m_baseMs = 600000;
+    qint64 m_baseIncrementMs = 0;
+    qint64 m_incrementMs = 0;
+    qint64 m_delayMs = 0;
+    std::array<TimePhase, 3> m_phases{TimePhase{0, 10}, TimePhase{0, 0}, TimePhase{0, 0}};
+    int m_toleranceMs = 1000;
+    std::function<Side()> m_sideToMove = [] { return Side::White; };
+    std::function<bool()> m_mayRun = [] { return true; };
+    bool m_informal = false;
+    std::optional<Side> m_informalSide;
     PlayClock m_play{TimeControl::fischer(600000, 0)};
     qint64 m_turnMs = 0;
     std::array<QSet<int>, 2> m_alerts;

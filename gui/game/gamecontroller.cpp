@@ -72,24 +72,23 @@ GameController::GameController(GameSession &session, BoardModel &board, GameView
     if (current_personality.elo.isEmpty())
         current_personality.elo = s.current_personality_elo;
 
-    m_clock.clock_turn_tolerance_ms = std::clamp(s.clock_turn_tolerance_ms, 0, 10000);
+    m_clock.set_turn_tolerance_ms(s.clock_turn_tolerance_ms);
     if (s.time_control_mode == QLatin1String("phases")) {
         if (auto phases = phasesFromJson(s.time_control_phases))
             m_clock.set_phased_time_control(*phases);
     } else {
         const bool delayKind = s.time_control_mode == QLatin1String("delay") || s.time_control_mode == QLatin1String("bronstein")
                                || s.time_control_mode == QLatin1String("hourglass");
-        m_clock.time_control_mode = delayKind ? s.time_control_mode : QStringLiteral("simple");
-        m_clock.delay_ms = delayKind && s.time_control_mode != QLatin1String("hourglass") ? std::clamp<qint64>(s.base_delay_ms, 0, 3600000) : 0;
-        m_clock.base_white_time_ms = s.base_white_time_ms;
-        m_clock.base_increment_ms = s.base_increment_ms;
-        m_clock.increment_ms = s.base_increment_ms;
+        m_clock.restore_control(delayKind ? s.time_control_mode : QStringLiteral("simple"), s.base_white_time_ms,
+                                s.base_increment_ms, s.base_increment_ms,
+                                delayKind && s.time_control_mode != QLatin1String("hourglass")
+                                    ? std::clamp<qint64>(s.base_delay_ms, 0, 3600000)
+                                    : 0,
+                                std::nullopt);
         m_clock.reset_for_new_game();
     }
-    m_clock.side_to_move = [this] { return side_to_move(); };
-    m_clock.may_run = [this] {
-        return (game_active || informal_time_continuation) && !_is_over();
-    };
+    m_clock.set_turn_source([this] { return side_to_move(); },
+                            [this] { return (game_active || informal_time_continuation) && !_is_over(); });
     connect(&m_clock, &GameClock::timeExpired, this, &GameController::_on_time_expired);
     connect(&m_clock, &GameClock::lowTimeWarning, this, [this](Side, int) { sound(QStringLiteral("tenseconds")); });
     connect(&m_clock, &GameClock::phaseAdvanced, this, [this](Side side, int minutes) {
@@ -249,8 +248,7 @@ void GameController::_reset_game_end_state()
     official_time_forfeit_free_pgn = false;
     informal_time_comment_ply.reset();
     pgn_locked = false;
-    m_clock.informal_continuation = false;
-    m_clock.informal_forfeit_side.reset();
+    m_clock.end_informal_continuation();
 }
 
 void GameController::_reset_resignation_state()
@@ -345,8 +343,8 @@ void GameController::_request_engine_move(bool startClockNow)
     const Side s = side_to_move();
     is_engine_thinking = true;
     engine_request_id = e->make_move(move_history, std::max<qint64>(100, m_clock.time_ms(Side::White)),
-                                     std::max<qint64>(100, m_clock.time_ms(Side::Black)), m_clock.increment_ms,
-                                     m_clock.increment_ms, m_clock.moves_to_go_for_color(s));
+                                     std::max<qint64>(100, m_clock.time_ms(Side::Black)), m_clock.increment_ms(),
+                                     m_clock.increment_ms(), m_clock.moves_to_go_for_color(s));
     if (startClockNow)
         m_clock.start_now();
     else
@@ -361,7 +359,7 @@ void GameController::_request_match_move(Side side)
         return;
     }
     match_request_ids[int(side)] = e->make_move(move_history, m_clock.time_ms(Side::White), m_clock.time_ms(Side::Black),
-                                                m_clock.increment_ms, m_clock.increment_ms,
+                                                m_clock.increment_ms(), m_clock.increment_ms(),
                                                 m_clock.moves_to_go_for_color(side));
     m_clock.arm_after_turn_tolerance();
 }

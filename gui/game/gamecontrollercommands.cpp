@@ -136,8 +136,7 @@ void GameController::_begin_informal_time_continuation(Side loser, const QString
     if (official_time_forfeit_free_pgn)
         m_view.set_talk_text(msg(loser == Side::White ? "white" : "black")
                              + QStringLiteral(" forfeits on time - continuation by option"));
-    m_clock.informal_continuation = true;
-    m_clock.informal_forfeit_side = loser;
+    m_clock.begin_informal_continuation(loser);
     game_active = true;
     game_finished = false;
     m_clock.arm_after_turn_tolerance();
@@ -151,7 +150,7 @@ void GameController::_end_informal_time_continuation()
     game_finished = true;
     game_active = false;
     informal_time_continuation = false;
-    m_clock.informal_continuation = false;
+    m_clock.end_informal_continuation();
     if (official_time_forfeit_free_pgn && m_hooks.archive_game)
         m_hooks.archive_game(_finished_game(official_result, QStringLiteral("time forfeit")));
     show_game_result(official_result, official_termination_reason, std::nullopt, true);
@@ -170,9 +169,9 @@ bool GameController::apply_time_control(const TimeControlFields &fields)
     // The grace and the continuation are taken even when the control itself is refused.
     bool ok = false;
     const int tolerance = fields.tolerance.trimmed().toInt(&ok);
-    m_clock.clock_turn_tolerance_ms = ok ? std::clamp(tolerance, 0, 10000) : 1000;
+    m_clock.set_turn_tolerance_ms(ok ? tolerance : 1000);
     continue_after_time = fields.continueAfterTime;
-    s.clock_turn_tolerance_ms = m_clock.clock_turn_tolerance_ms;
+    s.clock_turn_tolerance_ms = m_clock.clock_turn_tolerance_ms();
     s.continue_after_time = continue_after_time;
     QString error;
     const auto choice = TimeControlForm::read(fields, &error);
@@ -187,11 +186,11 @@ bool GameController::apply_time_control(const TimeControlFields &fields)
         m_clock.set_simple_time_control(choice->minutes, choice->increment);
     else
         m_clock.set_delay_time_control(choice->mode, choice->minutes, choice->increment);
-    s.time_control_mode = m_clock.time_control_mode;
-    s.base_white_time_ms = m_clock.base_white_time_ms;
-    s.base_increment_ms = m_clock.base_increment_ms;
-    s.base_delay_ms = m_clock.delay_ms;
-    s.time_control_phases = phasesToJson(m_clock.time_control_phases);
+    s.time_control_mode = m_clock.time_control_mode();
+    s.base_white_time_ms = m_clock.base_white_time_ms();
+    s.base_increment_ms = m_clock.base_increment_ms();
+    s.base_delay_ms = m_clock.delay_ms();
+    s.time_control_phases = phasesToJson(m_clock.time_control_phases());
     m_view.set_talk_text(describe_time_control());
     m_session.save_settings();
     refresh();

@@ -25,8 +25,7 @@ void GameController::enter_pgn_review_mode()
     game_active = false;
     game_finished = false;
     informal_time_continuation = false;
-    m_clock.informal_continuation = false;
-    m_clock.informal_forfeit_side.reset();
+    m_clock.end_informal_continuation();
     undo_stack.clear();
     redo_stack.clear();
     clock_paused_by_saved_game_dialog = false;
@@ -126,21 +125,21 @@ QJsonObject GameController::saved_game_state() const
     g.insert(QStringLiteral("move_uci_info"), infos);
     g.insert(QStringLiteral("white_time_ms"), double(m_clock.time_ms(Side::White)));
     g.insert(QStringLiteral("black_time_ms"), double(m_clock.time_ms(Side::Black)));
-    g.insert(QStringLiteral("base_white_time_ms"), double(m_clock.base_white_time_ms));
-    g.insert(QStringLiteral("increment_ms"), double(m_clock.increment_ms));
-    g.insert(QStringLiteral("base_increment_ms"), double(m_clock.base_increment_ms));
-    g.insert(QStringLiteral("time_control_mode"), m_clock.time_control_mode);
-    if (m_clock.delay_ms > 0)
-        g.insert(QStringLiteral("delay_ms"), double(m_clock.delay_ms));
+    g.insert(QStringLiteral("base_white_time_ms"), double(m_clock.base_white_time_ms()));
+    g.insert(QStringLiteral("increment_ms"), double(m_clock.increment_ms()));
+    g.insert(QStringLiteral("base_increment_ms"), double(m_clock.base_increment_ms()));
+    g.insert(QStringLiteral("time_control_mode"), m_clock.time_control_mode());
+    if (m_clock.delay_ms() > 0)
+        g.insert(QStringLiteral("delay_ms"), double(m_clock.delay_ms()));
     QJsonArray phases;
-    for (const TimePhase &p : m_clock.time_control_phases)
+    for (const TimePhase &p : m_clock.time_control_phases())
         phases.append(QJsonObject{{QStringLiteral("moves"), p.moves}, {QStringLiteral("minutes"), p.minutes}});
     g.insert(QStringLiteral("time_control_phases"), phases);
     QJsonArray state;
     for (const PhaseState &p : m_clock.phase_state())
         state.append(QJsonObject{{QStringLiteral("moves"), p.moves}, {QStringLiteral("phase"), p.phase}});
     g.insert(QStringLiteral("time_phase_state"), state);
-    g.insert(QStringLiteral("clock_turn_tolerance_ms"), m_clock.clock_turn_tolerance_ms);
+    g.insert(QStringLiteral("clock_turn_tolerance_ms"), m_clock.clock_turn_tolerance_ms());
     g.insert(QStringLiteral("rated"), rated_game);
     g.insert(QStringLiteral("game_mode"), game_mode);
     g.insert(QStringLiteral("human_side"), human_side);
@@ -213,20 +212,18 @@ bool GameController::restore_saved_game(const savedgame::Restorable &r, QString 
     if (pair.size() == 2)
         match_personalities = {pair.at(0).toString(), pair.at(1).toString()};
     rated_game = game_mode == QLatin1String("human_vs_zel") && g.value(QStringLiteral("rated")).toBool();
-    m_clock.base_white_time_ms = r.baseWhiteTimeMs;
-    m_clock.increment_ms = r.incrementMs;
-    m_clock.base_increment_ms = r.baseIncrementMs;
-    m_clock.clock_turn_tolerance_ms = r.turnToleranceMs;
-    m_clock.time_control_mode = GameClock::is_mode(r.timeControlMode) ? r.timeControlMode : QStringLiteral("simple");
-    m_clock.delay_ms = r.delayMs;
     const QJsonArray phases = g.value(QStringLiteral("time_control_phases")).toArray();
+    std::optional<std::array<TimePhase, 3>> savedPhases;
     if (phases.size() == 3) {
+        savedPhases.emplace();
         for (int i = 0; i < 3; ++i) {
             const QJsonObject p = phases.at(i).toObject();
-            m_clock.time_control_phases[size_t(i)] = TimePhase{std::max(0, p.value(QStringLiteral("moves")).toInt()),
-                                                               std::max(0, p.value(QStringLiteral("minutes")).toInt())};
+            (*savedPhases)[size_t(i)] = TimePhase{std::max(0, p.value(QStringLiteral("moves")).toInt()),
+                                                  std::max(0, p.value(QStringLiteral("minutes")).toInt())};
         }
     }
+    m_clock.restore_control(r.timeControlMode, r.baseWhiteTimeMs, r.baseIncrementMs, r.incrementMs, r.delayMs, savedPhases);
+    m_clock.set_turn_tolerance_ms(r.turnToleranceMs);
     const QJsonArray state = g.value(QStringLiteral("time_phase_state")).toArray();
     TimePhaseState phaseState{};
     if (state.size() == 2)

@@ -98,16 +98,16 @@ std::optional<TimeControlChoice> read(const TimeControlFields &f, QString *error
 TimeControlFields from_clock(const GameClock &clock, bool continueAfterTime)
 {
     TimeControlFields f;
-    f.phases = clock.time_control_mode == QLatin1String("phases");
-    f.simpleKind = f.phases ? QStringLiteral("simple") : clock.time_control_mode;
-    f.minutes = QString::number(clock.base_white_time_ms / 60000);
+    f.phases = clock.time_control_mode() == QLatin1String("phases");
+    f.simpleKind = f.phases ? QStringLiteral("simple") : clock.time_control_mode();
+    f.minutes = QString::number(clock.base_white_time_ms() / 60000);
     const bool delayed = f.simpleKind == QLatin1String("delay") || f.simpleKind == QLatin1String("bronstein");
-    f.increment = QString::number((delayed ? clock.delay_ms : f.simpleKind == QLatin1String("hourglass") ? 0 : clock.base_increment_ms) / 1000);
+    f.increment = QString::number((delayed ? clock.delay_ms() : f.simpleKind == QLatin1String("hourglass") ? 0 : clock.base_increment_ms()) / 1000);
     for (int i = 0; i < 3; ++i) {
-        f.phaseMoves[i] = QString::number(i == 2 ? 0 : clock.time_control_phases[i].moves);
-        f.phaseMinutes[i] = QString::number(clock.time_control_phases[i].minutes);
+        f.phaseMoves[i] = QString::number(i == 2 ? 0 : clock.time_control_phases()[i].moves);
+        f.phaseMinutes[i] = QString::number(clock.time_control_phases()[i].minutes);
     }
-    f.tolerance = QString::number(clock.clock_turn_tolerance_ms);
+    f.tolerance = QString::number(clock.clock_turn_tolerance_ms());
     f.continueAfterTime = continueAfterTime;
     return f;
 }

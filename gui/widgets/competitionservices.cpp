@@ -292,7 +292,7 @@ void CompetitionServices::_rememberClock()
         return;
     GameController *c = m_ctx.controller;
     GameClock &gc = c->clock();
-    m_savedClock = SavedClock{gc.time_control_mode, gc.base_white_time_ms, gc.base_increment_ms, c->state().chess960_enabled,
+    m_savedClock = SavedClock{gc.time_control_mode(), gc.base_white_time_ms(), gc.base_increment_ms(), c->state().chess960_enabled,
                               c->state().rated_game, c->state().human_side, c->state().current_personality.name};
 }
 
@@ -362,10 +362,7 @@ void CompetitionServices::_restoreClock()
     const Settings &s = m_ctx.session->settings();
     // The free-play control as the settings keep it (phases are rebuilt from there).
     if (m_savedClock->mode == QLatin1String("simple")) {
-        gc.time_control_mode = QStringLiteral("simple");
-        gc.base_white_time_ms = m_savedClock->base;
-        gc.base_increment_ms = m_savedClock->increment;
-        gc.increment_ms = m_savedClock->increment;
+        gc.choose_simple_control(m_savedClock->base, m_savedClock->increment);
     } else if (m_savedClock->mode != QLatin1String("phases") && GameClock::is_mode(m_savedClock->mode)) {
         gc.set_delay_time_control(m_savedClock->mode, int(m_savedClock->base / 60000), int(s.base_delay_ms / 1000));
     } else if (auto phases = phasesFromJson(s.time_control_phases)) {
@@ -375,7 +372,7 @@ void CompetitionServices::_restoreClock()
     c->set_rated_game(s.rated_game && c->state().game_mode == QLatin1String("human_vs_zel"));
     // The event's clock rules were for its games only.
     c->set_continue_after_time(s.continue_after_time);
-    gc.clock_turn_tolerance_ms = std::clamp(s.clock_turn_tolerance_ms, 0, 10000);
+    gc.set_turn_tolerance_ms(s.clock_turn_tolerance_ms);
     m_savedClock.reset();
 }
 
@@ -616,10 +613,7 @@ bool CompetitionServices::start_personality_match(const QString &white, const QS
         return false;
     _rememberClock();
     GameClock &gc = c->clock();
-    gc.time_control_mode = QStringLiteral("simple");
-    gc.base_white_time_ms = qint64(minutes) * 60000;
-    gc.base_increment_ms = qint64(increment) * 1000;
-    gc.increment_ms = gc.base_increment_ms;
+    gc.choose_simple_control(qint64(minutes) * 60000, qint64(increment) * 1000);
     c->set_chess960(chess960);
     c->use_chess960_start(chess960, std::nullopt, QString());  // a new position for this match
     m_matchRunning = true;

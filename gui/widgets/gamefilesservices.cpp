@@ -518,7 +518,7 @@ void GameFilesServices::_restore_review_clocks(const PgnNode *node)
     GameController &g = *m_ctx.game;
     if (!m_browser->hasGame() || !g.state().pgn_game_shown || g.state().game_active)
         return;
-    const auto [white, black] = pgn::reviewClocks(m_browser->game(), node, g.clock().base_white_time_ms);
+    const auto [white, black] = pgn::reviewClocks(m_browser->game(), node, g.clock().base_white_time_ms());
     g.clock().set_time_ms(Side::White, white);
     g.clock().set_time_ms(Side::Black, black);
 }
@@ -704,13 +704,13 @@ QString GameFilesServices::current_pgn_text()
     v.result = result;
     v.termination = termination;
     std::vector<pgn::TimePhase> phases;
-    if (g.clock().time_control_mode == QLatin1String("phases"))
-        for (const TimePhase &p : g.clock().time_control_phases)
+    if (g.clock().time_control_mode() == QLatin1String("phases"))
+        for (const TimePhase &p : g.clock().time_control_phases())
             if (p.minutes > 0)
                 phases.push_back({p.moves, p.minutes * 60});
-    const QString mode = g.clock().time_control_mode;
+    const QString mode = g.clock().time_control_mode();
     v.timeControl = mode == QLatin1String("simple") || mode == QLatin1String("phases")
-                        ? pgn::timeControlHeader(phases, g.clock().base_white_time_ms, g.clock().base_increment_ms)
+                        ? pgn::timeControlHeader(phases, g.clock().base_white_time_ms(), g.clock().base_increment_ms())
                         : g.clock().time_control().pgnTag();
     pgn::applyHeaders(game, v);
     // 3. The clock and engine comments of the moves played.

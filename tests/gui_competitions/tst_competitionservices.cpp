@@ -206,7 +206,7 @@ void TstCompetitionServices::ratedMatchChangesBothPersonalities()
     QCOMPARE(last.minutes, 1);
     QVERIFY(last.dynamic_rating);
     // The free-play clock comes back after the match.
-    QCOMPARE(s.fx.game->clock().base_white_time_ms, s.fx.session->settings().base_white_time_ms);
+    QCOMPARE(s.fx.game->clock().base_white_time_ms(), s.fx.session->settings().base_white_time_ms);
 
     // Unrated: nothing changes.
     QVERIFY(s.services->start_personality_match("Ciro", "Dora", 1, 0, false, false));
@@ -254,7 +254,7 @@ void TstCompetitionServices::tournamentWindowPlaysAnEvent()
     QVERIFY(g.state().rated_game);
     QVERIFY(g.state().tournament_controls_locked);
     QVERIFY(!g.selectors_enabled());
-    QCOMPARE(g.clock().base_white_time_ms, qint64(10 * 60000));
+    QCOMPARE(g.clock().base_white_time_ms(), qint64(10 * 60000));
     g.resign_game();
     QVERIFY(!g.state().tournament_controls_locked);
     const TournamentPairing &done = *t.pairing(mine);
@@ -359,8 +359,8 @@ void TstCompetitionServices::matchWindowListsAndStarts()
     QCOMPARE(s.fx.game->state().game_mode, QStringLiteral("personality_match"));
     QCOMPARE(s.fx.game->state().match_personalities[0], QStringLiteral("Ezio"));
     QCOMPARE(s.fx.game->state().match_personalities[1], QStringLiteral("Ciro"));
-    QCOMPARE(s.fx.game->clock().base_white_time_ms, qint64(3 * 60000));
-    QCOMPARE(s.fx.game->clock().base_increment_ms, qint64(2000));
+    QCOMPARE(s.fx.game->clock().base_white_time_ms(), qint64(3 * 60000));
+    QCOMPARE(s.fx.game->clock().base_increment_ms(), qint64(2000));
     s.runClock();
     QCOMPARE(s.fx.game->state().last_game_result, QStringLiteral("0-1"));
 }

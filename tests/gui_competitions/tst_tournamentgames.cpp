@@ -187,7 +187,7 @@ private slots:
         QVERIFY(!r.services->stopWindow());
         QVERIFY(!g.state().game_active);
         QVERIFY(r.runUntil([&] { return r.fx.session->second() == r.fx.second; }));
-        QCOMPARE(g.clock().base_white_time_ms, r.fx.session->settings().base_white_time_ms);
+        QCOMPARE(g.clock().base_white_time_ms(), r.fx.session->settings().base_white_time_ms);
     }
 
     // The player's tournament game against a registered engine: it replaces the primary
@@ -347,8 +347,8 @@ private slots:
         QVERIFY(g.state().current_chess960_active);
         QCOMPARE(g.state().chess960_starting_fen, start);
         QCOMPARE(g.board().fen(), start);
-        QCOMPARE(g.clock().base_white_time_ms, qint64(3 * 60000));
-        QCOMPARE(g.clock().base_increment_ms, qint64(2000));
+        QCOMPARE(g.clock().base_white_time_ms(), qint64(3 * 60000));
+        QCOMPARE(g.clock().base_increment_ms(), qint64(2000));
         r.services->apply_tournament_stop_choice(TournamentStopChoice::Draw);
         r.settle();
         QVERIFY(t.nextPlayerPairing());
@@ -356,12 +356,12 @@ private slots:
         QCOMPARE(g.state().chess960_starting_fen, start);  // the same start for every game
         QCOMPARE(g.board().fen(), start);
         QVERIFY(g.state().continue_after_time);
-        QCOMPARE(g.clock().clock_turn_tolerance_ms, 2500);
+        QCOMPARE(g.clock().clock_turn_tolerance_ms(), 2500);
         g.resign_game();
         r.settle();
         QVERIFY(!g.state().continue_after_time);
-        QCOMPARE(g.clock().clock_turn_tolerance_ms, 0);
-        QCOMPARE(g.clock().base_white_time_ms, st.base_white_time_ms);
+        QCOMPARE(g.clock().clock_turn_tolerance_ms(), 0);
+        QCOMPARE(g.clock().base_white_time_ms(), st.base_white_time_ms);
     }
 
     // The event allows play to go on after the player's loss on time: the result counts at

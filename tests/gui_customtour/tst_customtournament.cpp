@@ -700,8 +700,8 @@ void TstCustomTournament::playerGameOnTheBoard()
         QCOMPARE(board.eventAndRound()->second, key);
         QCOMPARE(fx.game->state().human_side, white ? QString("white") : QString("black"));
         QVERIFY(fx.game->state().rated_game);
-        QCOMPARE(fx.game->clock().base_white_time_ms, 180000);
-        QCOMPARE(fx.game->clock().base_increment_ms, 2000);
+        QCOMPARE(fx.game->clock().base_white_time_ms(), 180000);
+        QCOMPARE(fx.game->clock().base_increment_ms(), 2000);
         QCOMPARE(fx.game->state().current_personality.name, opponent);
         QCOMPARE(t.state().runtime_state, CustomPhase::Playing);
         QVERIFY(!board.start());  // one game at a time
@@ -732,7 +732,7 @@ void TstCustomTournament::playerGameOnTheBoard()
     QCOMPARE(completed, 2);
     QCOMPARE(opponents.size(), 3);
     QVERIFY(opponents.contains("Ann rated") && opponents.contains("ext:far rated"));
-    QCOMPARE(fx.game->clock().base_white_time_ms, 600000);  // the clock as it was before
+    QCOMPARE(fx.game->clock().base_white_time_ms(), 600000);  // the clock as it was before
 
     // The PGN files: Event and Round of every game; the player's games with clocks in both
     // copies and names from the event.

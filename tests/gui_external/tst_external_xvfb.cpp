@@ -92,8 +92,7 @@ private slots:
         QVERIFY(ext);
         QCOMPARE(ext->registry().entries().size(), std::size_t(2));
         GameController *game = window.game();
-        game->clock().base_white_time_ms = 60000;  // a minute a side: the peers answer in seconds
-        game->clock().base_increment_ms = 0;
+        game->clock().choose_simple_control(60000, 0);  // a minute a side: the peers answer in seconds
         game->clock().reset_for_new_game();
 
         struct Peer {

@@ -64,8 +64,7 @@ private slots:
         GameController game(session, model, view, personalities);
         QStringList archived;
         game.hooks().archive_game.listen([&](const FinishedGame &g) { archived << g.result + ' ' + g.termination; });
-        game.clock().base_white_time_ms = 20000;  // 20 s + 0.2 s a side
-        game.clock().base_increment_ms = 200;
+        game.clock().choose_simple_control(20000, 200);  // 20 s + 0.2 s a side
         game.clock().reset_for_new_game();
         game.start_match_game("ZEL_26.7_Tavrel", "ext:" + entry.id);
         QVERIFY(game.state().game_active);

@@ -377,7 +377,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&ui.window));
         ui.window.activateWindow();
         ui.info.moveList->setFocus();
-        const qint64 base = ui.fx.game->clock().base_white_time_ms;
+        const qint64 base = ui.fx.game->clock().base_white_time_ms();
         struct Step {
             Qt::Key key;
             QStringList moves;

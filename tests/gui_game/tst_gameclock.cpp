@@ -51,7 +51,7 @@ private slots:
         FakeClockSource fake;
         GameClock c(fake);
         c.set_simple_time_control(1, 0);
-        c.clock_turn_tolerance_ms = 1000;
+        c.set_turn_tolerance_ms(1000);
         c.start_ticking();
         c.arm_after_turn_tolerance();
         fake.advance(900);  // answered within the grace: nothing charged
@@ -86,7 +86,7 @@ private slots:
         FakeClockSource fake;
         GameClock c(fake);
         c.set_simple_time_control(1, 0);
-        c.side_to_move = [] { return Side::Black; };
+        c.set_turn_source([] { return Side::Black; }, [] { return true; });
         QSignalSpy expired(&c, &GameClock::timeExpired);
         c.start_ticking();
         c.start_now();
@@ -102,8 +102,7 @@ private slots:
         GameClock c(fake);
         c.set_simple_time_control(1, 0);
         c.set_time_ms(Side::White, 0);
-        c.informal_continuation = true;
-        c.informal_forfeit_side = Side::White;
+        c.begin_informal_continuation(Side::White);
         c.start_now();
         fake.advance(3000);
         c.tick();

@@ -489,7 +489,7 @@ private slots:
             fields.increment = "2";
             fields.tolerance = "0";
             QVERIFY(f.game->apply_time_control(fields));
-            QCOMPARE(f.game->clock().time_control_mode, QString::fromLatin1(row.kind));
+            QCOMPARE(f.game->clock().time_control_mode(), QString::fromLatin1(row.kind));
             QCOMPARE(f.session->settings().time_control_mode, QString::fromLatin1(row.kind));
             QVERIFY2(f.game->describe_time_control().endsWith(row.text), qPrintable(f.game->describe_time_control()));
             QCOMPARE(TimeControlForm::from_clock(f.game->clock(), false).simpleKind, QString::fromLatin1(row.kind));

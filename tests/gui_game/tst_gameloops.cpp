@@ -63,9 +63,7 @@ Played playOnMainBoard(const Case &c)
 {
     GameFixture f;
     Played out;
-    f.game->clock().set_simple_time_control(1, 0);
-    f.game->clock().base_white_time_ms = c.baseMs;
-    f.game->clock().base_increment_ms = c.incrementMs;
+    f.game->clock().choose_simple_control(c.baseMs, c.incrementMs);
     if (c.fen.isEmpty()) {
         // Two engines play an automatic match.
         f.engine->setResponder(script(c.plies, 0));

@@ -73,12 +73,11 @@ private slots:
         // The main board: its clock runs on the tick and is completed when the move lands.
         FakeClockSource fake;
         GameClock board(fake);
-        board.clock_turn_tolerance_ms = 0;
+        board.set_turn_tolerance_ms(0);
         if (c.boardMode == QLatin1String("simple"))
-            board.set_simple_time_control(1, int(c.control.incrementMs / 1000));
+            board.choose_simple_control(c.control.baseMs, c.control.incrementMs);
         else
-            board.set_delay_time_control(c.boardMode, 1, int(c.control.delayMs / 1000));
-        board.base_white_time_ms = c.control.baseMs;
+            board.choose_delay_control(c.boardMode, c.control.baseMs, c.control.delayMs);
         board.reset_for_new_game();
         board.start_ticking();
         board.arm_after_turn_tolerance();
@@ -95,7 +94,7 @@ private slots:
     {
         FakeClockSource fake;
         GameClock board(fake);
-        board.clock_turn_tolerance_ms = 0;
+        board.set_turn_tolerance_ms(0);
         QCOMPARE(board.control_note(Side::White), QString());
         board.set_delay_time_control("delay", 1, 2);
         board.start_ticking();

@@ -32,8 +32,7 @@ private slots:
         GameController game(session, model, view, stage + "/engines/ZEL_26.7/personality");
         QStringList archived;
         game.hooks().archive_game.listen([&](const FinishedGame &g) { archived << g.result + ' ' + g.termination; });
-        game.clock().base_white_time_ms = 20000;  // 20 s + 0.1 s a side
-        game.clock().base_increment_ms = 100;
+        game.clock().choose_simple_control(20000, 100);  // 20 s + 0.1 s a side
         game.clock().reset_for_new_game();
         game.start_new_game();
 
