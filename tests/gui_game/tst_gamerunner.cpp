@@ -2,10 +2,11 @@
 // lets time pass, a book that answers at once. Rows: what each answer costs, how a game
 // ends on a bad answer, a resignation, the grace and the hang allowance, a player's own
 // measure of its thinking, adjudication and the ply cap; then what a request tells the
-// player and that stale answers are ignored.
+// player, that stale answers are ignored, and the book in front of a person.
 
 #include "fakeclocksource.h"
 
+#include "play/bookplayer.h"
 #include "play/gamerunner.h"
 
 #include <QtTest>
@@ -218,6 +219,41 @@ private slots:
         QCOMPARE(plies, 1);
         clock.advance(100000);  // no watchdog after a stop
         QVERIFY(!runner.running());
+    }
+
+    void theBookAnswersFreeUntilItRunsOutThenThePersonBehindIt()
+    {
+        FakeClockSource clock;
+        GuiBook book;
+        QVERIFY(book.loadText("e2e4 e7e5 g1f3\ne2e4 e7e5 g1f3\ne2e4 c7c5\n").ok);  // e7e5 the main answer
+        GameRunner::Options o;
+        o.control[0] = o.control[1] = TimeControl::fischer(60000, 1000);
+        o.clock = &clock;
+        GameRunner runner(o);
+        QList<qint64> clocks;
+        runner.onPly = [&](const RunnerPly &p) { clocks << p.clockMs; };
+        Person whitePerson, blackPerson;
+        BookPlayer white(book, clock, &whitePerson), black(book, clock, &blackPerson);
+        runner.start(ChessBoard(), {}, &white, &black);
+        for (int i = 0; i < 3; ++i)
+            clock.advance(BookPlayer::kMoveDelayMs);  // the book's pauses cost nobody time
+        QCOMPARE(runner.moves(), QStringList({"e2e4", "e7e5", "g1f3"}));
+        QCOMPARE(white.bookMoves(), 2);
+        QCOMPARE(black.bookMoves(), 1);
+        QVERIFY(!whitePerson.pending);
+        QVERIFY(blackPerson.pending);  // out of book: the person is asked
+        clock.advance(9000);
+        auto answer = blackPerson.pending;
+        answer(MoveAnswer{QStringLiteral("b8c6"), false, std::nullopt, {}});
+        QCOMPARE(clocks, QList<qint64>({61000, 61000, 62000, 53000}));
+        // Stopped during the book's pause: the move never comes.
+        GameRunner second(o);
+        BookPlayer again(book, clock, &whitePerson);
+        second.start(ChessBoard(), {}, &again, &black);
+        second.stop();
+        clock.advance(1000);
+        QVERIFY(second.moves().isEmpty());
+        QCOMPARE(again.bookMoves(), 0);
     }
 };
 
