@@ -1,5 +1,5 @@
 // The game runner with players that are not engines: a person who answers when the test
-// lets time pass, a book that answers at once. Rows: what each answer costs, how a game
+// lets time pass, and the GUI book in front of a person. Rows: what each answer costs, how a game
 // ends on a bad answer, a resignation, the grace and the hang allowance, a player's own
 // measure of its thinking, adjudication and the ply cap; then what a request tells the
 // player, that stale answers are ignored, and the book in front of a person.
