@@ -82,6 +82,7 @@ void ZELChessGUI::install_features()
         // stepping through the shown game.
         GameFilesServices *filesPtr = m_files.get();
         AnalysisServices *analysisPtr = m_analysis.get();
+        m_gameColumn->reviewRunning = [analysisPtr] { return analysisPtr->review() && analysisPtr->review()->isActive(); };
         // The move list shows the class's icon and name in its colour; the tooltip adds
         // the loss, the best line and the refutation.
         analysisPtr->onMoveClassified = [filesPtr, analysisPtr](int ply, const QString &symbol, const QString &colour) {

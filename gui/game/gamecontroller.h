@@ -115,6 +115,13 @@ struct GameControllerState {
     std::optional<std::array<Plate, 2>> pgn_plates;
 };
 
+// The context-changing controls of the side panels, each usable (true) or not.
+struct ContextControls {
+    bool pgn_load = false, pgn_save = false, comment = false, unlock = false, review = false;
+    bool study = false, tournament = false, load_game = false, save_game = false;
+    bool operator==(const ContextControls &) const = default;
+};
+
 class GameController : public QObject, public BoardInputHost, private GameControllerState {
     Q_OBJECT
 public:
@@ -274,6 +281,12 @@ public:
     bool can_redo() const { return undo_allowed() && !redo_stack.empty(); }
     bool draw_offer_enabled() const;
     bool selectors_enabled() const;
+    // Which context controls may be used now: none that would leave or change the game
+    // while it runs or while a tournament holds the board (the save-game button only on
+    // the person's turn). reviewRunning: a game review is running (the analysis knows).
+    ContextControls context_controls(bool reviewRunning = false) const;
+    // A game runs and is not over: leaving it now would abandon it.
+    bool game_running() const { return game_active && !game_finished; }
     bool is_person_turn() const;
     bool person_plays() const;
     Side person_side() const;

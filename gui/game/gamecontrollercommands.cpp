@@ -280,6 +280,26 @@ bool GameController::selectors_enabled() const
     return !(game_active && !game_finished) && !tournament_controls_locked && !study_board_active;
 }
 
+ContextControls GameController::context_controls(bool reviewRunning) const
+{
+    ContextControls c;
+    if (game_running() || tournament_controls_locked || tournament_game_pending) {
+        c.save_game = game_running() && (game_mode == QLatin1String("human_vs_human") || is_person_turn());
+        return c;
+    }
+    c.pgn_save = true;
+    c.comment = true;
+    c.unlock = true;
+    c.review = true;
+    if (!reviewRunning) {
+        c.pgn_load = true;
+        c.load_game = true;
+        c.study = study_board_active || setup_position_allowed();
+        c.tournament = !study_board_active;
+    }
+    return c;
+}
+
 void GameController::on_mode_changed(const QString &mode)
 {
     if (study_board_active || !selectors_enabled())

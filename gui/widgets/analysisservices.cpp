@@ -307,7 +307,8 @@ bool AnalysisServices::_reviewAllowed() const
 {
     const AnalysisContext c = analysis_context();
     const bool source = (shownPgnGame && shownPgnGame()) || (c.game_finished && m_lastFinished);
-    return !c.game_running && source && m_ctx.analysisEngine && m_ctx.analysisEngine->isRunning();
+    return !c.game_running && source && m_ctx.analysisEngine && m_ctx.analysisEngine->isRunning()
+           && (!m_ctx.game || m_ctx.game->context_controls().review);
 }
 
 void AnalysisServices::_updateButtons()

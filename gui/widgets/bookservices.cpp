@@ -261,7 +261,7 @@ void BookServices::_update_study_button()
         ThemePainter::button(m_studyButton, QStringLiteral("#2a2a4e"), QStringLiteral("#3a3a6e"));
     }
     m_studyButton->setAccessibleName(active ? T("exit_study") : T("study_board"));
-    m_studyButton->setEnabled(active || m_game->setup_position_allowed());
+    m_studyButton->setEnabled(active || (m_game->setup_position_allowed() && m_game->context_controls().study));
     if (active != m_studyButtonsOff) {
         // Disabled while the study board is on; on leaving, the tournament button only
         // when the tournament does not hold the controls.
@@ -269,7 +269,7 @@ void BookServices::_update_study_button()
         if (m_newGameButton)
             m_newGameButton->setEnabled(!active);
         if (m_tournamentButton)
-            m_tournamentButton->setEnabled(!active && !m_game->state().tournament_controls_locked);
+            m_tournamentButton->setEnabled(!active && m_game->context_controls().tournament);
     }
     // A study board that the controller left (a new game, a loaded position) ends here too.
     if (!active && m_study.active()) {

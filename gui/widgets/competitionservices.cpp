@@ -383,9 +383,11 @@ void CompetitionServices::_lockTournamentControls(bool lock)
     if (m_ctx.refresh)
         m_ctx.refresh();
     // While a tournament game runs, neither another event nor the study board can start.
-    for (QPushButton *b : {m_tournamentButton.data(), m_studyButton.data()})
-        if (b)
-            b->setEnabled(!lock);
+    const ContextControls cc = c->context_controls();
+    if (m_tournamentButton)
+        m_tournamentButton->setEnabled(!lock && cc.tournament);
+    if (m_studyButton)
+        m_studyButton->setEnabled(!lock && (c->state().study_board_active || cc.study));
 }
 
 bool CompetitionServices::_confirmDynamicRating()

@@ -216,6 +216,14 @@ void GameColumn::refresh()
         m_i.drawButton->setEnabled(m_game.draw_offer_enabled());
         m_i.setupButton->setEnabled(m_game.setup_position_allowed());
         m_i.fenLoadButton->setEnabled(m_game.setup_position_allowed());
+        // The controls that would leave or change the game wait while it runs.
+        const ContextControls cc = m_game.context_controls(reviewRunning && reviewRunning());
+        const std::pair<QPushButton *, bool> context[] = {
+            {m_i.loadPgnButton, cc.pgn_load},   {m_i.savePgnButton, cc.pgn_save},   {m_i.commentButton, cc.comment},
+            {m_i.loadGameButton, cc.load_game}, {m_i.saveGameButton, cc.save_game}, {m_c.tournamentButton, cc.tournament}};
+        for (const auto &[button, enabled] : context)
+            if (button)
+                button->setEnabled(enabled);
         const bool selectors = m_game.selectors_enabled();
         m_c.modeBox->setEnabled(selectors);
         const bool colours = selectors && m_game.state().game_mode != QLatin1String("human_vs_human");

@@ -56,6 +56,8 @@ public:
     // Choosing the automatic match in the mode box: when set, it opens the match window and
     // the selector is put back.
     std::function<void()> onAutomaticMatchChosen;
+    // Whether a game review runs (the analysis feature knows); may be empty.
+    std::function<bool()> reviewRunning;
     // Sound of a click on the controls.
     std::function<void(const QString &)> playSound;
 

@@ -591,7 +591,7 @@ void GameFilesServices::_update_lock_button()
         ThemePainter::button(b, QStringLiteral("#e94560"), QStringLiteral("#f0607a"));
     else
         ThemePainter::button(b, QStringLiteral("#2a2a4e"), QStringLiteral("#3a3a6e"));
-    b->setEnabled(m_browser->hasGame() && m_ctx.game->study_edit_allowed());
+    b->setEnabled(m_browser->hasGame() && m_ctx.game->study_edit_allowed() && m_ctx.game->context_controls().unlock);
     b->setAccessibleName(editing ? T("pgn_edit_unlocked") : T("pgn_edit_locked"));
     b->setToolTip(b->accessibleName());
 }

@@ -512,6 +512,75 @@ private slots:
         }
     }
 
+    void contextControlsFollowTheGameState()
+    {
+        const auto text = [](const ContextControls &c) {
+            QStringList on;
+            const std::pair<const char *, bool> fields[] = {
+                {"pgn_load", c.pgn_load}, {"pgn_save", c.pgn_save},     {"comment", c.comment},
+                {"unlock", c.unlock},     {"review", c.review},         {"study", c.study},
+                {"tournament", c.tournament}, {"load_game", c.load_game}, {"save_game", c.save_game}};
+            for (const auto &[name, value] : fields)
+                if (value)
+                    on << QString::fromLatin1(name);
+            return on.join(QLatin1Char(' '));
+        };
+        const ContextControls idle{.pgn_load = true, .pgn_save = true, .comment = true, .unlock = true, .review = true,
+                                   .study = true, .tournament = true, .load_game = true, .save_game = false};
+        const ContextControls locked{};
+        const ContextControls savable{.save_game = true};
+        ContextControls reviewing = idle;
+        reviewing.pgn_load = reviewing.load_game = reviewing.study = reviewing.tournament = false;
+        ContextControls studying = idle;
+        studying.tournament = false;
+        struct Row {
+            const char *state;
+            std::function<void(GameFixture &)> reach;
+            bool reviewRunning;
+            ContextControls expected;
+        };
+        const Row rows[] = {
+            {"before the first game", [](GameFixture &) {}, false, idle},
+            {"person to move against the engine", [](GameFixture &f) { f.game->start_new_game(); }, false, savable},
+            {"engine to move",
+             [](GameFixture &f) {
+                 f.engine->setResponder(sequence({}));  // never answers
+                 f.game->start_new_game();
+                 f.play("e2e4");
+             },
+             false, locked},
+            {"two people, Black to move",
+             [](GameFixture &f) {
+                 f.game->on_mode_changed("human_vs_human");
+                 f.game->start_new_game();
+                 f.play("e2e4");
+             },
+             false, savable},
+            {"after a resignation",
+             [](GameFixture &f) {
+                 f.game->start_new_game();
+                 f.game->resign_game();
+             },
+             false, idle},
+            {"a tournament holds the controls", [](GameFixture &f) { f.game->set_tournament_controls_locked(true); }, false,
+             locked},
+            {"a tournament game is pending", [](GameFixture &f) { f.game->set_tournament_game(false, true); }, false, locked},
+            {"a review runs", [](GameFixture &) {}, true, reviewing},
+            {"the study board",
+             [](GameFixture &f) {
+                 QVERIFY(f.game->activate_setup_position("4k3/8/8/8/8/8/8/4K2R w K - 0 1", true));
+             },
+             false, studying},
+        };
+        for (const Row &row : rows) {
+            GameFixture f;
+            row.reach(f);
+            const ContextControls got = f.game->context_controls(row.reviewRunning);
+            QVERIFY2(got == row.expected, qPrintable(QStringLiteral("%1: got [%2], expected [%3]")
+                                                         .arg(QString::fromLatin1(row.state), text(got), text(row.expected))));
+        }
+    }
+
     void windowTitleAndPrimaryAction()
     {
         GameFixture f;
