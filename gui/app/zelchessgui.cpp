@@ -22,6 +22,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDialog>
@@ -489,6 +490,8 @@ void ZELChessGUI::create_widgets()
         m_game->hooks().play_sound.listen([this](const QString &name) { playSound(name); });
     GameColumnPaths columnPaths{m_paths.assetsDir(), m_paths.flagsDir(), m_paths.personalityDir()};
     m_gameColumn = new GameColumn(*m_game, m_boardModel, *m_boardInput, m_clockSource, columnPaths, m_central);
+    m_flowGuard = std::make_unique<GameFlowGuard>(*m_game, *m_view, m_clockSource);
+    m_gameColumn->setFlowGuard(m_flowGuard.get());
     m_gameColumn->onTitle = [this](const QString &title) { setWindowTitle(title); };
     m_gameColumn->board()->setLogger([this](const QString &l) { log(l); });
     m_gameColumn->apply_look(m_session->settings());
@@ -783,9 +786,14 @@ void ZELChessGUI::open_settings()
     apply_interface_theme(w, false);
     connect(w, &SettingsWindow::switchProfileRequested, this, &ZELChessGUI::request_profile_switch);
     if (m_game) {
-        w->setPage("settings_tab_time",
-                   new TimeSettingsTab(TimeControlForm::from_clock(m_game->clock(), m_game->state().continue_after_time),
-                                       [this](const TimeControlFields &f) { return m_game->apply_time_control(f); }));
+        auto *timeTab = new TimeSettingsTab(TimeControlForm::from_clock(m_game->clock(), m_game->state().continue_after_time),
+                                            [this](const TimeControlFields &f) { return m_game->apply_time_control(f); });
+        timeTab->confirmBox()->setChecked(m_session->settings().confirm_game_actions);
+        connect(timeTab->confirmBox(), &QCheckBox::toggled, this, [this](bool on) {
+            m_session->settings().confirm_game_actions = on;
+            save_settings();
+        });
+        w->setPage("settings_tab_time", timeTab);
         auto *visuals = new VisualSettingsTab(m_session->settings());
         visuals->setThreatsAllowed(!m_game->state().rated_game && !m_game->state().tournament_controls_locked);
         auto applyLook = [this] {
@@ -916,6 +924,12 @@ void ZELChessGUI::install_books()
 
 void ZELChessGUI::closeEvent(QCloseEvent *e)
 {
+    // The person closing the window leaves a running game only when agreeing (the game is
+    // then resigned, archived and recorded); a close by the program itself does not ask.
+    if (e->spontaneous() && !m_shutDown && m_flowGuard && !m_flowGuard->confirm(GameFlowGuard::Step::Quit)) {
+        e->ignore();
+        return;
+    }
     shutdown();
     e->accept();
 }

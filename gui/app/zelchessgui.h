@@ -135,6 +135,7 @@ private:
     BoardModel m_boardModel;
     std::unique_ptr<GameWindowView> m_view;
     std::unique_ptr<GameController> m_game;
+    std::unique_ptr<GameFlowGuard> m_flowGuard;
     std::unique_ptr<BoardInput> m_boardInput;
     GameColumn *m_gameColumn = nullptr;
     void _fit_to_screen();

@@ -74,6 +74,7 @@ void ZELChessGUI::install_features()
         files.playSound = [this](const QString &name) { playSound(name); };
         files.save = [this] { save_settings(); };
         files.refresh = [this] { m_gameColumn->refresh(); };
+        files.confirmLeave = [this](GameFlowGuard::Step step) { return m_flowGuard->confirm(step); };
         m_files = std::make_unique<GameFilesServices>(files);
         m_files->installInto(m_game->hooks());
         m_files->connectPanels(m_info);

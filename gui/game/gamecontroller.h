@@ -159,7 +159,9 @@ public:
     void on_match_engine_move_ready(Side side, int job, std::optional<QString> bestMove, const AnalysisInfo &snapshot);
     void takeback_move();
     void redo_move();
-    void offer_draw();
+    // The person's draw offer; against an engine askFirst puts the question of the offer
+    // first (callers that confirmed it already pass false).
+    void offer_draw(bool askFirst = true);
     void resign_game();
     void handle_primary_action();
     // Fed by live analysis with each update on the current position (White-view centipawns).

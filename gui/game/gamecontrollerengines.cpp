@@ -403,12 +403,13 @@ void GameController::_accept_draw()
                  QStringLiteral("draw agreement"));
 }
 
-void GameController::offer_draw()
+void GameController::offer_draw(bool askFirst)
 {
     if (!draw_offer_enabled())
         return;
     const QString opponent = plate(other(person_side())).name;
-    if (!m_view.ask_yes_no(msg("offer_draw"), msg("draw_offer_question", {{QStringLiteral("opponent"),
+    const bool ask = askFirst || game_mode == QLatin1String("human_vs_human");  // there the other player answers
+    if (ask && !m_view.ask_yes_no(msg("offer_draw"), msg("draw_offer_question", {{QStringLiteral("opponent"),
                                                                           opponent.isEmpty() ? QStringLiteral("Opponent") : opponent}}))) {
         m_view.blink_talk(msg("draw_offer_rejected"));
         return;

@@ -26,6 +26,13 @@ public:
     virtual void blink_talk(const QString &text) { set_talk_text(text); }
     // A modal yes/no question; true for yes.
     virtual bool ask_yes_no(const QString &title, const QString &message) = 0;
+    // A modal confirmation with a "don't ask again" tick (written to *dontAskAgain); true for yes.
+    virtual bool confirm(const QString &title, const QString &message, bool *dontAskAgain)
+    {
+        if (dontAskAgain)
+            *dontAskAgain = false;
+        return ask_yes_no(title, message);
+    }
     // The modal result dialog; onClose runs once when it closes.
     virtual void show_result_dialog(const GameResultView &view, std::function<void()> onClose) = 0;
     // Flies a piece from one square to another; done runs when it lands (at once without animation).

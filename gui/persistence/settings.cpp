@@ -133,7 +133,7 @@ const QStringList kKnownKeys = {
     "show_legal_moves", "show_threats", "enable_nonhuman_match_live_analysis",
     "show_nonhuman_match_analysis_arrows", "show_live_move_classification", "gui_book_enabled", "gui_book_file",
     "gui_book_depth", "gui_book_variety", "tournament_pause_seconds", "base_white_time_ms", "base_increment_ms", "base_delay_ms",
-    "continue_after_time", "clock_turn_tolerance_ms", "time_control_mode", "time_control_phases",
+    "continue_after_time", "confirm_game_actions", "clock_turn_tolerance_ms", "time_control_mode", "time_control_phases",
     "current_personality", "current_personality_elo", "last_match_settings", "external_engine_browse_initialized",
     "active_external_engine_id", "analysis_external_engine_id", "game_mode", "human_side", "free_play_human_side",
     "rated_game", "personality_dynamic_rating_enabled", "external_engines_dynamic_rating_enabled", "language",
@@ -303,6 +303,7 @@ void Settings::read(const QJsonObject &o, const SettingsContext &ctx, QStringLis
     r.integer("base_increment_ms", base_increment_ms);
     r.integer("base_delay_ms", base_delay_ms);
     r.flag("continue_after_time", continue_after_time);
+    r.flag("confirm_game_actions", confirm_game_actions);
     r.integer("clock_turn_tolerance_ms", clock_turn_tolerance_ms, 0, 10000);
     r.text("time_control_mode", time_control_mode);
     if (r.has("time_control_phases")) {
@@ -468,6 +469,7 @@ QJsonObject Settings::toJson() const
     put("base_increment_ms", double(base_increment_ms));
     put("base_delay_ms", double(base_delay_ms));
     put("continue_after_time", continue_after_time);
+    put("confirm_game_actions", confirm_game_actions);
     put("clock_turn_tolerance_ms", std::clamp(clock_turn_tolerance_ms, 0, 10000));
     put("time_control_mode", time_control_mode);
     put("time_control_phases", time_control_phases);

@@ -73,6 +73,7 @@ struct Settings {
     qint64 base_increment_ms = 0;
     qint64 base_delay_ms = 0;  // time_control_mode "delay" and "bronstein"
     bool continue_after_time = false;
+    bool confirm_game_actions = true;  // ask before resigning, offering a draw or leaving a running game
     int clock_turn_tolerance_ms = 1000;
     QString time_control_mode = QStringLiteral("simple");
     QJsonArray time_control_phases = defaultTimeControlPhases();

@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -80,10 +81,20 @@ void GameColumn::bind(const ControlsPanel &controls, const InformationPanel &inf
     connect(m_i.fenField, &QLineEdit::returnPressed, this, [this] { m_game.load_fen_from_entry(m_i.fenField->text()); });
     connect(m_i.fenLoadButton, &QPushButton::clicked, this, [this] { m_game.load_fen_from_entry(m_i.fenField->text()); });
     connect(m_i.fenCopyButton, &QPushButton::clicked, this, &GameColumn::copy_current_fen);
-    connect(m_c.primaryButton, &QPushButton::clicked, this, [this] { m_game.handle_primary_action(); });
+    connect(m_c.primaryButton, &QPushButton::clicked, this, [this] {
+        if (m_guard)
+            m_guard->primary_click();
+        else
+            m_game.handle_primary_action();
+    });
     connect(m_i.undoButton, &QPushButton::clicked, this, [this] { m_game.takeback_move(); });
     connect(m_i.redoButton, &QPushButton::clicked, this, [this] { m_game.redo_move(); });
-    connect(m_i.drawButton, &QPushButton::clicked, this, [this] { m_game.offer_draw(); });
+    connect(m_i.drawButton, &QPushButton::clicked, this, [this] {
+        if (m_guard)
+            m_guard->offer_draw();
+        else
+            m_game.offer_draw();
+    });
     connect(m_i.setupButton, &QPushButton::clicked, this, &GameColumn::open_setup_position);
     connect(m_c.flipButton, &QPushButton::clicked, this, [this] {
         m_flippedByHand = !m_flippedByHand;
@@ -93,7 +104,16 @@ void GameColumn::bind(const ControlsPanel &controls, const InformationPanel &inf
     m_i.undoButton->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     m_i.redoButton->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
     m_c.flipButton->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
-    m_c.primaryButton->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    // Ctrl+N is always a new game (a running one is left first, when the person agrees).
+    auto *newGameKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), window());
+    newGameKey->setContext(Qt::WindowShortcut);
+    connect(newGameKey, &QShortcut::activated, this, [this] {
+        if (m_guard)
+            m_guard->new_game();
+        else if (m_game.primary_action() == GameController::PrimaryAction::NewGame)
+            m_game.start_new_game();
+        refresh();
+    });
     connect(m_c.modeBox, &QComboBox::activated, this, [this](int i) {
         const QString mode = m_c.modeBox->itemData(i).toString();
         if (!m_updating && mode == QLatin1String("personality_match") && onAutomaticMatchChosen) {
@@ -101,7 +121,7 @@ void GameColumn::bind(const ControlsPanel &controls, const InformationPanel &inf
             onAutomaticMatchChosen();
             return;
         }
-        if (!m_updating)
+        if (!m_updating && (!m_guard || m_guard->confirm(GameFlowGuard::Step::ModeChange)))
             m_game.on_mode_changed(mode);
         refresh();
     });
@@ -324,6 +344,21 @@ bool GameWindowView::ask_yes_no(const QString &title, const QString &message)
     if (prepareDialog)
         prepareDialog(&box);
     return box.exec() == QMessageBox::Yes;
+}
+
+bool GameWindowView::confirm(const QString &title, const QString &message, bool *dontAskAgain)
+{
+    QMessageBox box(QMessageBox::Question, title, message, QMessageBox::Yes | QMessageBox::No, m_window);
+    box.setDefaultButton(QMessageBox::No);
+    auto *tick = new QCheckBox(T("dont_ask_again"), &box);
+    tick->setAccessibleName(tick->text());
+    box.setCheckBox(tick);
+    if (prepareDialog)
+        prepareDialog(&box);
+    const bool yes = box.exec() == QMessageBox::Yes;
+    if (dontAskAgain)
+        *dontAskAgain = tick->isChecked();
+    return yes;
 }
 
 void GameWindowView::show_result_dialog(const GameResultView &view, std::function<void()> onClose)

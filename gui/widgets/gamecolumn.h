@@ -6,6 +6,7 @@
 // game logic of its own.
 
 #include "game/gamecontroller.h"
+#include "game/gameflowguard.h"
 #include "panels.h"
 
 #include <QWidget>
@@ -56,6 +57,9 @@ public:
     // Choosing the automatic match in the mode box: when set, it opens the match window and
     // the selector is put back.
     std::function<void()> onAutomaticMatchChosen;
+    // The questions before resigning, draw offers and leaving a running game (the primary
+    // button, the draw button, Ctrl+N and the mode box ask through it); may stay unset.
+    void setFlowGuard(GameFlowGuard *guard) { m_guard = guard; }
     // Whether a game review runs (the analysis feature knows); may be empty.
     std::function<bool()> reviewRunning;
     // Sound of a click on the controls.
@@ -77,6 +81,7 @@ private:
     class QVBoxLayout *m_plateLayout = nullptr;
     ControlsPanel m_c;
     InformationPanel m_i;
+    GameFlowGuard *m_guard = nullptr;
     bool m_bound = false;
     bool m_flippedByHand = false;
     bool m_updating = false;
@@ -95,6 +100,7 @@ public:
     void set_talk_text(const QString &text) override;
     void blink_talk(const QString &text) override;
     bool ask_yes_no(const QString &title, const QString &message) override;
+    bool confirm(const QString &title, const QString &message, bool *dontAskAgain) override;
     void show_result_dialog(const GameResultView &view, std::function<void()> onClose) override;
     void animate_move(int from, int to, std::function<void()> done) override;
     int choose_promotion(int side) override;

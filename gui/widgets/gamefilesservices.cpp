@@ -747,6 +747,8 @@ void GameFilesServices::save_pgn()
 
 void GameFilesServices::load_pgn_file()
 {
+    if (m_ctx.confirmLeave && m_ctx.game->game_running() && !m_ctx.confirmLeave(GameFlowGuard::Step::LoadPgn))
+        return;
     const QString path =
         m_ctx.chooseOpenFile(m_ctx.window, T("load_pgn"), _folder(false), QStringLiteral("PGN Files (*.pgn)"));
     if (!path.isEmpty())
@@ -762,6 +764,8 @@ QString GameFilesServices::_index_folder() const
 
 bool GameFilesServices::load_pgn_path(const QString &path)
 {
+    if (m_ctx.confirmLeave && m_ctx.game->game_running() && !m_ctx.confirmLeave(GameFlowGuard::Step::LoadPgn))
+        return false;
     // The collection is indexed beside the user's data and its games are read on demand.
     auto *collection = new gamedb::GameCollection(path, _index_folder(), this);
     QString error;
@@ -1009,6 +1013,8 @@ void GameFilesServices::save_current_game()
 void GameFilesServices::load_current_game()
 {
     const GameController &g = *m_ctx.game;
+    if (m_ctx.confirmLeave && g.game_running() && !m_ctx.confirmLeave(GameFlowGuard::Step::LoadSavedGame))
+        return;
     if (g.state().game_active && !g.state().game_finished) {
         _talk(T("load_game_running_warning"));
         return;

@@ -9,6 +9,7 @@
 #include "gamefilesdialogs.h"
 #include "movelistview.h"
 #include "panels.h"
+#include "game/gameflowguard.h"
 #include "persistence/gamearchive.h"
 #include "persistence/pgnbrowser.h"
 #include "persistence/pgnexport.h"
@@ -50,6 +51,9 @@ struct GameFilesContext {
     SaveFileChooser chooseSaveFile;                // default: the system's save dialog
     OpenFileChooser chooseOpenFile;                // default: the system's open dialog
     std::function<QDateTime()> now;                // default: the local time
+    // Leaving a running game for a loaded one: true when the person agreed (the game then
+    // ended as a resignation). Unset: loading goes on as asked.
+    std::function<bool(GameFlowGuard::Step)> confirmLeave;
 };
 
 class GameFilesServices : public QObject {

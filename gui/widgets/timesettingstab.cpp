@@ -82,6 +82,10 @@ TimeSettingsTab::TimeSettingsTab(const TimeControlFields &initial, std::function
 
     m_continue = new QCheckBox(T("continue_after_time"), this);
     v->addWidget(m_continue);
+    m_confirm = new QCheckBox(T("confirm_game_actions"), this);
+    m_confirm->setObjectName(QStringLiteral("confirmGameActions"));
+    m_confirm->setAccessibleName(m_confirm->text());
+    v->addWidget(m_confirm);
     auto *tol = new QHBoxLayout;
     tol->addWidget(new QLabel(T("turn_tolerance"), this));
     m_tolerance = new QSpinBox(this);

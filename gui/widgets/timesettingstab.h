@@ -26,6 +26,9 @@ public:
     void on_control_type_changed(bool phases);
     void on_simple_kind_changed();
     bool apply_time();
+    // "Ask before resigning, offering a draw or leaving a running game" (the window saves it
+    // when toggled; the confirmations' "don't ask again" turns it off).
+    QCheckBox *confirmBox() const { return m_confirm; }
 
 private:
     void _setFields(const TimeControlFields &f);
@@ -38,5 +41,6 @@ private:
     class QLabel *m_secondsLabel;
     std::array<QLineEdit *, 3> m_moves{}, m_phaseMinutes{};
     QCheckBox *m_continue;
+    QCheckBox *m_confirm;
     QSpinBox *m_tolerance;
 };

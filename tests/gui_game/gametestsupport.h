@@ -17,6 +17,7 @@ struct RecordingView : GameView {
     QStringList talk;
     QStringList questions;
     bool answerYes = false;
+    bool tickDontAskAgain = false;  // the confirmations' "don't ask again"
     std::vector<GameResultView> results;
     int promotionPiece = 5;
     int promotionsAsked = 0;
@@ -29,6 +30,12 @@ struct RecordingView : GameView {
     {
         questions << message;
         return answerYes;
+    }
+    bool confirm(const QString &title, const QString &message, bool *dontAskAgain) override
+    {
+        if (dontAskAgain)
+            *dontAskAgain = tickDontAskAgain;
+        return ask_yes_no(title, message);
     }
     void show_result_dialog(const GameResultView &v, std::function<void()> onClose) override
     {
