@@ -23,16 +23,24 @@ GameResultDialog::GameResultDialog(const GameResultView &v, const QString &title
     symbol->setAlignment(Qt::AlignCenter);
     symbol->setStyleSheet(QStringLiteral("color:%1; font-size:48px;").arg(colour));
     auto *heading = new QLabel(v.title, this);
+    heading->setObjectName(QStringLiteral("resultTitle"));
+    heading->setWordWrap(true);
     heading->setAlignment(Qt::AlignCenter);
     heading->setStyleSheet(QStringLiteral("color:#ffffff; font-weight:bold; font-size:20px;"));
+    // A word-wrapped label asks for a narrow width of its own; the message and the summary
+    // get their full wrap widths, so a short message stays on one line, unclipped.
     auto *message = new QLabel(v.message, this);
+    message->setObjectName(QStringLiteral("resultMessage"));
     message->setWordWrap(true);
-    message->setMaximumWidth(380);
+    message->setFixedWidth(380);
     message->setAlignment(Qt::AlignCenter);
+    message->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Minimum);
     message->setStyleSheet(QStringLiteral("color:#dddddd;"));
     auto *summary = new QLabel(v.summary, this);
+    summary->setObjectName(QStringLiteral("resultSummary"));
     summary->setWordWrap(true);
-    summary->setMaximumWidth(400);
+    summary->setFixedWidth(400);
+    summary->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Minimum);
     summary->setStyleSheet(QStringLiteral("color:#c9c9da; font-size:11px;"));
     box->addWidget(symbol);
     box->addWidget(heading);

@@ -40,6 +40,7 @@ struct GuardFixture : GameFixture {
 class TestGameFlowGuard : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { LanguageCatalog::instance().load_external_language_catalogues(ZEL_SOURCE_DIR "/data/assets/languages"); }
     void leavingARunningRatedGameAsksAndRecordsIt()
     {
         const std::pair<Step, const char *> steps[] = {{Step::NewGame, "new game"},
