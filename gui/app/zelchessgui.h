@@ -76,6 +76,7 @@ public:
     GameSession *session() const { return m_session.get(); }
     GameController *game() const { return m_game.get(); }
     GameColumn *gameColumn() const { return m_gameColumn; }
+    const InformationPanel &informationPanel() const { return m_info; }
     GameFilesServices *gameFiles() const { return m_files.get(); }
     BoardModel *boardModel() { return &m_boardModel; }
     CompetitionServices *competitions() const { return m_competitions.get(); }

@@ -119,6 +119,7 @@ struct GameControllerState {
 struct ContextControls {
     bool pgn_load = false, pgn_save = false, comment = false, unlock = false, review = false;
     bool study = false, tournament = false, load_game = false, save_game = false;
+    bool analysis = false;  // the live-analysis button
     bool operator==(const ContextControls &) const = default;
 };
 
@@ -194,7 +195,8 @@ public:
     bool setup_position_allowed() const;
     // Activates a valid position (no game, no clocks); false for an invalid one.
     bool activate_setup_position(const QString &fen, bool study = false);
-    // The FEN field under the board: invalid text writes "Invalid FEN position." to the talk panel.
+    // The FEN field under the board: invalid text writes "Invalid FEN position." to the talk
+    // panel, a valid position replaces that with the note that it was loaded.
     bool load_fen_from_entry(const QString &text);
 
     // An engine of the game said something besides its move (EngineClient::engineClaim):

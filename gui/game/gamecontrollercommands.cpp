@@ -284,10 +284,14 @@ ContextControls GameController::context_controls(bool reviewRunning) const
 {
     ContextControls c;
     if (game_running() || tournament_controls_locked || tournament_game_pending) {
+        // Live analysis runs beside a game only between engines, where the setting allows it.
+        c.analysis = game_mode == QLatin1String("personality_match")
+                     && m_session.settings().enable_nonhuman_match_live_analysis;
         c.save_game = game_running() && (game_mode == QLatin1String("human_vs_human") || is_person_turn());
         return c;
     }
     c.pgn_save = true;
+    c.analysis = true;
     c.comment = true;
     c.unlock = true;
     c.review = true;
@@ -433,10 +437,13 @@ bool GameController::load_fen_from_entry(const QString &text)
     if (!setup_position_allowed())
         return false;
     if (!ChessBoard::isValidFen(text.trimmed())) {
-        m_view.set_talk_text(QStringLiteral("Invalid FEN position."));
+        m_view.set_talk_text(msg("invalid_fen_position"));
         return false;
     }
-    return activate_setup_position(text);
+    if (!activate_setup_position(text))
+        return false;
+    m_view.set_talk_text(msg("fen_position_loaded"));  // an earlier error is gone
+    return true;
 }
 
 // ---------------------------------------------------------------- plates and title

@@ -240,7 +240,8 @@ void GameColumn::refresh()
         const ContextControls cc = m_game.context_controls(reviewRunning && reviewRunning());
         const std::pair<QPushButton *, bool> context[] = {
             {m_i.loadPgnButton, cc.pgn_load},   {m_i.savePgnButton, cc.pgn_save},   {m_i.commentButton, cc.comment},
-            {m_i.loadGameButton, cc.load_game}, {m_i.saveGameButton, cc.save_game}, {m_c.tournamentButton, cc.tournament}};
+            {m_i.loadGameButton, cc.load_game}, {m_i.saveGameButton, cc.save_game}, {m_c.tournamentButton, cc.tournament},
+            {m_c.liveButton, cc.analysis}};
         for (const auto &[button, enabled] : context)
             if (button)
                 button->setEnabled(enabled);
@@ -256,6 +257,11 @@ void GameColumn::refresh()
         m_c.blackButton->setChecked(m_game.state().human_side == QLatin1String("black"));
         m_c.rated->setChecked(m_game.state().rated_game);
         m_c.chess960->setChecked(m_game.state().chess960_enabled);
+        // A new game shows its start position in the FEN field (unless the person is typing there).
+        const bool fresh = m_game.game_running() && m_game.state().move_history.isEmpty();
+        if (fresh && !m_freshGameShown && m_i.fenField && !m_i.fenField->hasFocus())
+            m_i.fenField->setText(m_model.board().fen());
+        m_freshGameShown = fresh;
         m_updating = false;
     }
 

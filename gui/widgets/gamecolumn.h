@@ -83,6 +83,7 @@ private:
     InformationPanel m_i;
     GameFlowGuard *m_guard = nullptr;
     bool m_bound = false;
+    bool m_freshGameShown = false;
     bool m_flippedByHand = false;
     bool m_updating = false;
 };

@@ -40,6 +40,8 @@ ScriptedEngineClient::Responder sequence(QStringList moves, AnalysisInfo info = 
 class TestGameController : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { LanguageCatalog::instance().load_external_language_catalogues(ZEL_SOURCE_DIR "/data/assets/languages"); }
+
     void threefoldEndsTheGameFiftyMovesDoNot()
     {
         GameFixture f;
@@ -461,9 +463,19 @@ private slots:
 
     void setupPositionRules()
     {
+        // The error is in the interface language, and a valid position replaces it.
+        const std::pair<const char *, const char *> errors[] = {{"en", "Invalid FEN position."},
+                                                                {"it", "Posizione FEN non valida."}};
+        for (const auto &[language, error] : errors) {
+            GameFixture g;
+            g.session->settings().language = QString::fromLatin1(language);
+            QVERIFY(!g.game->load_fen_from_entry("not a fen"));
+            QCOMPARE(g.view.talk.last(), QString::fromUtf8(error));
+            QVERIFY(g.game->load_fen_from_entry("4k3/8/8/8/8/8/8/4K2R w K - 0 1"));
+            QCOMPARE(g.view.talk.last(), LanguageCatalog::instance().tr(g.session->settings().language, "fen_position_loaded"));
+            QVERIFY(g.view.talk.last() != QLatin1String("fen_position_loaded"));
+        }
         GameFixture f;
-        QVERIFY(!f.game->load_fen_from_entry("not a fen"));
-        QCOMPARE(f.view.talk.last(), QStringLiteral("Invalid FEN position."));
         QVERIFY(!f.game->load_fen_from_entry("8/8/8/8/8/8/8/8 w - - 0 1"));  // no kings
         QVERIFY(f.game->load_fen_from_entry("4k3/8/8/8/8/8/8/4K2R w K - 0 1"));
         QVERIFY(f.game->state().setup_position_active);
@@ -519,16 +531,19 @@ private slots:
             const std::pair<const char *, bool> fields[] = {
                 {"pgn_load", c.pgn_load}, {"pgn_save", c.pgn_save},     {"comment", c.comment},
                 {"unlock", c.unlock},     {"review", c.review},         {"study", c.study},
-                {"tournament", c.tournament}, {"load_game", c.load_game}, {"save_game", c.save_game}};
+                {"tournament", c.tournament}, {"load_game", c.load_game}, {"save_game", c.save_game},
+                {"analysis", c.analysis}};
             for (const auto &[name, value] : fields)
                 if (value)
                     on << QString::fromLatin1(name);
             return on.join(QLatin1Char(' '));
         };
         const ContextControls idle{.pgn_load = true, .pgn_save = true, .comment = true, .unlock = true, .review = true,
-                                   .study = true, .tournament = true, .load_game = true, .save_game = false};
+                                   .study = true, .tournament = true, .load_game = true, .save_game = false,
+                                   .analysis = true};
         const ContextControls locked{};
         const ContextControls savable{.save_game = true};
+        const ContextControls engineMatch{.analysis = true};
         ContextControls reviewing = idle;
         reviewing.pgn_load = reviewing.load_game = reviewing.study = reviewing.tournament = false;
         ContextControls studying = idle;
@@ -566,6 +581,14 @@ private slots:
              locked},
             {"a tournament game is pending", [](GameFixture &f) { f.game->set_tournament_game(false, true); }, false, locked},
             {"a review runs", [](GameFixture &) {}, true, reviewing},
+            {"engines play each other", [](GameFixture &f) { f.game->start_match_game("Velmar", "Pip"); }, false,
+             engineMatch},
+            {"engines play, analysis beside them off",
+             [](GameFixture &f) {
+                 f.session->settings().enable_nonhuman_match_live_analysis = false;
+                 f.game->start_match_game("Velmar", "Pip");
+             },
+             false, locked},
             {"the study board",
              [](GameFixture &f) {
                  QVERIFY(f.game->activate_setup_position("4k3/8/8/8/8/8/8/4K2R w K - 0 1", true));

@@ -1,8 +1,11 @@
 // The program as a person meets it, on a 1600x1000 X display: started with a player
 // name it shows its board at once; a drag and a click-click each play a move that the
-// real engine answers; an illegal move changes nothing; the window fits the screen.
+// real engine answers; an illegal move changes nothing; the window fits the screen. While
+// the game runs, loading waits; Ctrl+N asks before it leaves the game (resigned, then a new
+// game whose start the FEN field shows), and a double click on New game resigns nothing.
 
 #include "widgets/boardwidget.h"
+#include "widgets/gameresultdialog.h"
 #include "app/zelchessgui.h"
 #include "game/gamesession.h"
 #include "persistence/usernotices.h"
@@ -13,6 +16,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -145,6 +152,53 @@ private slots:
         QVERIFY2(waitFor([&] { return game->state().move_history.size() >= 4 && !game->state().move_transition_pending; }, 30000),
                  "the engine did not answer the click-click move");
         QVERIFY(game->state().game_active);
+
+        // While the game runs, PGN and saved-game loading wait.
+        const InformationPanel &info = window.informationPanel();
+        QVERIFY(!info.loadPgnButton->isEnabled());
+        QVERIFY(!info.loadGameButton->isEnabled());
+        QVERIFY(!info.savePgnButton->isEnabled());
+
+        // A watcher answers every question "yes" and closes result windows.
+        QStringList asked;
+        QStringList ended;
+        connect(game, &GameController::gameFinished, this,
+                [&](const QString &result, const QString &termination) { ended << result + QLatin1Char(' ') + termination; });
+        QTimer watcher;
+        connect(&watcher, &QTimer::timeout, this, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                asked << box->text();
+                box->button(QMessageBox::Yes)->click();
+            } else if (auto *result = qobject_cast<GameResultDialog *>(modal)) {
+                result->accept();
+            }
+        });
+        watcher.start(100);
+
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(&window, Qt::Key_N, Qt::ControlModifier);
+        QVERIFY(waitFor([&] { return ended.size() == 1 && game->state().game_active; }, 5000));
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(ended, QStringList{"0-1 resignation"});
+        QVERIFY(game->state().move_history.isEmpty());
+        QCOMPARE(info.fenField->text(), game->board().fen());
+
+        // Resign (asked), then a double click on New game: one new game, nothing resigned.
+        QPushButton *primary = window.gameColumn()->primaryButton();
+        QTest::qWait(600);
+        QTest::mouseClick(primary, Qt::LeftButton);
+        QVERIFY(waitFor([&] { return ended.size() == 2 && !game->game_running(); }, 5000));
+        QCOMPARE(asked.size(), 2);
+        QTest::qWait(600);
+        QTest::mouseClick(primary, Qt::LeftButton);
+        QTest::mouseClick(primary, Qt::LeftButton);
+        QTest::qWait(300);
+        QVERIFY(game->game_running());
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(ended.size(), 2);
+        watcher.stop();
         window.close();
     }
 };
