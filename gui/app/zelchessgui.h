@@ -77,6 +77,7 @@ public:
     GameController *game() const { return m_game.get(); }
     GameColumn *gameColumn() const { return m_gameColumn; }
     const InformationPanel &informationPanel() const { return m_info; }
+    const ControlsPanel &controlsPanel() const { return m_controls; }
     GameFilesServices *gameFiles() const { return m_files.get(); }
     BoardModel *boardModel() { return &m_boardModel; }
     CompetitionServices *competitions() const { return m_competitions.get(); }

@@ -70,8 +70,10 @@ bool GameFlowGuard::primary_click()
 
 bool GameFlowGuard::new_game()
 {
-    if (m_game.primary_action() == GameController::PrimaryAction::StopMatch)
-        return false;  // the match's own stop comes first
+    const GameControllerState &s = m_game.state();
+    if (m_game.primary_action() == GameController::PrimaryAction::StopMatch || s.tournament_game
+        || s.tournament_controls_locked || s.tournament_game_pending)
+        return false;  // the match's own stop comes first; a tournament starts its own games
     if (!confirm(Step::NewGame))
         return false;
     m_game.start_new_game();

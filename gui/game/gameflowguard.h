@@ -37,7 +37,8 @@ public:
     // The primary button: new game, resignation (confirmed) or the match's stop. False when
     // the click was ignored (too soon after the last one) or the person said no.
     bool primary_click();
-    // Ctrl+N: a new game, after leaving a running one (confirmed).
+    // Ctrl+N: a new game, after leaving a running one (confirmed). Refused during a match
+    // and while a tournament owns the board (it starts its own games).
     bool new_game();
     // The draw button: against an engine the offer is confirmed first; between two people
     // the other player is asked to accept.

@@ -361,6 +361,8 @@ bool GameWindowView::confirm(const QString &title, const QString &message, bool 
     box.setCheckBox(tick);
     if (prepareDialog)
         prepareDialog(&box);
+    // The tick reads in the box's own text colour, whatever the theme gives check boxes.
+    tick->setStyleSheet(QStringLiteral("QCheckBox { color: %1; }").arg(box.palette().color(QPalette::WindowText).name()));
     const bool yes = box.exec() == QMessageBox::Yes;
     if (dontAskAgain)
         *dontAskAgain = tick->isChecked();

@@ -139,6 +139,17 @@ private slots:
         QCOMPARE(f.recorded, QStringList{"0-1 resignation"});
         QVERIFY(f.game->game_running());
         QVERIFY(f.game->state().move_history.isEmpty());
+
+        // A tournament's game is not left this way: the tournament starts its own games.
+        GuardFixture t;
+        t.startRated();
+        t.game->set_tournament_game(true, false);
+        t.game->set_tournament_controls_locked(true);
+        t.view.answerYes = true;
+        QVERIFY(!t.guard.new_game());
+        QVERIFY(t.view.questions.isEmpty());
+        QVERIFY(t.game->game_running());
+        QVERIFY(t.recorded.isEmpty());
     }
 
     void aDrawOfferAgainstTheEngineIsAskedOnce()

@@ -158,7 +158,15 @@ private slots:
         QVERIFY(!info.loadPgnButton->isEnabled());
         QVERIFY(!info.loadGameButton->isEnabled());
         QVERIFY(!info.savePgnButton->isEnabled());
+        QVERIFY(!info.commentButton->isEnabled());
+        QVERIFY(!window.controlsPanel().studyButton->isEnabled());
+        QVERIFY(!window.controlsPanel().tournamentButton->isEnabled());
+        QVERIFY(!window.controlsPanel().liveButton->isEnabled());
 
+        // With ZEL_FLOW_SHOTS set to a folder, pictures of the window and the questions go there.
+        const QString shots = qEnvironmentVariable("ZEL_FLOW_SHOTS");
+        if (!shots.isEmpty())
+            QVERIFY(window.grab().save(shots + QStringLiteral("/flow_running_game.png")));
         // A watcher answers every question "yes" and closes result windows.
         QStringList asked;
         QStringList ended;
@@ -169,6 +177,8 @@ private slots:
             QWidget *modal = QApplication::activeModalWidget();
             if (auto *box = qobject_cast<QMessageBox *>(modal)) {
                 asked << box->text();
+                if (!shots.isEmpty())
+                    box->grab().save(shots + QStringLiteral("/flow_question_%1.png").arg(asked.size()));
                 box->button(QMessageBox::Yes)->click();
             } else if (auto *result = qobject_cast<GameResultDialog *>(modal)) {
                 result->accept();
