@@ -152,6 +152,21 @@ private slots:
         QVERIFY(t.recorded.isEmpty());
     }
 
+    void theFenErrorIsInTheInterfaceLanguageAndGoesAfterAValidFen()
+    {
+        const std::pair<const char *, const char *> rows[] = {{"en", "Invalid FEN position."},
+                                                              {"it", "Posizione FEN non valida."}};
+        for (const auto &[language, error] : rows) {
+            GameFixture g;
+            g.session->settings().language = QString::fromLatin1(language);
+            QVERIFY(!g.game->load_fen_from_entry("not a fen"));
+            QCOMPARE(g.view.talk.last(), QString::fromUtf8(error));
+            QVERIFY(g.game->load_fen_from_entry("4k3/8/8/8/8/8/8/4K2R w K - 0 1"));
+            QCOMPARE(g.view.talk.last(), LanguageCatalog::instance().tr(g.session->settings().language, "fen_position_loaded"));
+            QVERIFY(g.view.talk.last() != QLatin1String("fen_position_loaded"));
+        }
+    }
+
     void aDrawOfferAgainstTheEngineIsAskedOnce()
     {
         // The engine sees itself lost (-4.00): it takes the person's offer.
