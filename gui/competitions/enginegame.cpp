@@ -13,6 +13,7 @@
 #include <QMetaObject>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <cmath>
 
@@ -118,6 +119,8 @@ QJsonObject EngineSpec::toJson() const
         o.insert("tc", timeControl->text());
     if (limits.any())
         o.insert("limits", limits.toJson());
+    if (restart)
+        o.insert("restart", *restart ? QStringLiteral("on") : QStringLiteral("off"));
     return o;
 }
 
@@ -144,6 +147,8 @@ EngineSpec EngineSpec::fromJson(const QJsonObject &o)
     if (o.contains("tc"))
         s.timeControl = TimeControlSpec::parse(o.value("tc").toVariant().toString());
     s.limits = SearchLimits::fromJson(o.value("limits").toObject());
+    if (o.contains("restart"))
+        s.restart = o.value("restart").toString() != QLatin1String("off");
     return s;
 }
 
@@ -206,6 +211,111 @@ std::unique_ptr<EngineHost> makeDirectEngineHost(QObject *context)
     return std::make_unique<DirectEngineHost>(context);
 }
 
+// The host of an engine kept between games: hands the engine's answers to the host of the
+// game that holds it. What the engine sent for an earlier holder (or while idle) is
+// dropped: each hand-over starts a new generation, checked where the answer is run.
+class EngineRelayHost : public EngineHost, public std::enable_shared_from_this<EngineRelayHost> {
+public:
+    void setTarget(EngineHost *host)
+    {
+        std::lock_guard lock(m_lock);
+        m_target = host;
+        ++m_generation;
+    }
+    bool enqueue_engine_gui_callback(std::function<void()> fn) override
+    {
+        std::lock_guard lock(m_lock);
+        if (!m_target)
+            return false;
+        std::weak_ptr<EngineRelayHost> self = weak_from_this();
+        return m_target->enqueue_engine_gui_callback([self, generation = m_generation, fn = std::move(fn)] {
+            const auto relay = self.lock();
+            if (relay && relay->current(generation))
+                fn();
+        });
+    }
+    bool enqueue_engine_talk_message(const QString &text, EngineClient *engine) override
+    {
+        std::lock_guard lock(m_lock);
+        return m_target ? m_target->enqueue_engine_talk_message(text, engine) : true;
+    }
+
+private:
+    bool current(quint64 generation)
+    {
+        std::lock_guard lock(m_lock);
+        return m_target && generation == m_generation;
+    }
+    std::mutex m_lock;
+    EngineHost *m_target = nullptr;
+    quint64 m_generation = 0;
+};
+
+// ---------------------------------------------------------------- pool
+
+static void setDebugCallback(EngineClient *engine, EngineManager::DebugCallback cb, const QString &label)
+{
+    if (auto *uci = qobject_cast<EngineManager *>(engine)) {
+        uci->setDebugCallback(std::move(cb));
+        uci->setDebugLabel(label);
+    } else if (auto *wb = qobject_cast<WinBoardEngineManager *>(engine)) {
+        wb->setDebugCallback(std::move(cb));
+        wb->setDebugLabel(label);
+    }
+}
+
+static void endKept(KeptEngine &kept)
+{
+    if (!kept.client)
+        return;
+    if (kept.client->thread() != QThread::currentThread())
+        kept.client->moveToThread(QThread::currentThread());  // pulled from no thread
+    if (kept.relay)
+        kept.relay->setTarget(nullptr);
+    kept.client->stop();
+    kept.client.reset();
+}
+
+EnginePool::~EnginePool()
+{
+    clear();
+}
+
+std::optional<KeptEngine> EnginePool::take(const QString &participant)
+{
+    std::lock_guard lock(m_lock);
+    for (auto it = m_idle.begin(); it != m_idle.end(); ++it)
+        if (it->first == participant) {
+            KeptEngine kept = std::move(it->second);
+            m_idle.erase(it);
+            return kept;
+        }
+    return std::nullopt;
+}
+
+void EnginePool::give(const QString &participant, KeptEngine engine)
+{
+    std::lock_guard lock(m_lock);
+    m_idle.emplace_back(participant, std::move(engine));
+}
+
+void EnginePool::clear()
+{
+    std::vector<std::pair<QString, KeptEngine>> idle;
+    {
+        std::lock_guard lock(m_lock);
+        idle.swap(m_idle);
+    }
+    for (auto &entry : idle)
+        endKept(entry.second);
+}
+
+int EnginePool::idleCount() const
+{
+    std::lock_guard lock(m_lock);
+    return int(m_idle.size());
+}
+
 // ---------------------------------------------------------------- game
 
 static qint64 nowUs()
@@ -245,9 +355,90 @@ EngineGame::~EngineGame()
     _teardown();
 }
 
+static bool isWinBoard(const EngineSpec &spec)
+{
+    return spec.protocol.startsWith(QLatin1String("x"), Qt::CaseInsensitive)
+           || spec.protocol.startsWith(QLatin1String("wb"), Qt::CaseInsensitive)
+           || spec.protocol.startsWith(QLatin1String("cecp"), Qt::CaseInsensitive);
+}
+
+static QString sideLabel(int side)
+{
+    return side == 0 ? QStringLiteral("White") : QStringLiteral("Black");
+}
+
+void EngineGame::_bind(EngineClient *engine, int side)
+{
+    auto stamps = std::make_shared<Stamps>();
+    m_stamps[side] = stamps;
+    QPointer<EngineGame> self(this);
+    engine->setGuiCallback([self, side](int job, std::optional<QString> move, AnalysisInfo info) {
+        if (self)
+            self->m_player[side].deliver(job, std::move(move), info);
+    });
+    engine->setAnalysisCallback([self, side](AnalysisInfo info) {
+        if (self)
+            self->m_player[side].noteInfo(info);
+    });
+    if (!m_options.makeEngine)
+        setDebugCallback(engine, [stamps, transcript = m_options.transcript](const QString &l, const QString &dir, const QString &line) {
+            if (dir.startsWith(QLatin1Char('>')) && line.startsWith(QLatin1String("go ")))
+                stamps->goUs = nowUs();
+            else if (dir.startsWith(QLatin1Char('<')) && line.startsWith(QLatin1String("bestmove")))
+                stamps->bestUs = nowUs();
+            if (transcript)
+                transcript(l, dir, line);
+        }, sideLabel(side));
+    connect(engine, &EngineClient::processEnded, this, [this, side](const QString &code) {
+        if (m_running)
+            _finish(side == 0 ? QStringLiteral("0-1") : QStringLiteral("1-0"), QStringLiteral("engine crash"),
+                    QStringLiteral("exit ") + code, side);
+    });
+    connect(engine, &EngineClient::engineClaim, this, [this, side](const QString &kind, const QString &detail) {
+        if (!m_running)
+            return;
+        if (kind == QLatin1String("resign"))
+            m_player[side].markResigned();
+        else if (kind == QLatin1String("bad_move"))
+            _finish(side == 0 ? QStringLiteral("0-1") : QStringLiteral("1-0"), QStringLiteral("illegal move"), detail,
+                    side);
+    });
+}
+
+std::unique_ptr<EngineClient> EngineGame::_reuseEngine(const EngineSpec &spec, int side)
+{
+    while (auto kept = m_options.pool->take(spec.name)) {
+        kept->client->moveToThread(QThread::currentThread());
+        kept->relay->setTarget(m_host);
+        EngineClient *engine = kept->client.get();
+        bool ready = engine->isRunning();
+        if (ready) {
+            _bind(engine, side);
+            if (auto *uci = qobject_cast<EngineManager *>(engine)) {
+                uci->send_command(QStringLiteral("ucinewgame"));
+                ready = uci->synchronize(m_options.handshakeSeconds);
+            } else {
+                engine->send_command(QStringLiteral("new"));
+            }
+        }
+        if (ready) {
+            m_relay[side] = kept->relay;
+            return std::move(kept->client);
+        }
+        // Ended while idle or deaf to "isready": this one ends, the next is tried.
+        engine->disconnect(this);
+        endKept(*kept);
+    }
+    return nullptr;
+}
+
 std::unique_ptr<EngineClient> EngineGame::_makeEngine(const EngineSpec &spec, int side, QString *error)
 {
-    const QString label = side == 0 ? QStringLiteral("White") : QStringLiteral("Black");
+    const bool keep = m_options.pool && !m_options.makeEngine && spec.keepsProcess();
+    if (keep)
+        if (auto engine = _reuseEngine(spec, side))
+            return engine;
+    const QString label = sideLabel(side);
     QString path = m_options.makeEngine ? QString() : spec.resolvedCommand();
     const bool own = path.isEmpty() && !spec.personality.isEmpty();
     if (own && !m_options.makeEngine)
@@ -256,49 +447,37 @@ std::unique_ptr<EngineClient> EngineGame::_makeEngine(const EngineSpec &spec, in
         *error = QStringLiteral("program not found: ") + (spec.command.isEmpty() ? path : spec.command);
         return nullptr;
     }
-    auto stamps = std::make_shared<Stamps>();
-    m_stamps[side] = stamps;
-    auto transcript = m_options.transcript;
-    auto debug = [stamps, transcript](const QString &l, const QString &dir, const QString &line) {
-        if (dir.startsWith(QLatin1Char('>')) && line.startsWith(QLatin1String("go ")))
-            stamps->goUs = nowUs();
-        else if (dir.startsWith(QLatin1Char('<')) && line.startsWith(QLatin1String("bestmove")))
-            stamps->bestUs = nowUs();
-        if (transcript)
-            transcript(l, dir, line);
-    };
-    QPointer<EngineGame> self(this);
-    auto onMove = [self, side](int job, std::optional<QString> move, AnalysisInfo info) {
-        if (self)
-            self->m_player[side].deliver(job, std::move(move), info);
-    };
-    auto onInfo = [self, side](AnalysisInfo info) {
-        if (self)
-            self->m_player[side].noteInfo(info);
-    };
+    std::shared_ptr<EngineRelayHost> relay;
+    EngineHost *host = m_host;
+    if (keep) {
+        relay = std::make_shared<EngineRelayHost>();
+        relay->setTarget(m_host);
+        host = relay.get();
+    }
     std::unique_ptr<EngineClient> engine;
-    const bool xboard = spec.protocol.startsWith(QLatin1String("x"), Qt::CaseInsensitive)
-                        || spec.protocol.startsWith(QLatin1String("wb"), Qt::CaseInsensitive)
-                        || spec.protocol.startsWith(QLatin1String("cecp"), Qt::CaseInsensitive);
+    const bool xboard = isWinBoard(spec);
     if (m_options.makeEngine) {
         engine = m_options.makeEngine(spec, side, error);
         if (!engine)
             return nullptr;
-        engine->setGuiCallback(onMove);
-        engine->setAnalysisCallback(onInfo);
         path = engine->engine_id_name();
     } else if (xboard) {
-        engine = std::make_unique<WinBoardEngineManager>(path, m_host, onMove, m_log, onInfo, debug, label,
+        engine = std::make_unique<WinBoardEngineManager>(path, host, EngineClient::GuiCallback{}, m_log,
+                                                         EngineClient::AnalysisCallback{},
+                                                         WinBoardEngineManager::DebugCallback{}, label,
                                                          joinArguments(spec.arguments));
     } else {
-        engine = std::make_unique<EngineManager>(path, m_options.personalityFolder, m_host, onMove, m_log, onInfo,
-                                                 debug, label, joinArguments(spec.arguments), !own);
+        engine = std::make_unique<EngineManager>(path, m_options.personalityFolder, host, EngineClient::GuiCallback{},
+                                                 m_log, EngineClient::AnalysisCallback{}, EngineManager::DebugCallback{},
+                                                 label, joinArguments(spec.arguments), !own);
     }
+    _bind(engine.get(), side);
     if (!spec.directory.isEmpty())
         engine->setWorkingDirectory(spec.directory);
     engine->setSearchLimits(spec.limits);
     if (!engine->start(m_options.handshakeSeconds)) {
         *error = QStringLiteral("could not start ") + path;
+        engine->disconnect(this);
         return nullptr;
     }
     if (!xboard) {
@@ -312,20 +491,7 @@ std::unique_ptr<EngineClient> EngineGame::_makeEngine(const EngineSpec &spec, in
         engine->set_option(k, v);
     if (!xboard)
         engine->send_command(QStringLiteral("ucinewgame"));
-    connect(engine.get(), &EngineClient::processEnded, this, [this, side](const QString &code) {
-        if (m_running)
-            _finish(side == 0 ? QStringLiteral("0-1") : QStringLiteral("1-0"), QStringLiteral("engine crash"),
-                    QStringLiteral("exit ") + code, side);
-    });
-    connect(engine.get(), &EngineClient::engineClaim, this, [this, side](const QString &kind, const QString &detail) {
-        if (!m_running)
-            return;
-        if (kind == QLatin1String("resign"))
-            m_player[side].markResigned();
-        else if (kind == QLatin1String("bad_move"))
-            _finish(side == 0 ? QStringLiteral("0-1") : QStringLiteral("1-0"), QStringLiteral("illegal move"), detail,
-                    side);
-    });
+    m_relay[side] = relay;
     return engine;
 }
 
@@ -469,6 +635,8 @@ void EngineGame::_finish(const QString &result, const QString &termination, cons
     m_result.termination = termination;
     m_result.detail = detail;
     m_result.loserSide = loser;
+    if (loser == 0 || loser == 1)
+        m_keep[loser] = false;  // crashed, hung or at fault: the next game starts it afresh
     m_result.wallMs = m_wall.elapsed();
     // The engines end after the result is known; finished runs on the next turn of the
     // event loop so that nothing of this game runs inside the caller's bookkeeping.
@@ -486,6 +654,7 @@ void EngineGame::adjudicate(const QString &result)
 void EngineGame::abort()
 {
     m_running = false;
+    m_keep[0] = m_keep[1] = false;
     _teardown();
 }
 
@@ -493,11 +662,26 @@ void EngineGame::_teardown()
 {
     if (m_runner)
         m_runner->stop();
-    for (auto &e : m_engine)
-        if (e) {
-            e->disconnect(this);
-            e->cancel_pending();
-            e->stop();
-            e.reset();
+    for (int side = 0; side < 2; ++side) {
+        auto &e = m_engine[side];
+        if (!e)
+            continue;
+        e->disconnect(this);
+        e->cancel_pending();
+        if (m_relay[side] && m_options.pool && m_keep[side] && e->isRunning()) {
+            // Kept for the participant's next game: it answers nobody until a game takes it.
+            m_relay[side]->setTarget(nullptr);
+            e->setGuiCallback({});
+            e->setAnalysisCallback({});
+            setDebugCallback(e.get(), {}, sideLabel(side));
+            e->moveToThread(nullptr);
+            m_options.pool->give(m_spec[side].name, KeptEngine{std::move(e), std::move(m_relay[side])});
+            continue;
         }
+        if (m_relay[side])
+            m_relay[side]->setTarget(nullptr);
+        m_relay[side].reset();
+        e->stop();
+        e.reset();
+    }
 }

@@ -9,6 +9,7 @@
 // are played by the one game runner (play/gamerunner.h) with an engine player per side.
 // GUI thread only; engine answers arrive through the EngineHost given.
 
+#include "engines/engineclient.h"
 #include "engines/searchlimits.h"
 #include "engines/uciparse.h"
 #include "play/engineplayer.h"
@@ -28,12 +29,15 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class BoundedLogQueue;
 class ClockSource;
-class EngineClient;
 class EngineHost;
+class EngineRelayHost;
 
 // "moves/seconds+increment", "seconds+increment" or "seconds" (seconds may have decimals),
 // optionally followed by " delay=seconds" (a simple delay) or " bronstein=seconds".
@@ -61,6 +65,10 @@ struct EngineSpec {
     QList<QPair<QString, QString>> options;
     std::optional<TimeControlSpec> timeControl;  // this engine's own clock; else the event's
     SearchLimits limits;       // depth=, nodes=, st=, tc=inf
+    // restart=off: the engine process is kept from one of its games to the next (a game
+    // given an EnginePool); on or unset: every game starts it afresh.
+    std::optional<bool> restart;
+    bool keepsProcess() const { return restart == false; }
 
     QJsonObject toJson() const;
     static EngineSpec fromJson(const QJsonObject &o);
@@ -103,6 +111,36 @@ struct EngineGameResult {
 
 Q_DECLARE_METATYPE(EngineGameResult)
 
+// An engine process between two of its games: the client and the host its answers go
+// through, which each game that takes the engine points at itself.
+struct KeptEngine {
+    std::unique_ptr<EngineClient> client;
+    std::shared_ptr<EngineRelayHost> relay;
+};
+
+// The idle engine processes of the participants that keep theirs between games. A game
+// takes one (so an engine is never in two games at once) or starts a new one when none is
+// idle, and gives it back when the game is over and the engine behaved; an engine that
+// crashed, hung or lost by a fault is ended instead and the next game starts a fresh one.
+// Thread-safe: games on threads of their own share one pool; an idle engine belongs to no
+// thread until a game takes it.
+class EnginePool {
+public:
+    EnginePool() = default;
+    EnginePool(const EnginePool &) = delete;
+    EnginePool &operator=(const EnginePool &) = delete;
+    ~EnginePool();  // ends the idle engines
+    std::optional<KeptEngine> take(const QString &participant);
+    void give(const QString &participant, KeptEngine engine);
+    // Ends every idle engine (on the calling thread).
+    void clear();
+    int idleCount() const;
+
+private:
+    mutable std::mutex m_lock;
+    std::vector<std::pair<QString, KeptEngine>> m_idle;
+};
+
 class EngineGame : public QObject {
     Q_OBJECT
 public:
@@ -132,6 +170,10 @@ public:
         // Asked after every engine move with the mover (0 White, 1 Black), its score from its
         // own view (nullopt: none given) and the number of the move just played.
         std::function<std::optional<Adjudication>(int side, std::optional<int> score, int fullMove)> adjudicateScore;
+        // Where participants with restart=off find and leave their engine processes
+        // (between games: "ucinewgame" and "isready" for UCI engines, "new" for WinBoard
+        // ones). Null: every engine is started for the game and ended after it.
+        EnginePool *pool = nullptr;
     };
     EngineGame(EngineSpec white, EngineSpec black, GameOpening opening, Options options, EngineHost *host,
                BoundedLogQueue *log = nullptr, QObject *parent = nullptr);
@@ -152,6 +194,10 @@ signals:
 
 private:
     std::unique_ptr<EngineClient> _makeEngine(const EngineSpec &spec, int side, QString *error);
+    // An idle engine of the participant from the pool, ready for a new game; null if none.
+    std::unique_ptr<EngineClient> _reuseEngine(const EngineSpec &spec, int side);
+    // Points the engine's answers, lines and signals at this game's side.
+    void _bind(EngineClient *engine, int side);
     void _onPly(const RunnerPly &ply);
     void _finish(const QString &result, const QString &termination, const QString &detail = {}, int loser = -1);
     void _teardown();
@@ -165,6 +211,8 @@ private:
     // The players outlive their engines (declared first, destroyed last).
     EngineClientPlayer m_player[2];
     std::unique_ptr<EngineClient> m_engine[2];
+    std::shared_ptr<EngineRelayHost> m_relay[2];  // set for engines kept between games
+    bool m_keep[2] = {true, true};               // false: end this side's engine after the game
     std::unique_ptr<GameRunner> m_runner;
     EngineGameResult m_result;
     QElapsedTimer m_wall;

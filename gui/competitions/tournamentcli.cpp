@@ -61,10 +61,11 @@ bool applyEngineKey(EngineSpec &e, const QString &token, bool each, QString *err
         else
             e.limits.moveTimeMs = std::max<qint64>(1, qRound64(v * 1000));
     } else if (key == QLatin1String("restart")) {
-        if (value != QLatin1String("on")) {
-            *error = QStringLiteral("restart=\"%1\": every game starts the engines afresh (restart=on)").arg(value);
+        if (value != QLatin1String("on") && value != QLatin1String("off")) {
+            *error = QStringLiteral("restart=\"%1\": on or off").arg(value);
             return false;
         }
+        e.restart = value == QLatin1String("on");
     } else if (key == QLatin1String("tc")) {
         const auto tc = TimeControlSpec::parse(value);
         if (!tc) {
@@ -126,6 +127,8 @@ bool finish(TournamentCliConfig &c, const EngineSpec &each, QString *error)
         if (e.limits.moveTimeMs == 0)
             e.limits.moveTimeMs = each.limits.moveTimeMs;
         e.limits.clockless = e.limits.clockless || each.limits.clockless;
+        if (!e.restart)
+            e.restart = each.restart;
         const QString who = e.name.isEmpty() ? (e.personality.isEmpty() ? e.command : e.personality) : e.name;
         if (e.limits.moveTimeMs > 0) {
             // st=: every move has that time and the clock starts afresh for each.

@@ -372,6 +372,15 @@ void EngineManager::send_command(const QString &line)
     _send_raw(line);
 }
 
+bool EngineManager::synchronize(double timeoutSeconds)
+{
+    if (!isRunning())
+        return false;
+    _clearEvent(m_ready);
+    _send_raw(QStringLiteral("isready"));
+    return _waitEvent(m_ready, timeoutSeconds);
+}
+
 void EngineManager::set_chess960_position(bool enabled, const QString &startingFen)
 {
     {

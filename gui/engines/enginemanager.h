@@ -58,6 +58,9 @@ public:
     using EngineClient::set_option;
     void set_option(const QString &name, const QString &value) override;
     void send_command(const QString &line) override;
+    // Sends "isready" and waits up to the time-out for "readyok": the lines sent before it
+    // have been taken in. False when the engine does not answer in time.
+    bool synchronize(double timeoutSeconds);
     void set_chess960_position(bool enabled, const QString &startingFen) override;
     void set_start_fen(const QString &fen) override;
     QStringList get_info_strings() override;

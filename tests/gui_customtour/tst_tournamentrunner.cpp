@@ -51,7 +51,8 @@ void TstTournamentRunner::options_data()
                                                   "-sprt elo0=0 elo1=5 alpha=0.05 beta=0.05 model=logistic "
                                                   "-resign movecount=3 score=600 twosided=true "
                                                   "-draw movenumber=40 movecount=8 score=10 -repeat 2 -noswap -reverse "
-                                                  "-wait 50 -pgnout out.pgn min fi -epdout out.epd -recover -maxmoves 80 -variant fischerandom"
+                                                  "-wait 50 -pgnout out.pgn min fi -epdout out.epd -recover -maxmoves 80 -variant fischerandom "
+                                                  "-each restart=off"
                                          << "";
     QTest::newRow("unknown option") << TWO + "-bogus" << "unknown option \"-bogus\"";
     QTest::newRow("unknown openings key") << TWO + "-openings file=o.epd sort=random" << "-openings: unknown key \"sort\"";
@@ -76,7 +77,7 @@ void TstTournamentRunner::options_data()
     QTest::newRow("nodes") << TWO + "-each nodes=1.5" << "nodes=\"1.5\"";
     QTest::newRow("tc=inf without a limit") << TWO + "-each tc=inf" << "tc=inf needs depth=, nodes= or st=";
     QTest::newRow("nodes for WinBoard") << TWO + "-each proto=xboard nodes=100" << "nodes= needs a UCI engine";
-    QTest::newRow("restart=off") << TWO + "-each restart=off" << "restart=\"off\"";
+    QTest::newRow("restart value") << TWO + "-each restart=sometimes" << "restart=\"sometimes\": on or off";
     QTest::newRow("variant") << TWO + "-variant crazyhouse" << "-variant \"crazyhouse\": standard or fischerandom";
     QTest::newRow("repeat zero") << TWO + "-repeat 0" << "-repeat: \"0\"";
 }
@@ -98,10 +99,12 @@ void TstTournamentRunner::options()
         QCOMPARE(c->epdOut, QString("out.epd"));
         QCOMPARE(c->maxPlies, 160);
         QVERIFY(c->chess960);
+        QVERIFY(c->engines[0].keepsProcess() && c->engines[1].keepsProcess());
         // What the state keeps survives a resume.
         const QJsonObject saved = c->toJson();
         QCOMPARE(SprtParameters::fromJson(saved.value("sprt").toObject())->elo1, 5.0);
         QCOMPARE(ScoreAdjudicationRules::fromJson(saved.value("adjudication").toObject()).drawScore, 10);
+        QVERIFY(EngineSpec::fromJson(saved.value("engines").toArray().at(1).toObject()).keepsProcess());
         // The same as an event file.
         const QJsonObject event = QJsonDocument::fromJson(R"({"engines": [{"cmd": "/a"}, {"cmd": "/b"}], "tc": "1",
             "sprt": {"elo0": 0, "elo1": 5, "model": "logistic"}, "resign": {"movecount": 3, "score": 600},

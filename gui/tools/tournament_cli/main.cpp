@@ -68,7 +68,7 @@ void warn(const QString &text)
 const char *USAGE =
     "usage: zel-tournament -engine name=N cmd=PATH [dir=DIR] [proto=uci|xboard] [personality=NAME]\n"
     "                      [arg=A] [option.X=V] [tc=T|inf [delay=S|bronstein=S]] [st=S] [depth=N] [nodes=N]\n"
-    "                      [restart=on] (one -engine per participant)\n"
+    "                      [restart=on|off] (one -engine per participant)\n"
     "                      [-each KEY=VALUE ...] -tc moves/seconds+inc | seconds+inc | \"seconds+0 delay=S\"\n"
     "                      [-tournament round-robin|double-round-robin|gauntlet|swiss]\n"
     "                      [-games N] [-rounds N] [-concurrency N] [-repeat [N]] [-noswap] [-reverse]\n"
@@ -84,6 +84,9 @@ const char *USAGE =
     "delay=S: a simple delay (the first S seconds of every move are free); bronstein=S: a Bronstein\n"
     "delay (what a move used is given back, at most S seconds). Engines are sent the time left plus\n"
     "the simple delay, or the Bronstein delay as their increment.\n"
+    "restart=off keeps an engine's process from one of its games to the next (\"ucinewgame\" and\n"
+    "\"isready\" between games, \"new\" for WinBoard engines); an engine that crashed, hung or lost\n"
+    "by a fault is started afresh. restart=on (the default) starts the engines for every game.\n"
     "A personality participant needs no cmd: personality=NAME runs the own engine (-zel, or\n"
     "$ZEL_ENGINE, or the engine found beside this program).\n"
     "Unknown options, keys and values are errors (exit status 2). The reports are written at the\n"
@@ -101,6 +104,8 @@ const char *USAGE =
     "      -engine cmd=hoichess proto=xboard -engine cmd=phalanx proto=xboard -tc 5+0.05 -games 4\n"
     "  Personalities at a fixed depth, no clock:\n"
     "    zel-tournament -engine personality=Velmar -engine personality=Pip -each tc=inf depth=6 -games 20\n"
+    "  A long match that keeps both engines running between games:\n"
+    "    zel-tournament -engine cmd=stockfish -engine cmd=ethereal-chess -each tc=2+0.02 restart=off -games 200\n"
     "  Continue an interrupted event:\n"
     "    zel-tournament -resume -state custom_tournament_state.json\n";
 
@@ -255,6 +260,7 @@ private:
         o.maxPlies = m_config.maxPlies;
         o.chess960 = m_config.chess960;
         o.ownEnginePath = m_ownEngine;
+        o.pool = &m_pool;
 #if ZEL_TOURNAMENT_TABLEBASES
         if (m_tablebases)
             o.adjudicate = [pieces = m_config.tbPieces](const ChessBoard &board) { return tablebaseAdjudication(board, pieces); };
@@ -480,6 +486,7 @@ private:
         say(QStringLiteral("PGN: %1\nReports: %2, %3\nState: %4")
                 .arg(m_event.state().pgn_file, m_event.state().base.report_file, m_event.state().base.html_report_file,
                      m_event.stateFile()));
+        m_pool.clear();
         QCoreApplication::exit(m_exit);
     }
 
@@ -517,6 +524,7 @@ private:
     QMap<QString, EngineSpec> m_specs;
     QString m_ownEngine;
     QList<Slot> m_slots;
+    EnginePool m_pool;  // engines of restart=off participants between their games
     QMap<QString, QString> m_broken;
     QMap<QString, QMap<QString, int>> m_faults;
     QTimer m_poll;
