@@ -1,19 +1,23 @@
 // A UCI stand-in that plays a legal move at once and reports a score of its choosing, so
 // that runner tests get real, quick and reproducible games with known results:
 //
-//   fake_mover [edge=CP] [name=NAME] [log=FILE]
+//   fake_mover [edge=CP] [name=NAME] [log=FILE] [talk=FILE] [crash=N]
 //
 // The move is one of the legal moves, picked by a hash of the position. The score, from
 // the mover's view, is edge plus the opening's value for White (−800, −400, 0, 400 or 800
 // by a hash of the position the game started from) with the sign of the side to move; so
 // with resign and draw adjudication the opening and the engines' edges decide the game.
-// Every "go" line is appended to FILE.
+// Every "go" line is appended to the log FILE; the talk FILE gets "PID started" when the
+// process starts and "PID line" for every line it receives after. crash=N: the process dies (exit 3,
+// no answer) at its N-th "go".
 #include "rules/chessboard.h"
 
 #include <cstdint>
 #include <fstream>
 #include <iostream>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -30,7 +34,8 @@ std::uint64_t fnv(const std::string &text)
 int main(int argc, char **argv)
 {
     int edge = 0;
-    std::string name = "Fake Mover", log;
+    std::string name = "Fake Mover", log, talk;
+    int crashAt = 0, searches = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a.rfind("edge=", 0) == 0)
@@ -39,6 +44,10 @@ int main(int argc, char **argv)
             name = a.substr(5);
         else if (a.rfind("log=", 0) == 0)
             log = a.substr(4);
+        else if (a.rfind("talk=", 0) == 0)
+            talk = a.substr(5);
+        else if (a.rfind("crash=", 0) == 0)
+            crashAt = std::stoi(a.substr(6));
         else {
             std::cerr << "fake_mover: unknown argument " << a << "\n";
             return 2;
@@ -46,9 +55,13 @@ int main(int argc, char **argv)
     }
     ChessBoard board;
     std::string start = ChessBoard::StartFen.toStdString();
+    if (!talk.empty())
+        std::ofstream(talk, std::ios::app) << getpid() << " started\n";
     for (std::string line; std::getline(std::cin, line);) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
+        if (!talk.empty())
+            std::ofstream(talk, std::ios::app) << getpid() << ' ' << line << "\n";
         if (line == "uci") {
             std::cout << "id name " << name << "\nid author test\nuciok" << std::endl;
         } else if (line == "isready") {
@@ -68,6 +81,8 @@ int main(int argc, char **argv)
         } else if (line.rfind("go", 0) == 0) {
             if (!log.empty())
                 std::ofstream(log, std::ios::app) << line << "\n";
+            if (++searches == crashAt)
+                return 3;
             const auto moves = board.legalMoves();
             if (moves.empty()) {
                 std::cout << "bestmove 0000" << std::endl;

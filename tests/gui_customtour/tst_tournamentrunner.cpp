@@ -24,6 +24,26 @@ QStringList words(const QString &line)
 
 const QString TWO = QStringLiteral("-engine cmd=/a -engine cmd=/b -tc 1 ");
 
+// A fake_mover talk file: per process, in the order they started, the lines it received.
+QList<QStringList> processesOf(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QMap<QString, int> index;
+    QList<QStringList> out;
+    for (const QString &line : QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts)) {
+        const QString pid = line.section(' ', 0, 0), text = line.section(' ', 1);
+        if (text == QLatin1String("started")) {
+            index.insert(pid, int(out.size()));
+            out.append(QStringList());
+        } else if (index.contains(pid)) {
+            out[index.value(pid)] << text;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 class TstTournamentRunner : public QObject {
@@ -39,6 +59,8 @@ private slots:
     void openingOrder();
     void sprtStopsAtTheBound();
     void fixedLimitsReachTheEngines();
+    void enginesKeptBetweenGames_data();
+    void enginesKeptBetweenGames();
     void eventsKeepTheirOwnFiles();
     void shardsMergeIntoOneEvent();
 };
@@ -361,6 +383,81 @@ void TstTournamentRunner::fixedLimitsReachTheEngines()
     const QString text = QString::fromUtf8(pgn.readAll());
     QCOMPARE(text.count("[Event "), 6);
     QVERIFY(!text.contains("time forfeit"));
+#endif
+}
+
+void TstTournamentRunner::enginesKeptBetweenGames_data()
+{
+    QTest::addColumn<QString>("keysA");  // A's own keys
+    QTest::addColumn<QString>("keys");   // the rest of the command line
+    QTest::addColumn<int>("startsA");
+    QTest::addColumn<int>("startsB");
+    QTest::addColumn<int>("crashes");
+    // 12 plies: each engine searches 6 times a game.
+    QTest::newRow("restart=off: one process each") << "" << "-each restart=off -games 4" << 1 << 1 << 0;
+    QTest::newRow("restart=on: a process per game") << "" << "-each restart=on -games 4" << 4 << 4 << 0;
+    // A's first process dies at its ninth search (in game 2), the second likewise in game 4.
+    QTest::newRow("crash: a fresh process next game") << "restart=off arg=crash=9" << "-games 4" << 2 << 4 << 2;
+    // Two games at once need two processes of each, never one in two games.
+    QTest::newRow("two at once") << "" << "-each restart=off -games 6 -concurrency 2 -repeat 1 -openings file=" ZEL_SOURCE_DIR
+                                          "/bench/search_openings.epd"
+                                 << 2 << 2 << 0;
+}
+
+void TstTournamentRunner::enginesKeptBetweenGames()
+{
+#ifndef RUNNER_PATH
+    QSKIP("zel-tournament is not built");
+#else
+    QFETCH(QString, keysA);
+    QFETCH(QString, keys);
+    QFETCH(int, startsA);
+    QFETCH(int, startsB);
+    QFETCH(int, crashes);
+    QTemporaryDir dir;
+    const QString talk[2] = {dir.filePath("A"), dir.filePath("B")};
+    const QStringList args = QStringList{"-engine", "name=A", "cmd=" FAKE_MOVER_PATH, "arg=talk=" + talk[0]} + words(keysA)
+                             + QStringList{"-engine", "name=B", "cmd=" FAKE_MOVER_PATH, "arg=talk=" + talk[1]}
+                             + words(keys + " -tc 10+0.1 -maxplies 12 -quiet -state " + dir.filePath("st.json")
+                                     + " -pgnout " + dir.filePath("g.pgn"));
+    QProcess p;
+    p.start(QStringLiteral(RUNNER_PATH), args);
+    QVERIFY(p.waitForFinished(60000));
+    QVERIFY2(p.exitCode() == 0, qPrintable(p.readAllStandardOutput() + p.readAllStandardError()));
+    QFile pgn(dir.filePath("g.pgn"));
+    QVERIFY(pgn.open(QIODevice::ReadOnly));
+    const QString games = QString::fromUtf8(pgn.readAll());
+    const int played = int(games.count("[Event "));
+    QCOMPARE(int(games.count("engine crash: exit 3}")), crashes);
+    const bool kept[2] = {keys.contains("restart=off") || keysA.contains("restart=off"), keys.contains("restart=off")};
+    const int starts[2] = {startsA, startsB};
+    for (int e = 0; e < 2; ++e) {
+        const QList<QStringList> processes = processesOf(talk[e]);
+        QCOMPARE(int(processes.size()), starts[e]);
+        int gamesSeen = 0;
+        for (const QStringList &lines : processes) {
+            // A game begins with "ucinewgame"; a kept process is asked "isready" after it
+            // (its first game follows the start's own handshake); the positions of one game
+            // extend each other, so no process serves two games at once.
+            QString last;
+            int newGames = 0;
+            for (int i = 0; i < lines.size(); ++i) {
+                if (lines[i] == QLatin1String("ucinewgame")) {
+                    if (++newGames > 1) {
+                        QVERIFY2(kept[e], "a process restarted per game got a second game");
+                        QCOMPARE(lines.value(i + 1), QString("isready"));
+                    }
+                    last.clear();
+                } else if (lines[i].startsWith(QLatin1String("position "))) {
+                    QVERIFY2(newGames > 0, "a position before ucinewgame");
+                    QVERIFY2(lines[i].startsWith(last), qPrintable(last + " / " + lines[i]));
+                    last = lines[i];
+                }
+            }
+            gamesSeen += newGames;
+        }
+        QCOMPARE(gamesSeen, played);
+    }
 #endif
 }
 
