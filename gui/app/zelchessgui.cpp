@@ -7,6 +7,7 @@
 #include "base/enginediagnosticlog.h"
 #include "game/boardassets.h"
 #include "platform/memoryinfo.h"
+#include "platform/threadpriority.h"
 #include "widgets/personalitytab.h"
 #include "widgets/settingswindow.h"
 #include "persistence/columnorder.h"
@@ -90,6 +91,11 @@ void ZELChessGUI::splashStep(double fraction, const QString &status, const QStri
 
 void ZELChessGUI::startUp()
 {
+    // The engines raise their own priority when they start: the event thread asks for the
+    // same, before any engine or worker thread starts, so that a searching engine never
+    // takes the processor from the window (an ordinary user keeps the default for both).
+    ThreadPriority::raiseToEngineLevel();
+
     // 1. The window, hidden until a profile is confirmed.
     setWindowTitle(QStringLiteral("ZEL Tavrel Chess ") + QLatin1String(kVersion));
     setGeometry(279, 117, 1361, 773);

@@ -4,8 +4,11 @@
 #include "shell/apppaths.h"
 #include "persistence/columnorder.h"
 #include "persistence/interfacethemes.h"
+#include "platform/threadpriority.h"
 
 #include <QtTest>
+
+#include <thread>
 
 class TstShellLogic : public QObject {
     Q_OBJECT
@@ -15,6 +18,7 @@ private slots:
     void programLogDrainAndRotation();
     void memoryDiagnostic();
     void basePathFallsBackWhenReadOnly();
+    void eventThreadPriorityMatchesTheEngines();
 };
 
 void TstShellLogic::themes()
@@ -127,6 +131,34 @@ void TstShellLogic::basePathFallsBackWhenReadOnly()
     QCOMPARE(installed.bookOutputDir(), data.path() + "/ZEL_Tavrel_Chess/books");
     QCOMPARE(installed.personalityDir(), exe.path() + "/engines/ZEL_26.7/personality");
     QCOMPARE(AppPaths::resolve(exe.path(), data.filePath("x")).baseDir, data.filePath("x"));
+}
+
+void TstShellLogic::eventThreadPriorityMatchesTheEngines()
+{
+    // On a thread of its own: the priority belongs to the calling thread, and the thread
+    // it starts afterwards inherits it; the test's own thread keeps its priority.
+    const int before = ThreadPriority::currentNice();
+    int raisedNice = 99, childNice = 99;
+    bool raised = false, again = false;
+    std::thread worker([&] {
+        raised = ThreadPriority::raiseToEngineLevel();
+        raisedNice = ThreadPriority::currentNice();
+        again = ThreadPriority::raiseToEngineLevel();
+        std::thread child([&] { childNice = ThreadPriority::currentNice(); });
+        child.join();
+    });
+    worker.join();
+    QCOMPARE(ThreadPriority::currentNice(), before);
+    if (raised) {
+        // Allowed (root, or a nice allowance): at the engines' level, and asking again is a no-op.
+        QVERIFY(raisedNice <= ThreadPriority::kEngineNice);
+        QVERIFY(again);
+    } else {
+        // Not allowed: nothing changed and nothing failed.
+        QCOMPARE(raisedNice, before);
+        QVERIFY(!again);
+    }
+    QCOMPARE(childNice, raisedNice);
 }
 
 QTEST_GUILESS_MAIN(TstShellLogic)

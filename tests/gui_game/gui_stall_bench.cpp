@@ -39,6 +39,14 @@ public:
             t.start();
             const bool result = QApplication::notify(receiver, event);
             const qint64 ms = t.elapsed();
+            if (event->type() == QEvent::Paint && ms >= 2) {
+                const auto *pe = static_cast<QPaintEvent *>(event);
+                m_paints << QStringLiteral("%1 %2 %3x%4 %5ms")
+                                .arg(QString::fromLatin1(receiver->metaObject()->className()), receiver->objectName())
+                                .arg(pe->rect().width())
+                                .arg(pe->rect().height())
+                                .arg(ms);
+            }
             if (ms >= 8) {
                 const QString key = QStringLiteral("%1 %2 event %3")
                                         .arg(QString::fromLatin1(receiver->metaObject()->className()), receiver->objectName())
@@ -49,6 +57,7 @@ public:
             return result;
         }
         ++m_depth;
+        m_paints.clear();
         QElapsedTimer t;
         t.start();
         const int type = int(event->type());
@@ -63,13 +72,17 @@ public:
         const bool result = QApplication::notify(receiver, event);
         const qint64 ms = t.elapsed();
         --m_depth;
-        if (ms >= 40)
-            slow.push_back({ms, QStringLiteral("%1 event %2").arg(who).arg(type)});
+        if (ms >= 40) {
+            // What was painted inside it (2 ms or more each).
+            const QString paints = m_paints.isEmpty() ? QString() : QStringLiteral(" [") + m_paints.join(QStringLiteral("; ")) + QLatin1Char(']');
+            slow.push_back({ms, QStringLiteral("%1 event %2").arg(who).arg(type) + paints});
+        }
         return result;
     }
 
 private:
     int m_depth = 0;
+    QStringList m_paints;
 };
 }  // namespace
 
