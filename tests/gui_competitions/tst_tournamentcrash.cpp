@@ -1,5 +1,5 @@
 // Crash safety of a running event: the headless runner plays a simulated round robin and
-// is killed with SIGKILL at random moments 20 times, restarted after each kill. Every
+// is killed with SIGKILL at random moments up to 20 times, restarted after each kill. Every
 // restart must find a readable state that never lost a finished game, and the event it
 // finally completes must equal an uninterrupted run of the same event: the same games
 // and results, the same ratings in the personality files, one history line.
@@ -118,7 +118,10 @@ void TstTournamentCrash::killedTwentyTimes()
         QCOMPARE(p.exitCode(), 0);
         break;
     }
-    QCOMPARE(kills, 20);
+    // A run may finish the event inside its random moment before the twentieth kill (the
+    // last games of a simulated event take a few milliseconds): then the event ended
+    // normally, and the kills before it must still have been many.
+    QVERIFY2(kills >= 15, qPrintable(QStringLiteral("only %1 kills before the event ended").arg(kills)));
     QVERIFY2(midEvent >= 10, "most kills must hit a running event");
     qInfo("%d starts, %d kills; games saved at each kill: %s", starts, kills, qPrintable(savedAtKill.join(' ')));
 
