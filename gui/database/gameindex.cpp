@@ -17,6 +17,7 @@
 #include <QThread>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <QVariant>
 
 #include <algorithm>
@@ -117,10 +118,65 @@ QString fileStamp(const QFileInfo &info)
     return QStringLiteral("%1:%2").arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch());
 }
 
+// A collection saved as UTF-16 (with its byte order mark) is indexed, and its games read,
+// from a copy in UTF-8 kept beside its index; the index still names the collection's own
+// size and time, so the copy is made again whenever the collection changes.
+QString textCopyPath(const QString &indexPath)
+{
+    return indexPath + QStringLiteral(".utf8.pgn");
+}
+
+std::optional<QStringDecoder::Encoding> utf16Encoding(QFile &file)
+{
+    const QByteArray mark = file.peek(2);
+    if (mark == QByteArray("\xFF\xFE", 2))
+        return QStringDecoder::Utf16LE;
+    if (mark == QByteArray("\xFE\xFF", 2))
+        return QStringDecoder::Utf16BE;
+    return std::nullopt;
+}
+
+bool writeTextCopy(QFile &source, QStringDecoder::Encoding encoding, const QString &copyPath,
+                   const std::atomic_bool *cancel, QString *why)
+{
+    QSaveFile copy(copyPath);
+    if (!copy.open(QIODevice::WriteOnly)) {
+        *why = copy.errorString();
+        return false;
+    }
+    if (!source.seek(2)) {
+        *why = source.errorString();
+        return false;
+    }
+    QStringDecoder decoder(encoding);
+    for (;;) {
+        if (cancel && cancel->load())
+            return false;
+        const QByteArray bytes = source.read(4 << 20);
+        if (source.error() != QFileDevice::NoError) {
+            *why = source.errorString();
+            return false;
+        }
+        if (bytes.isEmpty())
+            break;
+        const QByteArray text = QString(decoder.decode(bytes)).toUtf8();
+        if (copy.write(text) != text.size()) {
+            *why = copy.errorString();
+            return false;
+        }
+    }
+    if (!copy.commit()) {
+        *why = copy.errorString();
+        return false;
+    }
+    return true;
+}
+
 void removeIndexFiles(const QString &indexPath)
 {
     for (const char *suffix : {"", "-wal", "-shm", "-journal", ".positions"})
         QFile::remove(indexPath + QLatin1String(suffix));
+    QFile::remove(textCopyPath(indexPath));
 }
 
 // The archive's records as rows: a record's line is its text in the file; players,
@@ -194,7 +250,7 @@ bool isIndexCurrent(const QString &collectionPath, const QString &indexPath)
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("SELECT name, value FROM meta")))
         return false;
-    QString version, stamp, complete;
+    QString version, stamp, complete, copy;
     while (q.next()) {
         const QString name = q.value(0).toString();
         if (name == QLatin1String("version"))
@@ -203,7 +259,11 @@ bool isIndexCurrent(const QString &collectionPath, const QString &indexPath)
             stamp = q.value(1).toString();
         else if (name == QLatin1String("complete"))
             complete = q.value(1).toString();
+        else if (name == QLatin1String("copy"))
+            copy = q.value(1).toString();
     }
+    if (!copy.isEmpty() && !QFileInfo::exists(textCopyPath(indexPath)))
+        return false;
     return version == QString::number(kSchemaVersion) && complete == QLatin1String("1") && stamp == fileStamp(info);
 }
 
@@ -223,6 +283,18 @@ BuildStatus buildIndex(const QString &collectionPath, const QString &indexPath, 
     const QString stamp = fileStamp(info);
     QDir().mkpath(QFileInfo(indexPath).absolutePath());
     removeIndexFiles(indexPath);
+    const std::optional<QStringDecoder::Encoding> utf16 = options.archive ? std::nullopt : utf16Encoding(file);
+    if (utf16) {
+        if (!writeTextCopy(file, *utf16, textCopyPath(indexPath), options.cancel, &why)) {
+            if (options.cancel && options.cancel->load())
+                return BuildStatus::Cancelled;
+            return failed(why);
+        }
+        file.close();
+        file.setFileName(textCopyPath(indexPath));
+        if (!file.open(QIODevice::ReadOnly))
+            return failed(file.errorString());
+    }
 
     Connection c(indexPath);
     QSqlDatabase db = c.db();
@@ -238,7 +310,8 @@ BuildStatus buildIndex(const QString &collectionPath, const QString &indexPath, 
     if (!setMeta(db, QStringLiteral("version"), QString::number(kSchemaVersion), &why)
         || !setMeta(db, QStringLiteral("path"), info.absoluteFilePath(), &why)
         || !setMeta(db, QStringLiteral("stamp"), stamp, &why) || !setMeta(db, QStringLiteral("complete"), QStringLiteral("0"), &why)
-        || !setMeta(db, QStringLiteral("kind"), options.archive ? QStringLiteral("archive") : QStringLiteral("pgn"), &why))
+        || !setMeta(db, QStringLiteral("kind"), options.archive ? QStringLiteral("archive") : QStringLiteral("pgn"), &why)
+        || (utf16 && !setMeta(db, QStringLiteral("copy"), QStringLiteral("utf8"), &why)))
         return failed(why);
     if (options.committed)
         options.committed(0);
@@ -446,6 +519,9 @@ bool GameIndex::open(QString *error)
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     m_archive = q.exec(QStringLiteral("SELECT value FROM meta WHERE name = 'kind'")) && q.next()
              && q.value(0).toString() == QLatin1String("archive");
+    const bool copied = q.exec(QStringLiteral("SELECT value FROM meta WHERE name = 'copy'")) && q.next()
+                     && !q.value(0).toString().isEmpty();
+    m_text = copied ? textCopyPath(m_index) : m_collection;
     return true;
 }
 
@@ -475,7 +551,7 @@ std::optional<QByteArray> GameIndex::_read(qint64 id, int before, int *taken, QS
         return failed(QStringLiteral("no game %1 in the index").arg(id));
     const qint64 length = q.value(1).toLongLong();
     qint64 offset = q.value(0).toLongLong();
-    QFile file(m_collection);
+    QFile file(m_text);
     if (!file.open(QIODevice::ReadOnly))
         return failed(file.errorString());
     if (offset < 0 || length < 0 || offset + length > file.size())

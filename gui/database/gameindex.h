@@ -4,7 +4,8 @@
 // count, termination, time control and a hash of its text) and the damaged games. The
 // collection stays as it is; games are read from it again when they are opened. An
 // index names the size and modification time of the file it was built from, and is
-// built again when they change.
+// built again when they change. A collection saved as UTF-16 (with its byte order mark)
+// is indexed and read from a UTF-8 copy kept beside its index, made again with it.
 //
 // Building streams the file in blocks on the caller's thread (a worker), with a few
 // threads reading each block; every connection belongs to the thread that opened it.
@@ -97,6 +98,7 @@ private:
     // The game's bytes with up to before bytes in front of them (*taken of them).
     std::optional<QByteArray> _read(qint64 id, int before, int *taken, QString *error) const;
     QString m_collection, m_index, m_connection;
+    QString m_text;  // the file the games are read from: the collection, or its UTF-8 copy
     bool m_archive = false;
 };
 

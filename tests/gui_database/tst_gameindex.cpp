@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -469,6 +470,93 @@ private slots:
         // A missing file is a clear error.
         QCOMPARE(build(dir.filePath(QStringLiteral("missing.pgn")), index, 1 << 20, &error), BuildStatus::Failed);
         QVERIFY(!error.isEmpty());
+    }
+
+    void utf16CollectionsAreIndexedFromAUtf8Copy_data()
+    {
+        QTest::addColumn<bool>("littleEndian");
+        QTest::addColumn<int>("blockBytes");
+        QTest::newRow("LE") << true << (8 << 20);
+        QTest::newRow("BE") << false << (8 << 20);
+        QTest::newRow("BE, small blocks") << false << 700;
+    }
+    void utf16CollectionsAreIndexedFromAUtf8Copy()
+    {
+        QFETCH(bool, littleEndian);
+        QFETCH(int, blockBytes);
+        // Names beyond Latin-1 and one beyond the basic plane (a surrogate pair in UTF-16).
+        const QString text = QString::fromUtf8(searchCollection())
+                           + QStringLiteral("[White \"Łukasz Čech\"]\n[Black \"Ivanov, Иван \U0001F600\"]\n"
+                                            "[Result \"1-0\"]\n\n1. e4 {Ход} e5 2. Qh5 Nc6 3. Bc4 Nf6 4. Qxf7# 1-0\n");
+        const auto encode = [&](const QString &t) {
+            QStringEncoder encoder(littleEndian ? QStringEncoder::Utf16LE : QStringEncoder::Utf16BE,
+                                   QStringEncoder::Flag::WriteBom);
+            return QByteArray(encoder.encode(t));
+        };
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("wide.pgn"));
+        writeFile(path, encode(text));
+        QVERIFY(readAll(path).startsWith(littleEndian ? "\xFF\xFE" : "\xFE\xFF"));
+        const QString index = indexPathFor(path, dir.filePath(QStringLiteral("index")));
+        QString error;
+        QCOMPARE(build(path, index, blockBytes, &error), BuildStatus::Done);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(isIndexCurrent(path, index));
+
+        // The same games as the reader finds in the file, read back from the index.
+        const PgnReadResult full = pgn::readCollection(readAll(path));
+        QCOMPARE(full.games.size(), size_t(8));
+        QVERIFY(full.errors.empty());
+        {
+            GameIndex db(path, index);
+            QVERIFY2(db.open(&error), qPrintable(error));
+            QCOMPARE(db.gameCount(), qint64(8));
+            QVERIFY(db.damagedGames().empty());
+            for (size_t i = 0; i < full.games.size(); ++i) {
+                const std::optional<PgnGame> game = db.readGame(qint64(i) + 1, &error);
+                QVERIFY2(game, qPrintable(error));
+                QCOMPARE(pgn::writeGame(*game), pgn::writeGame(full.games[i]));
+            }
+            QCOMPARE(db.readGame(8, nullptr)->header(QStringLiteral("Black")),
+                     QStringLiteral("Ivanov, Иван \U0001F600"));
+            GameTableModel model;
+            model.setConnection(db.connectionName());
+            QCOMPARE(model.index(7, GameTableModel::White).data().toString(), QStringLiteral("Łukasz Čech"));
+            // Chosen games are saved as UTF-8 PGN.
+            const QString saved = dir.filePath(QStringLiteral("saved.pgn"));
+            QVERIFY2(db.exportGames({8, 1}, saved, false, &error), qPrintable(error));
+            const PgnReadResult back = pgn::readCollection(readAll(saved));
+            QCOMPARE(back.games.size(), size_t(2));
+            QCOMPARE(pgn::writeGame(back.games[0]), pgn::writeGame(full.games[7]));
+        }
+
+        // The collection changes: the index and its copy are made again from it.
+        writeFile(path, encode(text + QStringLiteral("\n[White \"Ünal\"]\n[Black \"B\"]\n\n1. c4 *\n")));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(f.fileTime(QFileDevice::FileModificationTime).addSecs(60),
+                              QFileDevice::FileModificationTime));
+        f.close();
+        QVERIFY(!isIndexCurrent(path, index));
+        QCOMPARE(build(path, index, blockBytes, &error), BuildStatus::Done);
+        {
+            GameIndex db(path, index);
+            QVERIFY(db.open(nullptr));
+            QCOMPARE(db.gameCount(), qint64(9));
+            QCOMPARE(db.readGame(9, nullptr)->header(QStringLiteral("White")), QStringLiteral("Ünal"));
+        }
+        // An index whose copy is gone is built again.
+        const QStringList copies = QDir(dir.filePath(QStringLiteral("index"))).entryList({QStringLiteral("*.utf8.pgn")});
+        QCOMPARE(copies.size(), 1);
+        QVERIFY(QFile::remove(QDir(dir.filePath(QStringLiteral("index"))).filePath(copies.first())));
+        QVERIFY(!isIndexCurrent(path, index));
+        // A UTF-8 file indexed at the same place leaves no copy behind.
+        writeFile(path, searchCollection());
+        QCOMPARE(build(path, index, blockBytes, &error), BuildStatus::Done);
+        QVERIFY(QDir(dir.filePath(QStringLiteral("index"))).entryList({QStringLiteral("*.utf8.pgn")}).isEmpty());
+        GameIndex db(path, index);
+        QVERIFY(db.open(nullptr));
+        QCOMPARE(db.gameCount(), qint64(7));
     }
 
     void searchesCountWhatAFullScanCounts()
