@@ -41,12 +41,14 @@ void PresetTournamentGames::begin(PairingRef ref, bool player)
 {
     m_pending = Pending{ref, player};
     m_playerChanges.reset();
+    m_playerRecord.reset();
 }
 
 void PresetTournamentGames::drop()
 {
     m_pending.reset();
     m_playerChanges.reset();
+    m_playerRecord.reset();
 }
 
 void PresetTournamentGames::applyEventSettings(GameController &game) const
@@ -82,11 +84,16 @@ std::optional<PresetTournamentGames::Completion> PresetTournamentGames::complete
     done.ref = m_pending->ref;
     done.player = m_pending->player;
     const std::optional<RatingChanges> changes = m_playerChanges;
+    const std::optional<QJsonObject> record = m_playerRecord;
     m_pending.reset();
     m_playerChanges.reset();
+    m_playerRecord.reset();
     if (!m_tournament.hasState())
         return done;
-    done.recorded = done.player ? m_tournament.recordGame(done.ref, result, changes) : m_tournament.recordGame(done.ref, result);
+    done.recorded = done.player ? m_tournament.recordGame(done.ref, result, changes, changes ? record : std::nullopt)
+                                : m_tournament.recordGame(done.ref, result);
+    if (done.player && done.recorded && changes)
+        done.shown = *changes;
     if (!done.player)
         if (const TournamentPairing *p = m_tournament.pairing(done.ref); p && !p->rating_delta.isEmpty())
             for (auto it = p->rating_after.cbegin(); it != p->rating_after.cend(); ++it)

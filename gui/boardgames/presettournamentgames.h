@@ -56,13 +56,16 @@ public:
 
     // The player's rating changes of the pending game, as record_finished_game made them.
     void setPlayerChanges(const RatingChanges &changes) { m_playerChanges = changes; }
+    // The player's history record of the pending game when neither it nor the changes are
+    // stored yet: the event stores both once it holds the result.
+    void setPlayerRecord(const QJsonObject &record) { m_playerRecord = record; }
 
     // The pending game ended with result: records it (once) and forgets the pending game.
     struct Completion {
         PairingRef ref;
         bool player = false;
         bool recorded = false;
-        RatingChanges shown;  // the rating changes of a computer game, for the plates
+        RatingChanges shown;  // the rating changes of the game, for the plates
     };
     std::optional<Completion> complete(const QString &result);
 
@@ -96,4 +99,5 @@ private:
     PresetTournament &m_tournament;
     std::optional<Pending> m_pending;
     std::optional<RatingChanges> m_playerChanges;
+    std::optional<QJsonObject> m_playerRecord;
 };

@@ -3,6 +3,22 @@
 std::optional<GameRecordingResult> recordFinishedGame(const FinishedGame &game, RatingStore &ratings,
                                                       QJsonArray &history, const QString &date)
 {
+    std::optional<GameRecordingResult> r = planFinishedGame(game, ratings, date);
+    if (!r)
+        return std::nullopt;
+    ratings._set_participant_rating(HUMAN_PARTICIPANT_ID, r->changes.value(HUMAN_PARTICIPANT_ID).after);
+    const QString opponent = game.whiteId == HUMAN_PARTICIPANT_ID ? game.blackId : game.whiteId;
+    if (ratings._participant_dynamic_rating_enabled(opponent)) {
+        ratings._set_participant_rating(opponent, r->changes.value(opponent).after);
+        ratings.setRatedGames(opponent, ratings.ratedGames(opponent) + 1);
+    }
+    history.append(r->record);
+    return r;
+}
+
+std::optional<GameRecordingResult> planFinishedGame(const FinishedGame &game, const RatingStore &ratings,
+                                                    const QString &date)
+{
     if (game.gameMode != QLatin1String("human_vs_zel") || !game.rated)
         return std::nullopt;
     if (game.result != QLatin1String("1-0") && game.result != QLatin1String("0-1")
@@ -20,13 +36,7 @@ std::optional<GameRecordingResult> recordFinishedGame(const FinishedGame &game, 
     in.result = game.result;
     in.termination = game.termination;
     in.playerElo = ratings.playerElo();
-    PlayerGameRecord r = recordPlayerGame(in);
-    ratings._set_participant_rating(HUMAN_PARTICIPANT_ID, r.changes.value(HUMAN_PARTICIPANT_ID).after);
-    if (in.opponentMayChange) {
-        ratings._set_participant_rating(in.opponent, r.changes.value(in.opponent).after);
-        ratings.setRatedGames(in.opponent, ratings.ratedGames(in.opponent) + 1);
-    }
-    history.append(r.history);
+    const PlayerGameRecord r = recordPlayerGame(in);
     return GameRecordingResult{r.history, r.changes};
 }
 

@@ -22,6 +22,10 @@ struct GameRecordingResult {
 // settings. date is the local ISO time to the second.
 std::optional<GameRecordingResult> recordFinishedGame(const FinishedGame &game, RatingStore &ratings,
                                                       QJsonArray &history, const QString &date);
+// The same record and changes without storing anything (a tournament stores them with the
+// game's result).
+std::optional<GameRecordingResult> planFinishedGame(const FinishedGame &game, const RatingStore &ratings,
+                                                    const QString &date);
 
 // For a rated `personality_match` game: the rating change of both computer participants.
 RatingChanges recordNonhumanRatings(const FinishedGame &game, RatingStore &ratings);

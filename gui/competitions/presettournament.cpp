@@ -222,7 +222,8 @@ std::optional<PairingRef> PresetTournament::nextPlayerPairing() const
     return std::nullopt;
 }
 
-bool PresetTournament::recordGame(PairingRef ref, const QString &resultText, const std::optional<RatingChanges> &applied)
+bool PresetTournament::recordGame(PairingRef ref, const QString &resultText, const std::optional<RatingChanges> &applied,
+                                  const std::optional<QJsonObject> &playerRecord)
 {
     if (!pairing(ref))
         return false;
@@ -253,9 +254,13 @@ bool PresetTournament::recordGame(PairingRef ref, const QString &resultText, con
             p.rating_before.insert(id, c.before);
             p.rating_after.insert(id, c.after);
             p.rating_delta.insert(id, c.delta);
-            // The player's own rating belongs to his profile (record_finished_game stored it).
-            if (!applied && m_ratings._participant_dynamic_rating_enabled(id))
+            // The player's own rating belongs to his profile: record_finished_game stored it,
+            // or it is stored with his history record once the state holds the game.
+            const bool deferred = !applied || playerRecord;
+            if (deferred && m_ratings._participant_dynamic_rating_enabled(id))
                 pending.insert(id, pendingEntry(c.after, m_ratings.ratedGames(id) + 1));
+            else if (playerRecord && id == HUMAN_PARTICIPANT_ID)
+                pending.insert(id, QJsonObject{{QStringLiteral("rating"), c.after}, {QStringLiteral("history"), *playerRecord}});
         } else {
             p.rating_after.insert(id, m_ratings._participant_rating(id));
         }
@@ -347,6 +352,11 @@ void PresetTournament::_flushPendingRatings()
         if (TournamentPlayer *pl = m_state->player(it.key()))
             pl->rating = stored;
     }
+    // The player's record (and with it his rating) goes to his profile last, once the
+    // other files hold theirs; only then does the state forget the pending changes.
+    const QJsonObject player = pending.value(HUMAN_PARTICIPANT_ID).toObject();
+    if (player.value("history").isObject() && onPlayerRecord)
+        onPlayerRecord(player.value("history").toObject());
     m_state->pending_ratings = QJsonObject();
     save();
 }

@@ -87,7 +87,11 @@ public:
     // is computed here (forced, as the event is rated); a player's game passes the changes
     // record_finished_game made. Returns false for a finished pairing, a bye or an invalid
     // result (logged " Tournament: invalid result ignored: ").
-    bool recordGame(PairingRef ref, const QString &result, const std::optional<RatingChanges> &applied = std::nullopt);
+    // With playerRecord (the player's history record of the game) the changes are not yet
+    // stored anywhere: they go into `pending_ratings` with the result, the player's entry
+    // carrying the record, and are stored only after the state is saved (onPlayerRecord).
+    bool recordGame(PairingRef ref, const QString &result, const std::optional<RatingChanges> &applied = std::nullopt,
+                    const std::optional<QJsonObject> &playerRecord = std::nullopt);
 
     // The simulated result of a pairing: drawn from the event's seed and the pairing's
     // place, so a restarted event simulates the same game the same way.
@@ -103,6 +107,10 @@ public:
     // Called once when an event ends, after its state and history are written (the career
     // scores its events here). Chain a previous handler rather than replacing it.
     std::function<void(const TournamentState &)> onCompleted;
+    // Stores the player's history record of a committed game and his rating (already in the
+    // rating store) where they live, and returns once they are on disk. It may be called
+    // again with the same record after a crash: a record already held is not added again.
+    std::function<void(const QJsonObject &record)> onPlayerRecord;
     ReportContext &reportContext() { return m_report; }
 
 private:

@@ -115,6 +115,13 @@ PresetTournament &CompetitionServices::tournament()
             new (t) PresetTournament(m_catalogue, store, paths, m_ctx.log);
             t->onCompleted = std::move(completed);
         }
+        // Set before loading: a state saved just before a crash stores the record then.
+        m_tournament->onPlayerRecord = [this](const QJsonObject &record) {
+            Settings &s = m_ctx.session->settings();
+            if (!s.player_history.contains(record))
+                s.player_history.append(record);
+            m_ctx.session->save_settings();
+        };
         m_tournament->load(m_ctx.session->settings().player_country);
     }
     const Settings &s = m_ctx.session->settings();
@@ -168,15 +175,26 @@ std::optional<QJsonObject> CompetitionServices::_record_finished_game(const Fini
 {
     load_personalities();  // the opponent's file may have changed since the last game
     RatingStore &store = ratings();
-    QJsonArray history = m_ctx.session->settings().player_history;
     const QString now = QDateTime::currentDateTime().toString(Qt::ISODate).left(19);
-    auto r = recordFinishedGame(g, store, history, now);
-    if (!r)
-        return std::nullopt;
-    m_ctx.session->settings().player_history = history;
-    if (m_games->pending() && m_games->pending()->player)
+    std::optional<GameRecordingResult> r;
+    if (m_games->pending() && m_games->pending()->player && m_tournament && m_tournament->hasState()) {
+        // The event's state is the game's commit point: the ratings and the history record
+        // are stored with its result (see _completeTournamentGame), never before it.
+        r = planFinishedGame(g, store, now);
+        if (!r)
+            return std::nullopt;
         m_games->setPlayerChanges(r->changes);
-    _afterRatingChange(r->changes);
+        m_games->setPlayerRecord(r->record);
+    } else {
+        QJsonArray history = m_ctx.session->settings().player_history;
+        r = recordFinishedGame(g, store, history, now);
+        if (!r)
+            return std::nullopt;
+        m_ctx.session->settings().player_history = history;
+        if (m_games->pending() && m_games->pending()->player)
+            m_games->setPlayerChanges(r->changes);
+        _afterRatingChange(r->changes);
+    }
     // The result window's rating line reads before, after and the signed change.
     QJsonObject shown = r->record;
     const RatingChange mine = r->changes.value(HUMAN_PARTICIPANT_ID);
@@ -255,6 +273,8 @@ void CompetitionServices::_completeTournamentGame(const QString &result)
     const auto done = m_games->complete(result);
     if (done && !done->player && !done->shown.isEmpty())
         m_lastChanges = done->shown;  // the ratings were stored by the event; the plates follow
+    else if (done && done->player && done->recorded && !done->shown.isEmpty())
+        _afterRatingChange(done->shown);  // stored by the event with the result
     _endTournamentGame();
     if (!t.hasState()) {
         emit tournamentChanged();

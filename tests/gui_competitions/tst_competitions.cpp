@@ -19,6 +19,8 @@
 #include "../gui_game/gametestsupport.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -88,6 +90,8 @@ private slots:
     void countryCodes();
     void transcript();
     void resumeFinishesInterruptedWrites();
+    void aPlayersGameIsOneCommit_data();
+    void aPlayersGameIsOneCommit();
     void presetFlowWithSimulatedGames();
     void simulationOdds();
     void gamesOnTheController();
@@ -781,6 +785,131 @@ void TstCompetitions::resumeFinishesInterruptedWrites()
     QVERIFY(ev.log.last().startsWith(" Tournament load error: "));
     writeFile(ev.data("zeldb/tournament_state.json"), "{\"players\": []}");
     QVERIFY(!ev.tournament->load());
+}
+
+void TstCompetitions::aPlayersGameIsOneCommit_data()
+{
+    // Where the program stops while the player's rated game of an event is stored: the
+    // files on disk are those written before that moment.
+    QTest::addColumn<QString>("stop");
+    for (const char *stop : {"before the state", "after the state", "after the opponent's files", "after the profile",
+                             "not at all"})
+        QTest::newRow(stop) << QString::fromLatin1(stop);
+}
+
+void TstCompetitions::aPlayersGameIsOneCommit()
+{
+    QFETCH(QString, stop);
+    Event ev;
+    writeFile(ev.personalities() + "/A.epr", personalityText("A", 1500));
+    const QString profile = ev.data("profile.json");
+    writeFile(profile, "{\"player_elo\": 1600, \"history\": []}");
+    // The profile as the program keeps it: the rating and the history record written together.
+    const auto openEvent = [&] {
+        ev.open();
+        const QJsonObject p = QJsonDocument::fromJson(readFile(profile)).object();
+        ev.ratings.setPlayerElo(p.value("player_elo").toInt());
+        ev.tournament->onPlayerRecord = [&ev, profile](const QJsonObject &record) {
+            QJsonObject stored = QJsonDocument::fromJson(readFile(profile)).object();
+            QJsonArray history = stored.value("history").toArray();
+            if (!history.contains(record))
+                history.append(record);
+            stored.insert("history", history);
+            stored.insert("player_elo", ev.ratings.playerElo());
+            writeFile(profile, QJsonDocument(stored).toJson());
+        };
+    };
+    openEvent();
+    PresetTournament::CreateOptions o;
+    o.candidates = {"A"};
+    o.participants = 2;
+    o.shuffle = false;
+    QVERIFY(ev.tournament->create_tournament(o));
+    const QStringList files{ev.data("zeldb/tournament_state.json"), ev.personalities() + "/A.epr",
+                            ev.data("zeldb/rating_games.json"), profile};
+    const auto snapshot = [&] {
+        QMap<QString, QByteArray> m;
+        for (const QString &f : files)
+            m.insert(f, QFileInfo::exists(f) ? readFile(f) : QByteArray());
+        return m;
+    };
+    const auto restore = [&](const QMap<QString, QByteArray> &m, const QStringList &which) {
+        for (const QString &f : which) {
+            if (m.value(f).isEmpty())
+                QFile::remove(f);
+            else
+                writeFile(f, m.value(f));
+        }
+    };
+    // Plays the player's game: the record and changes are planned, the event stores them.
+    const auto play = [&](std::function<void()> duringTheProfileWrite) {
+        const auto ref = ev.tournament->nextPlayerPairing();
+        QVERIFY(ref);
+        const TournamentPairing *p = ev.tournament->pairing(*ref);
+        FinishedGame g;
+        g.gameMode = "human_vs_zel";
+        g.rated = true;
+        g.result = "1-0";
+        g.termination = "checkmate";
+        g.whiteId = p->white;
+        g.blackId = *p->black;
+        const auto r = planFinishedGame(g, ev.ratings, "2026-05-01T10:00:00");
+        QVERIFY(r);
+        const auto store = ev.tournament->onPlayerRecord;
+        ev.tournament->onPlayerRecord = [&, store](const QJsonObject &record) {
+            if (duringTheProfileWrite)
+                duringTheProfileWrite();
+            store(record);
+        };
+        QVERIFY(ev.tournament->recordGame(*ref, "1-0", r->changes, r->record));
+        ev.tournament->onPlayerRecord = store;
+    };
+    const QMap<QString, QByteArray> before = snapshot();
+    // Taken as the profile is about to be written: the state holds the game with its
+    // pending changes, the opponent's files have theirs.
+    QMap<QString, QByteArray> atCommit;
+    play([&] { atCommit = snapshot(); });
+    QVERIFY(atCommit.value(files[0]).contains("\"pending_ratings\""));
+    QVERIFY(atCommit.value(files[0]).contains("\"history\""));
+    QCOMPARE(atCommit.value(files[3]), before.value(files[3]));
+    const QMap<QString, QByteArray> done = snapshot();
+    const int playerAfter = QJsonDocument::fromJson(done.value(profile)).object().value("player_elo").toInt();
+    QVERIFY(playerAfter != 1600);
+    QVERIFY(done.value(files[1]) != before.value(files[1]));
+
+    if (stop == "before the state") {
+        restore(before, files);
+    } else if (stop == "after the state") {
+        restore(atCommit, {files[0]});
+        restore(before, {files[1], files[2], files[3]});
+    } else if (stop == "after the opponent's files") {
+        restore(atCommit, {files[0]});
+        restore(before, {files[3]});
+    } else if (stop == "after the profile") {
+        restore(atCommit, {files[0]});
+    }
+    openEvent();
+    QVERIFY(ev.tournament->load());
+    if (stop == "before the state") {
+        // Nothing of the game was stored: it is played again, and counts once.
+        QVERIFY(ev.tournament->nextPlayerPairing());
+        QCOMPARE(ev.ratings.playerElo(), 1600);
+        play({});
+    }
+    QVERIFY(!ev.tournament->nextPlayerPairing());
+    QVERIFY(ev.tournament->state().pending_ratings.isEmpty());
+    QVERIFY(!readFile(files[0]).contains("pending_ratings"));
+    for (const QString &f : {files[1], files[2]})
+        QCOMPARE(readFile(f), done.value(f));
+    const QJsonObject p = QJsonDocument::fromJson(readFile(profile)).object();
+    QCOMPARE(p.value("player_elo").toInt(), playerAfter);
+    QCOMPARE(p.value("history").toArray().size(), 1);
+    QCOMPARE(ev.ratings.ratedGames("A"), 1);
+    // Loading once more changes nothing.
+    openEvent();
+    QVERIFY(ev.tournament->load());
+    QCOMPARE(QJsonDocument::fromJson(readFile(profile)).object(), p);
+    QCOMPARE(ev.ratings.ratedGames("A"), 1);
 }
 
 void TstCompetitions::presetFlowWithSimulatedGames()

@@ -214,6 +214,10 @@ private slots:
             QVERIFY(!t.state().active);
             const QJsonObject h = r.fx.session->settings().player_history.last().toObject();
             QCOMPARE(h.value("opponent").toString(), "ext:" + r.blackId);
+            // Stored once, with the event's result, as the event's state holds it.
+            QCOMPARE(r.fx.session->settings().player_history.size(), 1);
+            QCOMPARE(r.fx.session->settings().player_elo, t.pairing({0, 0})->rating_after.value(HUMAN_PARTICIPANT_ID));
+            QVERIFY(t.state().pending_ratings.isEmpty());
             QVERIFY(r.runUntil([&] { return r.fx.session->playing() == r.fx.engine; }));
             QVERIFY(g.state().active_external_engine_id.isEmpty());
             QVERIFY(r.fx.session->settings().active_external_engine_id.isEmpty());
