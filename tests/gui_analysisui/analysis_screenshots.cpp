@@ -8,6 +8,7 @@
 //       the summary window
 // BASE_DIR holds the settings (theme, analysis engine) the window starts with.
 
+#include "waitfor.h"
 #include "widgets/analysispanel.h"
 #include "widgets/analysisservices.h"
 #include "widgets/gamefilesservices.h"
@@ -24,24 +25,6 @@
 #include <cstdio>
 
 namespace {
-bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QTest::qWait(20);
-    return done();
-}
-
-bool shot(QWidget *w, const QString &file)
-{
-    QTest::qWait(250);
-    const bool ok = w && w->grab().save(file, "PNG");
-    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(file));
-    std::fflush(stdout);
-    return ok;
-}
-
 // A middlegame of the Ruy Lopez, Black to move.
 const char *kMiddlegame = "r2q1rk1/1bp1bppp/p1np1n2/1p2p3/4P3/1BPP1N1P/PP3PP1/RNBQR1K1 b - - 0 10";
 }  // namespace
@@ -90,12 +73,12 @@ int main(int argc, char **argv)
                     qPrintable(panel->figuresText()));
         for (int i = 0; i < int(analysis->analysisLines().lines().size()); ++i)
             std::printf("  %s\n", qPrintable(analysis->analysisLines().lineText(i)));
-        failures += !shot(&window, out + QStringLiteral("/analysis_panel_%1.png").arg(name));
-        failures += !shot(panel->parentWidget(), out + QStringLiteral("/analysis_panel_%1_close.png").arg(name));
+        failures += !savePicture(&window, out + QStringLiteral("/analysis_panel_%1.png").arg(name));
+        failures += !savePicture(panel->parentWidget(), out + QStringLiteral("/analysis_panel_%1_close.png").arg(name));
         analysis->live()->toggle_analysis();
         analysis->live()->request_advice();
         QTest::qWait(5800);
-        failures += !shot(&window, out + QStringLiteral("/hint_%1.png").arg(name));
+        failures += !savePicture(&window, out + QStringLiteral("/hint_%1.png").arg(name));
     } else if (mode == QLatin1String("review") && argc > 6) {
         const QString name = argc > 7 ? QString::fromLocal8Bit(argv[7]) : QStringLiteral("review");
         const bool quick = QString::fromLocal8Bit(argv[6]) == QLatin1String("quick");
@@ -115,13 +98,13 @@ int main(int argc, char **argv)
         const int plies = analysis->review()->total();
         QTest::qWait(3000);
         if (analysis->progressWindow())
-            failures += !shot(analysis->progressWindow(), out + QStringLiteral("/review_progress_%1.png").arg(name));
+            failures += !savePicture(analysis->progressWindow(), out + QStringLiteral("/review_progress_%1.png").arg(name));
         waitFor([&] { return !analysis->review()->isActive(); }, 20 * 60 * 1000);
         std::printf("review of %d plies (%s): %.1f s\n", plies, quick ? "quick" : "default", t.elapsed() / 1000.0);
         std::fflush(stdout);
         QTest::qWait(500);
         if (ReviewSummaryWindow *summary = analysis->summaryWindow())
-            failures += !shot(summary, out + QStringLiteral("/review_summary_%1.png").arg(name));
+            failures += !savePicture(summary, out + QStringLiteral("/review_summary_%1.png").arg(name));
         // Three moves of different classes on the board, and the mate.
         const ReviewRecords records = analysis->shownRecords();
         QStringList seen;
@@ -133,11 +116,11 @@ int main(int argc, char **argv)
             seen << it->tag;
             if (analysis->goToPly)
                 analysis->goToPly(it.key());
-            failures += !shot(&window, out + QStringLiteral("/review_%1_ply%2_%3.png").arg(name).arg(it.key()).arg(it->tag));
+            failures += !savePicture(&window, out + QStringLiteral("/review_%1_ply%2_%3.png").arg(name).arg(it.key()).arg(it->tag));
         }
         if (analysis->goToPly && !records.isEmpty())
             analysis->goToPly(records.lastKey());
-        failures += !shot(&window, out + QStringLiteral("/review_%1_last.png").arg(name));
+        failures += !savePicture(&window, out + QStringLiteral("/review_%1_last.png").arg(name));
     } else {
         std::fprintf(stderr, "unknown mode\n");
         return 2;

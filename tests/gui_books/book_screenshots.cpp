@@ -3,6 +3,7 @@
 // opening study window beside the board with its arrows.
 // Usage: book_screenshots OUT_DIR
 
+#include "waitfor.h"
 #include "widgets/bookwidgets.h"
 #include "widgets/settingswindow.h"
 #include "app/zelchessgui.h"
@@ -23,15 +24,6 @@
 namespace {
 QString g_out;
 bool g_ok = true;
-
-bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QTest::qWait(20);
-    return done();
-}
 
 void shot(QWidget *w, const QString &name)
 {

@@ -8,6 +8,7 @@
 // draw. With ZEL_SCREENSHOT_DIR set, screenshots of the hub, the tournament form, the
 // running event, the stop window, the match window and the report are saved there.
 
+#include "waitfor.h"
 #include "competitions_fixture.h"
 
 #include "widgets/competitionservices.h"
@@ -30,15 +31,6 @@
 #include <QTest>
 
 namespace {
-
-bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QTest::qWait(20);
-    return done();
-}
 
 QString shotDir()
 {

@@ -4,6 +4,7 @@
 // settings window shows them in its External engines tab. With ZEL_SCREENSHOT_DIR set,
 // the picker, the games and the tab are saved there as PNG.
 
+#include "waitfor.h"
 #include "game/gamesession.h"
 #include "widgets/enginesettingstab.h"
 #include "widgets/externalenginedialogs.h"
@@ -26,15 +27,6 @@
 #include <QTest>
 
 namespace {
-
-bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QTest::qWait(20);
-    return done();
-}
 
 void shot(QWidget *w, const QString &name)
 {

@@ -6,6 +6,7 @@
 // formats.
 // Usage: gamefiles_screenshots STAGE_DIR COLLECTION.pgn COMMENTED.pgn OUT_DIR
 
+#include "waitfor.h"
 #include "database/gametablemodel.h"
 #include "widgets/gamefilesservices.h"
 #include "app/zelchessgui.h"
@@ -19,26 +20,6 @@
 #include <QTest>
 
 #include <cstdio>
-
-namespace {
-bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QTest::qWait(20);
-    return done();
-}
-
-bool shot(QWidget *w, const QString &file)
-{
-    QTest::qWait(250);
-    const bool ok = w && w->grab().save(file, "PNG");
-    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(file));
-    std::fflush(stdout);
-    return ok;
-}
-}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -66,11 +47,11 @@ int main(int argc, char **argv)
     GameFilesServices *files = window.gameFiles();
     auto *collection = qobject_cast<PgnCollectionDialog *>(files->lastDialog());
     int failures = 0;
-    failures += !shot(collection, out + QStringLiteral("/collection_window.png"));
+    failures += !savePicture(collection, out + QStringLiteral("/collection_window.png"));
     collection->choose(std::min(4, collection->model()->rowCount() - 1));
     QTest::qWait(200);
     files->pgn_end();
-    failures += !shot(&window, out + QStringLiteral("/main_window_collection_game.png"));
+    failures += !savePicture(&window, out + QStringLiteral("/main_window_collection_game.png"));
 
     // A commented game: the move list in both formats, a few moves in.
     if (!files->load_pgn_path(QString::fromLocal8Bit(argv[3])))
@@ -78,15 +59,15 @@ int main(int argc, char **argv)
     for (int i = 0; i < 9; ++i)
         files->pgn_forward();
     QWidget *panel = files->moveList()->view()->parentWidget();
-    failures += !shot(panel, out + QStringLiteral("/move_list_fixed.png"));
+    failures += !savePicture(panel, out + QStringLiteral("/move_list_fixed.png"));
     window.session()->settings().pgn_fixed_format = false;
     files->update_moves_text();
-    failures += !shot(panel, out + QStringLiteral("/move_list_running.png"));
-    failures += !shot(&window, out + QStringLiteral("/main_window_browsing.png"));
+    failures += !savePicture(panel, out + QStringLiteral("/move_list_running.png"));
+    failures += !savePicture(&window, out + QStringLiteral("/main_window_browsing.png"));
     window.session()->settings().pgn_fixed_format = true;
 
     files->save_pgn();
-    failures += !shot(files->lastDialog(), out + QStringLiteral("/preview_window.png"));
+    failures += !savePicture(files->lastDialog(), out + QStringLiteral("/preview_window.png"));
     files->lastDialog()->reject();
 
     // Edit mode: three moves on the board add a variation at the fifth ply and one inside it.
@@ -110,11 +91,11 @@ int main(int argc, char **argv)
     failures += !studyMove(0);
     files->select_pgn_node(branch);
     failures += !studyMove(5);
-    failures += !shot(panel, out + QStringLiteral("/move_list_variations_fixed.png"));
+    failures += !savePicture(panel, out + QStringLiteral("/move_list_variations_fixed.png"));
     window.session()->settings().pgn_fixed_format = false;
     files->update_moves_text();
-    failures += !shot(panel, out + QStringLiteral("/move_list_variations_running.png"));
-    failures += !shot(&window, out + QStringLiteral("/main_window_edit_mode.png"));
+    failures += !savePicture(panel, out + QStringLiteral("/move_list_variations_running.png"));
+    failures += !savePicture(&window, out + QStringLiteral("/main_window_edit_mode.png"));
     window.session()->settings().pgn_fixed_format = true;
     window.close();
     return failures == 0 ? 0 : 1;

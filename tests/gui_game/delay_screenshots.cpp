@@ -2,6 +2,7 @@
 // the engine answers, and the picture is taken while White's delay counts down.
 // Usage: delay_screenshots OUT.png (under Xvfb)
 
+#include "waitfor.h"
 #include "game/gamecontroller.h"
 #include "game/timecontrolform.h"
 #include "app/zelchessgui.h"
@@ -12,17 +13,6 @@
 #include <QTest>
 
 #include <cstdio>
-
-namespace {
-bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QTest::qWait(20);
-    return done();
-}
-}  // namespace
 
 int main(int argc, char **argv)
 {

@@ -4,6 +4,7 @@
 // the game runs, loading waits; Ctrl+N asks before it leaves the game (resigned, then a new
 // game whose start the FEN field shows), and a double click on New game resigns nothing.
 
+#include "waitfor.h"
 #include "widgets/boardwidget.h"
 #include "widgets/gameresultdialog.h"
 #include "app/zelchessgui.h"
@@ -40,14 +41,6 @@ int sq(const char *name)
     return (name[1] - '1') * 8 + (name[0] - 'a');
 }
 
-bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QTest::qWait(20);
-    return done();
-}
 }  // namespace
 
 class TestProgramXvfb : public QObject {
