@@ -230,8 +230,12 @@ TEST(EngineQuit, QuitAndEndOfInputEndAnySearchAtOnce) {
         const Lines pv = pv_lines(lines);
         ASSERT_FALSE(pv.empty()) << goCommand;
         EXPECT_TRUE(starts_with(pv.front(), "info depth 1 ")) << pv.front();
-        const std::string pvMove = pv.back().substr(pv.back().find(" pv ") + 4, 4);
-        EXPECT_TRUE(starts_with(lines.back(), "bestmove " + pvMove)) << goCommand << ": " << lines.back();
+        // Where the quit arrives only after a few iterations, the answer may come from an
+        // earlier one than the last line shown: it must be the first move of a line shown.
+        const std::string answer = lines.back().substr(std::string("bestmove ").size(), 4);
+        EXPECT_TRUE(std::any_of(pv.begin(), pv.end(),
+                                [&](const std::string& l) { return l.substr(l.find(" pv ") + 4, 4) == answer; }))
+            << goCommand << ": " << lines.back();
         EXPECT_TRUE(legal_answer(fen, lines.back())) << lines.back();
         EXPECT_EQ(engine.close_and_wait(), 0);
     }
