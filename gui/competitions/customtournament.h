@@ -110,6 +110,14 @@ public:
     CustomTournamentState &mutableState() { return *m_state; }
     void setState(CustomTournamentState s) { m_state = std::move(s); }
     QString stateFile() const { return m_stateFile; }
+    // Another profile's file: the event in memory is dropped, the next load reads this one.
+    void setStateFile(const QString &file)
+    {
+        m_stateFile = file;
+        m_state.reset();
+        m_damaged = false;
+        m_damageText.clear();
+    }
 
     struct Player {
         QString id, name;

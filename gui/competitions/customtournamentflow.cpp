@@ -331,6 +331,13 @@ void CustomTournamentFlow::resumeNow()
     });
 }
 
+void CustomTournamentFlow::eventReloaded()
+{
+    _cancelTimers();
+    m_finalising.clear();
+    emit changed();
+}
+
 void CustomTournamentFlow::stopEvent()
 {
     if (!m_event.hasState())

@@ -70,6 +70,9 @@ public:
     void cancelEvent();
 
     bool gameRunning() const { return m_pending.valid(); }
+    // The event was read again from another file (the profile changed, no game running):
+    // nothing armed for the previous one starts.
+    void eventReloaded();
     // A computer pairing's headless game runs (the board's own game is not one).
     bool computerGameRunning() const;
     // stop_match on a running computer game. A result ("1-0", "0-1", "1/2-1/2") ends it by

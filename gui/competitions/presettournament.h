@@ -37,6 +37,7 @@ class PresetTournament {
 public:
     using Logger = std::function<void(const QString &)>;
     PresetTournament(ParticipantCatalogue &catalogue, RatingStore &ratings, TournamentPaths paths, Logger log = {});
+    const TournamentPaths &paths() const { return m_paths; }
 
     // Reads the saved state (none when missing, unreadable or without players) and
     // finishes what a crash may have interrupted. playerCountry fills players without one.

@@ -82,6 +82,7 @@ public:
     void setPlayerEloSink(std::function<void(int)> sink) { m_playerSink = std::move(sink); }
     // Where the number of rated games per participant is kept (JSON object id -> count).
     void setLedgerPath(const QString &path);
+    QString ledgerPath() const { return m_ledgerPath; }
 
     int _participant_rating(const QString &id) const;
     // Stores a rating (at least 100): the player's profile, the registry entry's "elo",

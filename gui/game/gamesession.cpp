@@ -16,6 +16,7 @@ GameSession::GameSession(const QString &baseDir, const QString &settingsFile, Cl
       m_store(std::make_unique<SettingsStore>(settingsFile)),
       m_profiles(std::make_unique<ProfileManager>(baseDir, m_settings, m_log))
 {
+    m_profiles->setOnPathsChanged([this] { emit profileChanged(); });
 }
 
 GameSession::~GameSession()
@@ -66,7 +67,9 @@ bool GameSession::switch_profile(const QString &id)
         log(QStringLiteral(" [Profile] saving the current profile failed before the switch"));
     m_profiles->_activate_profile_storage(id);
     m_profiles->_read_profile_data();
-    return m_store->save(m_settings, m_log);
+    const bool saved = m_store->save(m_settings, m_log);
+    emit profileChanged();
+    return saved;
 }
 
 void GameSession::_watch(EngineClient *c)

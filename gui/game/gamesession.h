@@ -62,6 +62,9 @@ public:
     void stop_engines();
 
 signals:
+    // The active profile, and with it the folders of its files, changed (created, chosen,
+    // switched or deleted): whoever keeps a per-profile file opens it again.
+    void profileChanged();
     // An engine client ended on its own (exit or crash).
     void engineEnded(EngineClient *client, const QString &exitCode);
     // A session engine said something about the game besides its move (resign, draw

@@ -105,6 +105,7 @@ void ProfileManager::activateFromSettings()
     } else {
         m_settings.active_profile_id.clear();
     }
+    _pathsChanged();
 }
 
 void ProfileManager::_read_profile_data()
@@ -273,6 +274,7 @@ QString ProfileManager::create_player_profile(const QString &name, const QString
     m_settings.player_name = trimmed;
     m_settings.player_country = rec.country;
     _save_profile_data();
+    _pathsChanged();
     return id;
 }
 
@@ -329,5 +331,6 @@ bool ProfileManager::delete_active_profile(QString *errorKey)
     m_settings.player_name.clear();
     m_settings.player_country = QStringLiteral("Italy");
     m_paths = {rootDatabase(), rootPgn(), rootPgn() + QStringLiteral("/savedgames"), rootTournaments()};
+    _pathsChanged();
     return true;
 }

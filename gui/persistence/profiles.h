@@ -56,6 +56,8 @@ public:
     bool delete_active_profile(QString *errorKey);
 
     const UserDataPaths &paths() const { return m_paths; }
+    // Called whenever the paths in force change (a profile activated, created or deleted).
+    void setOnPathsChanged(std::function<void()> fn) { m_onPathsChanged = std::move(fn); }
     QString rootDatabase() const { return m_base + QStringLiteral("/zeldb"); }
     QString rootPgn() const { return m_base + QStringLiteral("/pgn"); }
     QString rootTournaments() const { return m_base + QStringLiteral("/tournaments"); }
@@ -65,4 +67,10 @@ private:
     Settings &m_settings;
     Logger m_log;
     UserDataPaths m_paths;
+    std::function<void()> m_onPathsChanged;
+    void _pathsChanged() const
+    {
+        if (m_onPathsChanged)
+            m_onPathsChanged();
+    }
 };

@@ -16,6 +16,8 @@
 CareerServices::CareerServices(CareerContext ctx, QObject *parent) : QObject(parent), m_ctx(std::move(ctx))
 {
     _attach();
+    // The career's file follows the active profile (read on the next load_career_state).
+    connect(m_ctx.session, &GameSession::profileChanged, this, [this] { _attach(); });
 }
 
 void CareerServices::_attach()

@@ -44,6 +44,8 @@ CompetitionServices::CompetitionServices(CompetitionContext ctx, QObject *parent
     load_personalities();
     tournament();  // the rating store and the event exist from the start (shared with the career)
     m_games = std::make_unique<PresetTournamentGames>(*m_tournament);
+    // The rating ledger and the preset event live in the active profile's folder.
+    connect(m_ctx.session, &GameSession::profileChanged, this, [this] { tournament(); });
     if (m_ctx.controller)
         connect(m_ctx.controller, &GameController::gameFinished, this,
                 [this](const QString &result, const QString &) { _on_game_finished(result); });

@@ -22,6 +22,42 @@ CustomTournamentServices::CustomTournamentServices(CustomTournamentContext ctx, 
     : QObject(parent), m_ctx(std::move(ctx))
 {
     _load();
+    // The state file lives in the active profile's folder: a profile made or chosen after
+    // start-up moves it.
+    if (m_ctx.session)
+        connect(m_ctx.session, &GameSession::profileChanged, this, &CustomTournamentServices::followProfile);
+}
+
+QString CustomTournamentServices::_stateFile() const
+{
+    const QString db = m_ctx.databaseFolder ? m_ctx.databaseFolder() : QString();
+    return QDir(db).filePath(QStringLiteral("custom_tournament_state.json"));
+}
+
+void CustomTournamentServices::_loadEvent()
+{
+    // A state found running was interrupted: loading marks it stopped; it waits for resume.
+    if (m_event->load() && m_event->state().runtime_state == CustomPhase::Stopped)
+        m_event->save();
+}
+
+void CustomTournamentServices::followProfile()
+{
+    const QString file = _stateFile();
+    if (file == m_event->stateFile())
+        return;
+    if (m_flow->gameRunning() || (m_board && m_board->pending())) {
+        if (m_ctx.log)
+            m_ctx.log(QStringLiteral(" Custom tournament: the profile changed during a game; the event stays in ")
+                      + m_event->stateFile());
+        return;
+    }
+    m_event->setStateFile(file);
+    _loadEvent();
+    m_event->flushPendingRatings();
+    m_flow->eventReloaded();
+    if (m_window && m_window->isVisible())
+        _show();
 }
 
 CustomTournamentServices::~CustomTournamentServices()
@@ -36,15 +72,12 @@ CustomTournamentServices::~CustomTournamentServices()
 
 void CustomTournamentServices::_load()
 {
-    const QString db = m_ctx.databaseFolder ? m_ctx.databaseFolder() : QString();
     auto log = [this](const QString &l) {
         if (m_ctx.log)
             m_ctx.log(l);
     };
-    m_event = std::make_unique<CustomTournament>(QDir(db).filePath(QStringLiteral("custom_tournament_state.json")), log);
-    // A state found running was interrupted: loading marks it stopped; it waits for resume.
-    if (m_event->load() && m_event->state().runtime_state == CustomPhase::Stopped)
-        m_event->save();
+    m_event = std::make_unique<CustomTournament>(_stateFile(), log);
+    _loadEvent();
     m_catalogue.load_personalities(m_ctx.personalityFolder);
     if (!m_ctx.registryFile.isEmpty())
         m_catalogue.load_external_engines(m_ctx.registryFile);
@@ -102,6 +135,7 @@ void CustomTournamentServices::installShortcut()
 
 void CustomTournamentServices::open()
 {
+    followProfile();
     if (!m_window) {
         m_window = new CustomTournamentWindow(m_ctx.window);
         m_window->setAttribute(Qt::WA_DeleteOnClose);

@@ -79,9 +79,14 @@ public:
     // ends the game with a result by adjudication or drops it (the event stops either way).
     void stopRunningGame();
     QWidget *stopWindow() const { return m_stopWindow; }
+    // Reads the event of the active profile's folder when that folder changed (also on
+    // the session's profileChanged); an event with a game running stays where it is.
+    void followProfile();
 
 private:
     void _load();
+    void _loadEvent();
+    QString _stateFile() const;
     void _show();
     void _create();
     void _transcribeBoardEngine(bool on);

@@ -10,6 +10,7 @@
 
 #include "persistence/gamearchive.h"
 
+#include "widgets/careerservices.h"
 #include "widgets/competitionservices.h"
 #include "widgets/customtournamentservices.h"
 #include "widgets/customtournamentwindow.h"
@@ -29,6 +30,7 @@ private slots:
     void playMyGameOnTheBoard_data();
     void playMyGameOnTheBoard();
     void savedGameOfThePlayersPairing();
+    void firstSessionFilesFollowTheNewProfile();
 };
 
 void TstCustomTournamentServices::playMyGameOnTheBoard_data()
@@ -273,6 +275,104 @@ void TstCustomTournamentServices::savedGameOfThePlayersPairing()
     QVERIFY(!custom.boardGame().pending());
     QVERIFY(talk.last().contains("Tournament game already played"));
     QCOMPARE(int(custom.event().state().recorded_matches.size()), 1);
+}
+
+// A new installation: the services are built before the first profile exists (its folders
+// are the roots then), the player creates the profile, creates an event, and restarts.
+// Every per-profile file of the first session lies in the profile's folder, and the
+// restarted program finds the event there.
+void TstCustomTournamentServices::firstSessionFilesFollowTheNewProfile()
+{
+    LanguageCatalog::instance().load_external_language_catalogues(QStringLiteral(ZEL_SOURCE_DIR "/data/assets/languages"));
+    QTemporaryDir base, folder;
+    const QString personalities = folder.filePath("personality");
+    writeFile(personalities + "/Aldo.epr", personalityText("Aldo", 1200));
+    writeFile(personalities + "/Bice.epr", personalityText("Bice", 1400));
+    FakeClockSource clock;
+    QWidget host;
+    struct Program {
+        std::unique_ptr<GameSession> session;
+        std::unique_ptr<CompetitionServices> competitions;
+        std::unique_ptr<CareerServices> career;
+        std::unique_ptr<CustomTournamentServices> custom;
+    };
+    auto start = [&](Program &p) {
+        p.session = std::make_unique<GameSession>(base.path(), base.filePath("zel_settings.json"), clock);
+        p.session->profiles().prepareRootFolders();
+        p.session->load(SettingsContext{});
+        GameSession *session = p.session.get();
+        CompetitionContext c;
+        c.window = &host;
+        c.session = session;
+        c.personalityDir = personalities;
+        c.debugFile = base.filePath("zel.debug");
+        c.log = [](const QString &) {};
+        p.competitions = std::make_unique<CompetitionServices>(c);
+        CompetitionServices *competitions = p.competitions.get();
+        CareerContext cc;
+        cc.window = &host;
+        cc.session = session;
+        cc.catalogue = &competitions->catalogue();
+        cc.ratings = &competitions->ratings();
+        cc.tournament = &competitions->tournament();
+        p.career = std::make_unique<CareerServices>(cc);
+        CustomTournamentContext ct;
+        ct.window = &host;
+        ct.clock = &clock;
+        ct.databaseFolder = [session] { return session->profiles().paths().database; };
+        ct.tournamentsFolder = [session] { return session->profiles().paths().tournaments; };
+        ct.personalityFolder = personalities;
+        ct.session = session;
+        ct.ratings = [competitions] { return &competitions->ratings(); };
+        p.custom = std::make_unique<CustomTournamentServices>(ct);
+    };
+    auto stop = [](Program &p) {
+        p.custom.reset();
+        p.career.reset();
+        p.competitions.reset();
+        p.session.reset();
+    };
+
+    Program first;
+    start(first);
+    const QString root = first.session->profiles().rootDatabase();
+    QCOMPARE(first.custom->event().stateFile(), root + "/custom_tournament_state.json");
+    QVERIFY(!first.session->profiles().create_player_profile("Anna", "Italy", true).isEmpty());
+    first.session->save_settings();
+    const QString db = first.session->profiles().paths().database;
+    QVERIFY(db != root);
+    // What each feature keeps for the player, in the new profile's folder.
+    const QList<QPair<const char *, QString>> files{
+        {"custom event", first.custom->event().stateFile()},
+        {"preset event", first.competitions->tournament().paths().stateFile},
+        {"preset history", first.competitions->tournament().paths().historyFile},
+        {"rating ledger", first.competitions->ratings().ledgerPath()},
+        {"career", first.career->career().stateFile()},
+    };
+    for (const auto &[what, file] : files)
+        QVERIFY2(QFileInfo(file).absolutePath() == db, qPrintable(QString("%1: %2").arg(what, file)));
+    QCOMPARE(first.competitions->tournament().paths().tournamentsFolder, first.session->profiles().paths().tournaments);
+
+    CustomTournament::CreateOptions o;
+    o.name = QStringLiteral("First Evening");
+    o.players << CustomTournament::Player{"Aldo", "Aldo", 1200, false, false, {}}
+              << CustomTournament::Player{"Bice", "Bice", 1400, false, false, {}};
+    o.outputFolder = first.session->profiles().paths().tournaments;
+    QVERIFY(first.custom->event().create(o));
+    QVERIFY(first.custom->event().save());
+    QVERIFY(QFileInfo::exists(db + "/custom_tournament_state.json"));
+    QVERIFY(!QFileInfo::exists(root + "/custom_tournament_state.json"));
+    stop(first);
+
+    Program second;
+    start(second);
+    QCOMPARE(second.session->profiles().paths().database, db);
+    QCOMPARE(second.custom->event().stateFile(), db + "/custom_tournament_state.json");
+    QVERIFY(second.custom->event().hasState());
+    QCOMPARE(second.custom->event().state().base.name, QString("First Evening"));
+    QCOMPARE(second.competitions->ratings().ledgerPath(), db + "/rating_games.json");
+    QCOMPARE(second.career->career().stateFile(), db + "/career_state.json");
+    stop(second);
 }
 
 QTEST_MAIN(TstCustomTournamentServices)
