@@ -22,6 +22,11 @@ bool ratingInRange(int rating, int index)
     return index >= 0 && index < OpponentRangeCount && rating >= kRanges[index].lo && rating <= kRanges[index].hi;
 }
 
+bool ratingInRangeOrBelow(int rating, int index)
+{
+    return index == 0 ? rating <= kRanges[0].hi : ratingInRange(rating, index);
+}
+
 std::vector<OpponentRow> filterOpponents(const std::vector<OpponentRow> &rows, const QString &text,
                                          OpponentKind kind, const std::array<bool, OpponentRangeCount> &ranges)
 {

@@ -26,6 +26,8 @@ constexpr int OpponentRangeCount = 6;
 QString opponentRangeLabel(int index);
 // Whether rating falls in range index (inclusive bounds; the last is 3001 and above).
 bool ratingInRange(int rating, int index);
+// The same, with ratings below the lowest range counted in it.
+bool ratingInRangeOrBelow(int rating, int index);
 
 // Rows that pass kind, text (name, identifier or rating; case-insensitive) and the ticked
 // ranges (a missing rating always passes), sorted by rating ascending (missing last),

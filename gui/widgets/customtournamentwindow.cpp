@@ -147,14 +147,6 @@ void CustomTournamentWindow::_buildForm()
     connect(m_search, &QLineEdit::textChanged, searchDelay, qOverload<>(&QTimer::start));
     connect(searchDelay, &QTimer::timeout, this, [this] { _refilter(); });
     connect(m_kind, &QComboBox::currentIndexChanged, this, [this] { _refilter(); });
-    connect(m_list, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
-        const QString id = item->data(Qt::UserRole).toString();
-        if (item->checkState() == Qt::Checked)
-            m_checked.insert(id);
-        else
-            m_checked.remove(id);
-        _updateSummary();
-    });
     for (QComboBox *c : {m_format, m_timeMode, m_games})
         connect(c, &QComboBox::currentIndexChanged, this, [this] { _updateSummary(); });
     for (QSpinBox *b : {m_minutes, m_increment, m_moves})
@@ -244,13 +236,14 @@ void CustomTournamentWindow::_refilter()
         if (!text.isEmpty() && !c.name.contains(text, Qt::CaseInsensitive) && !c.id.contains(text, Qt::CaseInsensitive)
             && !c.rating.contains(text))
             continue;
-        // The ticked rating ranges (a rating that is not a number always passes).
+        // The ticked rating ranges (a rating that is not a number, or zero, always passes;
+        // one below the lowest range counts as in it, so beginners can be chosen).
         bool numeric = false;
         const int rating = c.rating.trimmed().toInt(&numeric);
-        if (numeric) {
+        if (numeric && rating > 0) {
             bool inside = false;
             for (int i = 0; i < OpponentRangeCount; ++i)
-                inside = inside || (m_ranges[i]->isChecked() && ratingInRange(rating, i));
+                inside = inside || (m_ranges[i]->isChecked() && ratingInRangeOrBelow(rating, i));
             if (!inside)
                 continue;
         }
@@ -258,16 +251,28 @@ void CustomTournamentWindow::_refilter()
         if (c.external)
             label += QStringLiteral("  [") + (c.protocol.isEmpty() ? QStringLiteral("UCI") : c.protocol) + QStringLiteral("] · ")
                     + T("author_label") + QLatin1Char(' ') + (c.author.trimmed().isEmpty() ? QStringLiteral("?") : c.author);
-        auto *item = new QListWidgetItem(label, m_list);
+        // Every row is a real check box (mouse, Space and the accessibility toggle reach it);
+        // an external engine's row has its configuration button beside it.
+        auto *item = new QListWidgetItem(m_list);
         item->setData(Qt::UserRole, c.id);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(m_checked.contains(c.id) ? Qt::Checked : Qt::Unchecked);
+        item->setFlags(Qt::ItemIsEnabled);
+        auto *row = new QWidget(m_list);
+        auto *h = new QHBoxLayout(row);
+        h->setContentsMargins(4, 0, 4, 0);
+        auto *box = new QCheckBox(label, row);
+        box->setObjectName(QStringLiteral("participantBox"));
+        box->setAccessibleName(label);
+        box->setChecked(m_checked.contains(c.id));
+        const QString boxId = c.id;
+        connect(box, &QCheckBox::toggled, this, [this, boxId](bool on) {
+            if (on)
+                m_checked.insert(boxId);
+            else
+                m_checked.remove(boxId);
+            _updateSummary();
+        });
+        h->addWidget(box, 1);
         if (c.external) {
-            // The engine's configuration, beside its row.
-            auto *row = new QWidget(m_list);
-            auto *h = new QHBoxLayout(row);
-            h->setContentsMargins(0, 0, 4, 0);
-            h->addStretch(1);
             auto *gear = new QPushButton(QStringLiteral("⚙"), row);
             gear->setObjectName(QStringLiteral("configureEngine"));
             gear->setAccessibleName(T("engine_configuration") + QStringLiteral(": ") + c.name);
@@ -279,10 +284,17 @@ void CustomTournamentWindow::_refilter()
                     configureEngine(id);
             });
             h->addWidget(gear);
-            m_list->setItemWidget(item, row);
         }
+        item->setSizeHint(row->sizeHint());
+        m_list->setItemWidget(item, row);
     }
     _updateSummary();
+}
+
+QCheckBox *CustomTournamentWindow::participantBox(int row) const
+{
+    QWidget *w = row >= 0 && row < m_list->count() ? m_list->itemWidget(m_list->item(row)) : nullptr;
+    return w ? w->findChild<QCheckBox *>(QStringLiteral("participantBox")) : nullptr;
 }
 
 QStringList CustomTournamentWindow::checkedIds() const

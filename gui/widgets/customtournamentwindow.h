@@ -44,6 +44,8 @@ public:
     // What the form holds (for create).
     CustomTournament::CreateOptions formOptions() const;
     QStringList checkedIds() const;
+    // The check box of the participants list's row (null past the end).
+    QCheckBox *participantBox(int row) const;
     bool playerJoins() const;
     bool formIsShown() const;
     TournamentView *view() const { return m_view; }

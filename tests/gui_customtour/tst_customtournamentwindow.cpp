@@ -11,7 +11,9 @@
 
 #include "widgets/uitext.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QStyleOptionButton>
 #include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
@@ -26,6 +28,8 @@ class TstCustomTournamentWindow : public QObject {
 private slots:
     void formSummaryAndStatus();
     void formRangesRatedAndConfiguration();
+    void participantsOfEveryKindCanBeTicked_data();
+    void participantsOfEveryKindCanBeTicked();
 };
 
 void TstCustomTournamentWindow::formSummaryAndStatus()
@@ -45,7 +49,7 @@ void TstCustomTournamentWindow::formSummaryAndStatus()
     QVERIFY(list);
     QCOMPARE(list->count(), 3);
     for (int i = 0; i < list->count(); ++i)
-        list->item(i)->setCheckState(Qt::Checked);
+        w.participantBox(i)->setChecked(true);
     QCOMPARE(w.checkedIds(), (QStringList{"Velmar", "Pip", "ext:glaurung"}));
     const auto labels = w.findChildren<QLabel *>();
     const bool summaryShown = std::any_of(labels.begin(), labels.end(), [](QLabel *l) { return l->text().contains("3 games"); });
@@ -126,8 +130,8 @@ void TstCustomTournamentWindow::formRangesRatedAndConfiguration()
     QVERIFY(list);
     QCOMPARE(list->count(), 4);
     // The external engine's row names its protocol and author and has its ⚙ button.
-    QVERIFY(list->item(3)->text().contains("[UCI]"));
-    QVERIFY(list->item(3)->text().contains("Tord Romstad"));
+    QVERIFY(w.participantBox(3)->text().contains("[UCI]"));
+    QVERIFY(w.participantBox(3)->text().contains("Tord Romstad"));
     const auto gears = w.findChildren<QPushButton *>("configureEngine");
     QCOMPARE(gears.size(), 1);
     gears.first()->click();
@@ -143,7 +147,7 @@ void TstCustomTournamentWindow::formRangesRatedAndConfiguration()
         QVERIFY(b);
         QVERIFY(b->isChecked());
     }
-    list->item(0)->setCheckState(Qt::Checked);  // Velmar
+    w.participantBox(0)->setChecked(true);       // Velmar
     ranges[3]->setChecked(false);               // 2001-2500
     ranges[5]->setChecked(false);               // > 3000
     QCOMPARE(list->count(), 2);                 // Pip and Odd
@@ -151,7 +155,7 @@ void TstCustomTournamentWindow::formRangesRatedAndConfiguration()
     QCOMPARE(list->count(), 1);                 // Odd
     ranges[3]->setChecked(true);
     QCOMPARE(list->count(), 2);
-    QCOMPARE(list->item(0)->checkState(), Qt::Checked);  // the choice survives the filter
+    QVERIFY(w.participantBox(0)->isChecked());  // the choice survives the filter
     QCOMPARE(w.checkedIds(), QStringList{"Velmar"});
     // The pause comes from the last one used; Rated starts on and asks when switched on.
     QCOMPARE(w.formOptions().pauseSeconds, 75);
@@ -172,6 +176,79 @@ void TstCustomTournamentWindow::formRangesRatedAndConfiguration()
     QCOMPARE(confirmations, 2);
     QVERIFY(rated->isChecked());
     QVERIFY(w.formOptions().rated);
+}
+
+void TstCustomTournamentWindow::participantsOfEveryKindCanBeTicked_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("mouse") << "mouse";
+    QTest::newRow("space") << "space";
+    QTest::newRow("accessibility") << "accessibility";
+}
+
+// Every kind of participant, personalities of every range (below 500 too) and registered
+// UCI and WinBoard engines with their ⚙ button, is ticked and unticked in the form by a
+// click where the box is drawn (whatever widget lies there gets it), by Space and by the
+// accessibility toggle action.
+void TstCustomTournamentWindow::participantsOfEveryKindCanBeTicked()
+{
+    QFETCH(QString, way);
+    LanguageCatalog::instance().load_external_language_catalogues(QStringLiteral(ZEL_SOURCE_DIR "/data/assets/languages"));
+    CustomTournamentWindow w;
+    const QList<CustomTournamentCandidate> all{{"Ugo", "Ugo", "300", false, {}, {}},     {"Pip", "Pip", "750", false, {}, {}},
+                                               {"Rita", "Rita", "1200", false, {}, {}},  {"Sara", "Sara", "1750", false, {}, {}},
+                                               {"Velmar", "Velmar", "2200", false, {}, {}}, {"Zeno", "Zeno", "2800", false, {}, {}},
+                                               {"Titan", "Titan", "3200", false, {}, {}},
+                                               {"ext:stockfish", "Stockfish", "1200", true, "UCI", "?"},
+                                               {"ext:fairymax", "Fairy-Max", "1200", true, "WinBoard", "H.G. Muller"}};
+    w.showForm(all, QString(), 60);
+    w.resize(900, 700);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto *list = w.findChild<QListWidget *>();
+    QCOMPARE(list->count(), int(all.size()));  // nobody filtered out, the beginner included
+    auto toggle = [&](QCheckBox *box) {
+        if (way == "mouse") {
+            QStyleOptionButton opt;
+            opt.initFrom(box);
+            const QPoint at = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, box).center();
+            const QPoint global = box->mapToGlobal(at);
+            QWidget *target = w.childAt(w.mapFromGlobal(global));
+            QVERIFY(target);
+            QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFromGlobal(global));
+        } else if (way == "space") {
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_Space);
+        } else {
+            QAccessibleInterface *a = QAccessible::queryAccessibleInterface(box);
+            QVERIFY(a && a->actionInterface());
+            QVERIFY(a->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+            QCOMPARE(a->role(), QAccessible::CheckBox);
+            a->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        }
+    };
+    QStringList expected;
+    for (int row = 0; row < list->count(); ++row) {
+        const CustomTournamentCandidate &c = all[row];
+        list->scrollToItem(list->item(row));
+        QApplication::processEvents();
+        QCheckBox *box = w.participantBox(row);
+        QVERIFY2(box, qPrintable(c.id));
+        QVERIFY(box->text().contains(c.name));
+        const auto gears = list->itemWidget(list->item(row))->findChildren<QPushButton *>("configureEngine");
+        QCOMPARE(gears.size(), c.external ? 1 : 0);
+        toggle(box);
+        QVERIFY2(box->isChecked(), qPrintable(c.id));
+        expected << c.id;
+        QCOMPARE(w.checkedIds(), expected);
+    }
+    for (int row = 0; row < list->count(); ++row) {
+        list->scrollToItem(list->item(row));
+        QApplication::processEvents();
+        toggle(w.participantBox(row));
+        QVERIFY2(!w.participantBox(row)->isChecked(), qPrintable(all[row].id));
+    }
+    QVERIFY(w.checkedIds().isEmpty());
 }
 
 QTEST_MAIN(TstCustomTournamentWindow)
