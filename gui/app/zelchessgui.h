@@ -83,6 +83,7 @@ public:
     CompetitionServices *competitions() const { return m_competitions.get(); }
     ExternalEngineServices *externalEngines() const { return m_external.get(); }
     CareerServices *career() const { return m_career.get(); }
+    class CustomTournamentServices *customTournament() const { return m_customTournament.get(); }
 
 protected:
     void closeEvent(QCloseEvent *e) override;

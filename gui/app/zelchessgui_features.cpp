@@ -157,7 +157,14 @@ void ZELChessGUI::install_features()
         m_competitions = std::make_unique<CompetitionServices>(cc);
         m_competitions->installInto(m_game->hooks());
         m_competitions->connectPanels(m_controls);
-        m_competitions->addHubEntry({tr_key("career_mode"), QStringLiteral("#5a3b80"), [this] { m_career->open_career_mode(); }});
+        m_competitions->addHubEntry({tr_key("custom_engine_tournament"), {},
+                                     [this] {
+                                         if (m_customTournament)
+                                             m_customTournament->open();
+                                     },
+                                     QStringLiteral("customEngineTournament")});
+        m_competitions->addHubEntry({tr_key("career_mode"), QStringLiteral("#5a3b80"), [this] { m_career->open_career_mode(); },
+                                     QStringLiteral("careerMode")});
         m_gameColumn->onAutomaticMatchChosen = [this] { m_competitions->open_personality_match(); };
     }
     {

@@ -487,7 +487,7 @@ void CompetitionServices::open_tournament_hub()
     add(T("classic_personality_tournament"), {}, QStringLiteral("classicTournament"), [this] { open_tournament(); });
     add(T("personality_match_window"), {}, QStringLiteral("personalityMatch"), [this] { open_personality_match(); });
     for (const HubEntry &e : m_hubEntries)
-        add(e.text, e.colour, QString(), e.open);
+        add(e.text, e.colour, e.objectName, e.open);
     // Whether computer participants' ratings may change (each switch-on is confirmed).
     Settings &s = m_ctx.session->settings();
     auto flag = [&](const QString &text, bool Settings::*member) {
@@ -510,6 +510,7 @@ void CompetitionServices::open_tournament_hub()
     flag(T("external_dynamic_rating"), &Settings::external_engines_dynamic_rating_enabled);
     v->addStretch(1);
     auto *close = new QPushButton(T("close"), hub);
+    close->setObjectName(QStringLiteral("closeHub"));
     ThemePainter::button(close, QStringLiteral("#2a2a4e"), QStringLiteral("#3a3a6e"));
     connect(close, &QPushButton::clicked, hub, &QDialog::close);
     v->addWidget(close);

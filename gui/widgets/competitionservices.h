@@ -60,11 +60,13 @@ public:
     // The tournament button opens the hub.
     void connectPanels(const ControlsPanel &controls);
 
-    // Other competitions (custom tournaments, career) add their hub buttons here.
+    // Other competitions (custom tournaments, career) add their hub buttons here, in the
+    // order they are added, after the classic tournament and the personality match.
     struct HubEntry {
         QString text;
         QString colour;  // empty: the button colour of the theme
         std::function<void()> open;
+        QString objectName;  // the button's, for tests and scripts
     };
     void addHubEntry(HubEntry entry) { m_hubEntries.append(std::move(entry)); }
 

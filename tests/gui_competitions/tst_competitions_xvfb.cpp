@@ -13,6 +13,9 @@
 
 #include "widgets/competitionservices.h"
 #include "widgets/competitionwindows.h"
+#include "widgets/customtournamentservices.h"
+#include "widgets/customtournamentwindow.h"
+#include "widgets/uitext.h"
 #include "widgets/gameresultdialog.h"
 #include "widgets/tournamentview.h"
 #include "app/zelchessgui.h"
@@ -144,6 +147,23 @@ void TstCompetitionsXvfb::ratedGameAndTournament()
         competitions->open_tournament_hub();
         QVERIFY(waitFor([&] { return competitions->hubWindow() && competitions->hubWindow()->isVisible(); }, 5000));
         shot(competitions->hubWindow(), "tournament_hub");
+        {
+            // The hub's entries, in order; the custom engine tournament opens its window.
+            QStringList entries;
+            for (QPushButton *b : competitions->hubWindow()->findChildren<QPushButton *>())
+                entries << b->objectName();
+            QCOMPARE(entries, (QStringList{"classicTournament", "personalityMatch", "customEngineTournament", "careerMode", "closeHub"}));
+            auto *custom = competitions->hubWindow()->findChild<QPushButton *>("customEngineTournament");
+            QCOMPARE(custom->text(), T("custom_engine_tournament"));
+            custom->click();
+            QVERIFY(waitFor([&] { return !competitions->hubWindow(); }, 5000));
+            CustomTournamentWindow *cw = window.customTournament()->window();
+            QVERIFY(cw && cw->isVisible() && cw->formIsShown());
+            cw->close();
+            QVERIFY(waitFor([&] { return !window.customTournament()->window(); }, 5000));
+            competitions->open_tournament_hub();
+            QVERIFY(waitFor([&] { return competitions->hubWindow() && competitions->hubWindow()->isVisible(); }, 5000));
+        }
         competitions->hubWindow()->findChild<QPushButton *>("classicTournament")->click();
         QVERIFY(waitFor([&] { return competitions->tournamentWindow() && competitions->tournamentWindow()->isVisible(); }, 5000));
         auto *tw = qobject_cast<PresetTournamentWindow *>(competitions->tournamentWindow());
