@@ -318,14 +318,7 @@ void GameController::_reset_board_for_new_game()
     } else {
         m_board = ChessBoard();
     }
-    move_history.clear();
-    move_clock_history.clear();
-    move_uci_info.clear();
-    pending_move_uci_info.reset();
-    undo_stack.clear();
-    redo_stack.clear();
-    last_move_from.reset();
-    last_move_to.reset();
+    _clear_move_record();
     m_model.setSelection(std::nullopt);
     m_model.clearPremove();
     m_model.setLastMove(std::nullopt, std::nullopt);
@@ -842,4 +835,16 @@ void GameController::show_game_result(const QString &resultIn, const QString &te
     // 11. Review.
     if (!informal_time_continuation && m_hooks.schedule_auto_review)
         m_hooks.schedule_auto_review(g);
+}
+
+void GameController::_clear_move_record()
+{
+    move_history.clear();
+    move_clock_history.clear();
+    move_uci_info.clear();
+    pending_move_uci_info.reset();
+    undo_stack.clear();
+    redo_stack.clear();
+    last_move_from.reset();
+    last_move_to.reset();
 }

@@ -362,6 +362,8 @@ private:
 
     void _cancel_engine_activity();
     void _reset_resignation_state();
+    // Forgets the moves played: their clocks, engine notes, undo and redo, the last move.
+    void _clear_move_record();
     // No result, no forfeit, no informal continuation: the state of a game not yet over.
     void _reset_game_end_state();
     void _freeze_chess960_start(bool enabled, std::optional<int> index, const QString &fen);

@@ -562,14 +562,7 @@ void GameController::leave_study_board()
     m_clock.stop();
     m_clock.cancel_clock_start();
     m_board = ChessBoard();
-    move_history.clear();
-    move_clock_history.clear();
-    move_uci_info.clear();
-    pending_move_uci_info.reset();
-    undo_stack.clear();
-    redo_stack.clear();
-    last_move_from.reset();
-    last_move_to.reset();
+    _clear_move_record();
     m_model.clearManualAnnotations();
     m_model.clearPremove();
     m_model.setSelection(std::nullopt);
