@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -42,7 +43,14 @@ bool validLanguage(const QString &code)
 class EspeakProcess final : public SpeechProcess {
 public:
     explicit EspeakProcess(const QString &program) : m_program(program) {}
-    ~EspeakProcess() override { stop(); }
+    ~EspeakProcess() override
+    {
+        stop();
+        // Processes still ending are deleted here: at exit no event loop runs their
+        // deleteLater any more. QProcess's destructor ends a process that is still there.
+        for (const QPointer<QProcess> &p : m_stopping)
+            delete p.data();
+    }
 
     QString executable() const
     {
@@ -103,6 +111,8 @@ public:
             return;
         QPointer<QProcess> p = m_process;
         m_process = nullptr;
+        std::erase_if(m_stopping, [](const QPointer<QProcess> &q) { return q.isNull(); });
+        m_stopping.push_back(p);
         if (p->state() == QProcess::NotRunning) {
             p->deleteLater();
             return;
@@ -144,6 +154,7 @@ public:
 private:
     QString m_program;
     QProcess *m_process = nullptr;
+    std::vector<QPointer<QProcess>> m_stopping;  // stopped, waiting for their deleteLater
 };
 }  // namespace
 
