@@ -804,6 +804,8 @@ void ZELChessGUI::open_settings()
         visuals->setThreatsAllowed(!m_game->state().rated_game && !m_game->state().tournament_controls_locked);
         auto applyLook = [this] {
             m_gameColumn->apply_look(m_session->settings());
+            if (m_files)
+                m_files->update_moves_text();
             save_settings();
         };
         connect(visuals, &VisualSettingsTab::visualsApplied, this, applyLook);

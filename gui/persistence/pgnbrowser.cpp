@@ -1,5 +1,6 @@
 #include "pgnbrowser.h"
 
+#include "movetext.h"
 #include "pgnexport.h"
 
 #include <algorithm>
@@ -148,11 +149,17 @@ QStringList PgnBrowser::soundsFor(const ChessBoard &before, ChessMove move)
     return out;
 }
 
-std::vector<MoveListSegment> PgnBrowser::moveList(bool fixedFormat, bool showPath, const QString &termination) const
+std::vector<MoveListSegment> PgnBrowser::moveList(const MoveListStyle &style, bool showPath,
+                                                 const QString &termination) const
 {
     if (!m_hasGame)
         return {};
-    return pgn::moveListSegments(m_game, m_current, fixedFormat, showPath, termination);
+    return pgn::moveListSegments(m_game, m_current, style, showPath, termination);
+}
+
+std::vector<MoveListSegment> PgnBrowser::moveList(bool fixedFormat, bool showPath, const QString &termination) const
+{
+    return moveList(MoveListStyle{fixedFormat, false, false, false}, showPath, termination);
 }
 
 const PgnNode *PgnBrowser::play(ChessMove move)
@@ -169,10 +176,14 @@ namespace {
 
 class MoveListWriter {
 public:
-    MoveListWriter(const PgnNode *current, std::vector<MoveListSegment> &out) : m_current(current), m_out(out) {}
-
-    void mainLine(const PgnGame &game, bool fixedFormat)
+    MoveListWriter(const PgnNode *current, const MoveListStyle &style, std::vector<MoveListSegment> &out)
+        : m_current(current), m_style(style), m_out(out)
     {
+    }
+
+    void mainLine(const PgnGame &game)
+    {
+        const bool fixedFormat = m_style.fixed;
         ChessBoard board = game.startBoard();
         bool first = true, needNumber = true;
         for (const PgnNode *node : game.mainLine()) {
@@ -181,18 +192,19 @@ public:
             if (white) {
                 if (fixedFormat && !first)
                     add(MoveListSegment::Separator, QString(24, QLatin1Char('-')) + QLatin1Char('\n'), 0);
+                else if (m_style.pairLines && !first)
+                    lineBreak();
                 add(MoveListSegment::Number, QString::number(number) + QStringLiteral(". "), 0);
             } else if (fixedFormat) {
                 add(MoveListSegment::Number, QStringLiteral("   ... "), 0);
             } else if (needNumber) {
                 add(MoveListSegment::Number, QString::number(number) + QStringLiteral("... "), 0);
             }
-            add(MoveListSegment::Move, board.san(node->move), 0, node);
-            const QString comment = node->comment.simplified();
-            if (!comment.isEmpty())
-                add(MoveListSegment::Comment, QStringLiteral(" {") + comment + QLatin1Char('}'), 0);
+            move(board, node, 0);
+            // After a comment the compact list numbers Black's move again ("12... Nc6").
+            const bool commented = comment(node->comment, 0, true);
+            needNumber = commented && m_style.pairLines;
             add(MoveListSegment::Space, fixedFormat ? QStringLiteral("\n") : QStringLiteral(" "), 0);
-            needNumber = false;
             const ChessBoard before = board;
             board.push(node->move);
             const auto &siblings = node->parent()->variations();
@@ -213,14 +225,52 @@ private:
         m_out.push_back({kind, text, node, node && node == m_current, depth});
     }
 
+    // The blank after the last move becomes the end of its line.
+    void lineBreak()
+    {
+        if (!m_out.empty() && m_out.back().kind == MoveListSegment::Space && m_out.back().text == QLatin1String(" "))
+            m_out.back().text = QStringLiteral("\n");
+        else
+            add(MoveListSegment::Space, QStringLiteral("\n"), 0);
+    }
+
+    void move(const ChessBoard &board, const PgnNode *node, int depth)
+    {
+        const QString san = board.san(node->move);
+        QString marks, others;
+        for (int nag : node->nags) {
+            const QString symbol = pgn::nagSymbol(nag);
+            if (symbol.isEmpty())
+                continue;
+            if (pgn::nagIsMoveMark(nag))
+                marks += symbol;
+            else
+                others += QLatin1Char(' ') + symbol;
+        }
+        add(MoveListSegment::Move, (m_style.figurines ? pgn::figurineSan(san) : san) + marks, depth, node);
+        if (!others.isEmpty())
+            add(MoveListSegment::Nag, others, depth);
+    }
+
+    // The comment after a move (" {text}", or " text" with the commands hidden); true when
+    // one was written. The opening comment of a variation: leading.
+    bool comment(const QString &raw, int depth, bool after)
+    {
+        QString text = m_style.hideCommands ? pgn::splitComment(raw).text : raw.simplified();
+        if (text.isEmpty())
+            return false;
+        if (!m_style.hideCommands)
+            text = QLatin1Char('{') + text + QLatin1Char('}');
+        add(MoveListSegment::Comment, after ? QLatin1Char(' ') + text : text + QLatin1Char(' '), depth);
+        return true;
+    }
+
     // "(" start and its continuations ")", board being the position before start. Nested
     // variations follow the move they replace; recursion follows their nesting only.
     void variation(const PgnNode *start, ChessBoard board, int depth)
     {
         add(MoveListSegment::Bracket, QStringLiteral("("), depth);
-        const QString opening = start->startingComment.simplified();
-        if (!opening.isEmpty())
-            add(MoveListSegment::Comment, QLatin1Char('{') + opening + QStringLiteral("} "), depth);
+        comment(start->startingComment, depth, false);
         bool needNumber = true;
         for (const PgnNode *node = start; node; node = node->mainContinuation()) {
             if (node != start)
@@ -230,13 +280,8 @@ private:
                 add(MoveListSegment::Number, QString::number(number) + QStringLiteral(". "), depth);
             else if (needNumber)
                 add(MoveListSegment::Number, QString::number(number) + QStringLiteral("... "), depth);
-            add(MoveListSegment::Move, board.san(node->move), depth, node);
-            needNumber = false;
-            const QString comment = node->comment.simplified();
-            if (!comment.isEmpty()) {
-                add(MoveListSegment::Comment, QStringLiteral(" {") + comment + QLatin1Char('}'), depth);
-                needNumber = true;
-            }
+            move(board, node, depth);
+            needNumber = comment(node->comment, depth, true);
             const ChessBoard before = board;
             board.push(node->move);
             if (node == start)
@@ -252,6 +297,7 @@ private:
     }
 
     const PgnNode *m_current;
+    MoveListStyle m_style;
     std::vector<MoveListSegment> &m_out;
 };
 
@@ -260,8 +306,15 @@ private:
 std::vector<MoveListSegment> pgn::moveListSegments(const PgnGame &game, const PgnNode *current, bool fixedFormat,
                                                    bool showPath, const QString &termination)
 {
+    return moveListSegments(game, current, MoveListStyle{fixedFormat, false, false, false}, showPath, termination);
+}
+
+std::vector<MoveListSegment> pgn::moveListSegments(const PgnGame &game, const PgnNode *current,
+                                                   const MoveListStyle &style, bool showPath,
+                                                   const QString &termination)
+{
     std::vector<MoveListSegment> out;
-    MoveListWriter(current, out).mainLine(game, fixedFormat);
+    MoveListWriter(current, style, out).mainLine(game);
     if (showPath && current && !current->isMainLine()) {
         std::vector<const PgnNode *> path;
         for (const PgnNode *n = current; n && !n->isRoot(); n = n->parent())

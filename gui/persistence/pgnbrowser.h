@@ -22,12 +22,28 @@ struct PgnBrowserHooks {
 };
 
 struct MoveListSegment {
-    enum Kind { Number, Move, Comment, Separator, Path, Result, Space, Bracket };
+    enum Kind { Number, Move, Comment, Separator, Path, Result, Space, Bracket, Nag };
     Kind kind;
     QString text;
     const PgnNode *node = nullptr;  // for moves: the node a click selects
     bool current = false;           // the shown node's move ("pgn_current")
     int depth = 0;                  // 0 on the main line, 1 in a variation, 2 in one inside it, ...
+};
+
+// How the move list is written. Fixed: one move per line, comments whole in braces. Else
+// running text; with pairLines each White move starts a line ("12. Nf3 Nc6"), and with
+// hideCommands comments show only their text (the "[%...]" commands stay in the game),
+// without braces. figurines: piece letters as figurines. A move's NAGs follow it as
+// symbols ("!", "?!", "+-") in every style.
+struct MoveListStyle {
+    bool fixed = true;
+    bool pairLines = false;
+    bool hideCommands = false;
+    bool figurines = false;
+
+    // The list as the player reads it by default, and the fixed one.
+    static MoveListStyle compact(bool figurines) { return {false, true, true, figurines}; }
+    static MoveListStyle fixedFormat(bool figurines) { return {true, false, false, figurines}; }
 };
 
 namespace pgn {
@@ -37,6 +53,9 @@ namespace pgn {
 // move follow it in parentheses (in the fixed format on a line of their own), written in
 // the running format with nested variations in parentheses. With showPath, a shown node
 // off the main line adds "-> " and its path. termination: the final result's suffix.
+std::vector<MoveListSegment> moveListSegments(const PgnGame &game, const PgnNode *current, const MoveListStyle &style,
+                                              bool showPath, const QString &termination);
+// fixedFormat false: running text with comments whole.
 std::vector<MoveListSegment> moveListSegments(const PgnGame &game, const PgnNode *current, bool fixedFormat,
                                               bool showPath, const QString &termination);
 }  // namespace pgn
@@ -75,6 +94,7 @@ public:
     static QStringList soundsFor(const ChessBoard &before, ChessMove move);
 
     // The game's move list (pgn::moveListSegments) with the shown node.
+    std::vector<MoveListSegment> moveList(const MoveListStyle &style, bool showPath, const QString &termination) const;
     std::vector<MoveListSegment> moveList(bool fixedFormat, bool showPath, const QString &termination) const;
 
 private:

@@ -127,7 +127,7 @@ const QStringList kPieceMoveSpeeds = {"Very Slow", "Slow", "Medium", "Fast", "Ve
 const QStringList kKnownKeys = {
     "threads", "hash", "ponder", "show_pv", "theme", "interface_theme", "panel_layout_order", "panel_docking",
     "piece_set", "piece_font", "piece_scale_percent", "appearance_defaults_override", "chess960_enabled",
-    "board_border_color", "board_border_width", "piece_move_speed", "pgn_playback_seconds", "pgn_fixed_format",
+    "board_border_color", "board_border_width", "piece_move_speed", "pgn_playback_seconds", "pgn_fixed_format", "move_list_figurines",
     "system_monitor_refresh_ms", "auto_analyze_finished_human_games", "check_updates_at_startup",
     "game_review_phase_ms", "game_review_quick", "tablebase_path", "syzygy_probe_depth", "sound", "highlight_colors",
     "show_legal_moves", "show_threats", "enable_nonhuman_match_live_analysis",
@@ -260,6 +260,7 @@ void Settings::read(const QJsonObject &o, const SettingsContext &ctx, QStringLis
         piece_move_speed = kPieceMoveSpeeds.contains(speed) ? speed : QStringLiteral("Fast");
     r.integer("pgn_playback_seconds", pgn_playback_seconds, 1, 10);
     r.flag("pgn_fixed_format", pgn_fixed_format);
+    r.flag("move_list_figurines", move_list_figurines);
     r.integer("system_monitor_refresh_ms", system_monitor_refresh_ms, 250, 10000);
     r.flag("auto_analyze_finished_human_games", auto_analyze_finished_human_games);
     r.flag("check_updates_at_startup", check_updates_at_startup);
@@ -443,6 +444,7 @@ QJsonObject Settings::toJson() const
     put("piece_move_speed", piece_move_speed);
     put("pgn_playback_seconds", pgn_playback_seconds);
     put("pgn_fixed_format", pgn_fixed_format);
+    put("move_list_figurines", move_list_figurines);
     put("system_monitor_refresh_ms", system_monitor_refresh_ms);
     put("auto_analyze_finished_human_games", auto_analyze_finished_human_games);
     put("check_updates_at_startup", check_updates_at_startup);

@@ -48,7 +48,10 @@ struct Settings {
     int board_border_width = 3;
     QString piece_move_speed = QStringLiteral("Fast");
     int pgn_playback_seconds = 2;
-    bool pgn_fixed_format = true;
+    // The move list: the one-move-per-line format or the compact one (pairs per line,
+    // comment commands hidden); piece letters or figurines.
+    bool pgn_fixed_format = false;
+    bool move_list_figurines = false;
     int system_monitor_refresh_ms = 1000;
     bool auto_analyze_finished_human_games = false;
     bool check_updates_at_startup = true;

@@ -10,6 +10,7 @@
 #include "gamecolumn.h"
 #include "persistence/ecocodes.h"
 #include "persistence/gamearchive.h"
+#include "persistence/movetext.h"
 #include "persistence/pgnexport.h"
 #include "play/gameend.h"
 #include "persistence/pgnreader.h"
@@ -332,7 +333,10 @@ void GameFilesServices::update_moves_text()
 {
     if (!m_moveList)
         return;
-    const bool fixed = m_ctx.game->session().settings().pgn_fixed_format;
+    const Settings &settings = m_ctx.game->session().settings();
+    const bool fixed = settings.pgn_fixed_format;
+    const MoveListStyle style = fixed ? MoveListStyle::fixedFormat(settings.move_list_figurines)
+                                      : MoveListStyle::compact(settings.move_list_figurines);
     m_moveList->setFixedFormat(fixed);
     if (m_opening) {
         const QString title = current_eco_opening();
@@ -343,14 +347,14 @@ void GameFilesServices::update_moves_text()
     }
     if (const PgnGame *tree = _study_game()) {
         const PgnNode *shown = study.shown ? study.shown() : tree->root();
-        m_moveList->render(pgn::moveListSegments(*tree, shown, fixed, m_ctx.game->state().study_edit_mode, QString()),
+        m_moveList->render(pgn::moveListSegments(*tree, shown, style, m_ctx.game->state().study_edit_mode, QString()),
                            shown == tree->root());
         return;
     }
     if (m_browser->hasGame()) {
         const PgnGame &game = m_browser->game();
         const QString termination = pgn::terminationHeader(game.header(QStringLiteral("Termination")));
-        m_moveList->render(m_browser->moveList(fixed, m_ctx.game->state().study_edit_mode, termination),
+        m_moveList->render(m_browser->moveList(style, m_ctx.game->state().study_edit_mode, termination),
                            m_browser->current() == game.root());
         return;
     }
@@ -358,7 +362,7 @@ void GameFilesServices::update_moves_text()
     const QString termination = pgn::terminationHeader(live.header(QStringLiteral("Termination")));
     m_liveList->setGame(std::move(live));
     m_liveList->end();
-    m_moveList->render(m_liveList->moveList(fixed, false, termination), false);
+    m_moveList->render(m_liveList->moveList(style, false, termination), false);
 }
 
 // ---------------------------------------------------------------- browsing
@@ -620,11 +624,13 @@ void GameFilesServices::edit_pgn_comment()
         _talk(T("comment_requires_pgn"));
         return;
     }
-    auto *dialog = new PgnCommentDialog(node->comment, m_ctx.window);
+    // The person edits the words only; the commands in the comment (clock, evaluation,
+    // review class, other programs' own) stay as they are.
+    auto *dialog = new PgnCommentDialog(pgn::splitComment(node->comment).text, m_ctx.window);
     connect(dialog, &QDialog::accepted, this, [this, dialog, node] {
         if (m_browser->current() != node)
             return;
-        m_browser->editComment(dialog->comment());
+        m_browser->editComment(pgn::replaceCommentText(node->comment, dialog->comment()));
         update_moves_text();
         if (m_ctx.save)
             m_ctx.save();

@@ -21,6 +21,7 @@ MoveListView::MoveListView(QPlainTextEdit *view, QObject *parent) : QObject(pare
 
 void MoveListView::setFixedFormat(bool fixed)
 {
+    m_fixed = fixed;
     if (!m_view)
         return;
     m_view->setLineWrapMode(fixed ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
@@ -57,6 +58,8 @@ void MoveListView::render(const std::vector<MoveListSegment> &segments, bool roo
     plain.setForeground(QColor(QStringLiteral("#ffffff")));
     QTextCharFormat comment;
     comment.setForeground(QColor(QStringLiteral("#9eb0c9")));
+    QTextCharFormat nag;
+    nag.setForeground(QColor(QStringLiteral("#f5c542")));
     QTextCharFormat muted;
     muted.setForeground(QColor(QStringLiteral("#8a8aa8")));
     // Variations: their moves and brackets in a softer colour than the main line.
@@ -77,28 +80,23 @@ void MoveListView::render(const std::vector<MoveListSegment> &segments, bool roo
             }
             m_positions.emplace_back(c.position(), s.node);
             m_nodes.push_back(s.node);
-            QString moveText = s.text;
-            if (s.node) {
-                // The move's own marks ($1 ... $6 are "!", "?", "!!", "??", "!?", "?!").
-                static const char *const marks[] = {"", "!", "?", "!!", "??", "!?", "?!"};
-                for (int nag : s.node->nags)
-                    if (nag >= 1 && nag <= 6)
-                        moveText += QLatin1String(marks[nag]);
-            }
-            c.insertText(moveText, f);
+            c.insertText(s.text, f);
             if (s.node && s.depth == 0) {
                 const auto badge = m_badges.constFind(s.node->ply());
                 if (badge != m_badges.constEnd()) {
                     QTextCharFormat b;
                     b.setForeground(QColor(badge->second));
                     b.setFontWeight(QFont::Bold);
-                    c.insertText(QStringLiteral(" ") + m_labels.value(s.node->ply(), badge->first), b);
+                    c.insertText(QStringLiteral(" ") + (m_fixed ? m_labels.value(s.node->ply(), badge->first) : badge->first), b);
                 }
             }
             break;
         }
         case MoveListSegment::Comment:
             c.insertText(s.text, comment);
+            break;
+        case MoveListSegment::Nag:
+            c.insertText(s.text, s.depth > 0 ? side : nag);
             break;
         case MoveListSegment::Separator:
         case MoveListSegment::Path:

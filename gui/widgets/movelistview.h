@@ -3,7 +3,7 @@
 // text box, in the fixed (one move per line) or the running format, with the shown move
 // highlighted, comments in their colour, variations in parentheses in a softer colour, a
 // classification symbol per main-line ply, and clickable moves (hand cursor) that report
-// the node they select.
+// the node they select. What the text says comes from pgn::moveListSegments.
 
 #include "persistence/pgnbrowser.h"
 
@@ -24,7 +24,8 @@ public:
     explicit MoveListView(QPlainTextEdit *view, QObject *parent = nullptr);
 
     QPlainTextEdit *view() const { return m_view; }
-    // Fixed format: no wrapping and a horizontal scroll bar; else word wrapping.
+    // Fixed format: no wrapping and a horizontal scroll bar, a class's label after its
+    // move; else word wrapping and the class's symbol only (the label is in the tooltip).
     void setFixedFormat(bool fixed);
     // Draws the segments (replacing the text) and scrolls to the shown move, to the top
     // when the start is shown (rootShown), else to the end.
@@ -32,8 +33,8 @@ public:
 
     // A classification symbol ("!!", "?", ...) in colour after the move of ply (1 = the
     // first move); an empty symbol removes it. Takes effect at the next render.
-    // With a label (" ? Mistake (Nc3)") the list shows the label instead of the symbol;
-    // the board keeps the symbol.
+    // With a label (" ? Mistake (Nc3)") the fixed list shows the label instead of the
+    // symbol; the board keeps the symbol.
     void setPlyBadge(int ply, const QString &symbol, const QString &colour, const QString &label = {});
     void clearPlyBadges();
     QString plyBadge(int ply) const { return m_badges.value(ply).first; }
@@ -58,6 +59,7 @@ protected:
 
 private:
     QPointer<QPlainTextEdit> m_view;
+    bool m_fixed = true;
     QMap<int, QPair<QString, QString>> m_badges;  // ply -> (symbol, colour)
     QMap<int, QString> m_labels;                   // ply -> text shown instead of the symbol
     std::vector<const PgnNode *> m_nodes;          // anchor "n<i>" -> node

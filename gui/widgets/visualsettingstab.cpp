@@ -140,7 +140,9 @@ VisualSettingsTab::VisualSettingsTab(Settings &settings, QWidget *parent) : QWid
     } checks[] = {{"show_legal_moves", &Settings::show_legal_moves},
                   {"show_threats", &Settings::show_threats},
                   {"show_match_analysis_arrows", &Settings::show_nonhuman_match_analysis_arrows},
-                  {"show_live_move_classification", &Settings::show_live_move_classification}};
+                  {"show_live_move_classification", &Settings::show_live_move_classification},
+                  {"pgn_fixed_format", &Settings::pgn_fixed_format},
+                  {"move_list_figurines", &Settings::move_list_figurines}};
     for (const auto &c : checks) {
         auto *box = new QCheckBox(T(c.key), this);
         box->setObjectName(QString::fromLatin1(c.key));
@@ -192,6 +194,8 @@ bool VisualSettingsTab::apply_visuals()
         m_checks.value(QStringLiteral("show_threats"))->setChecked(false);
     m_settings.show_nonhuman_match_analysis_arrows = m_checks.value(QStringLiteral("show_match_analysis_arrows"))->isChecked();
     m_settings.show_live_move_classification = m_checks.value(QStringLiteral("show_live_move_classification"))->isChecked();
+    m_settings.pgn_fixed_format = m_checks.value(QStringLiteral("pgn_fixed_format"))->isChecked();
+    m_settings.move_list_figurines = m_checks.value(QStringLiteral("move_list_figurines"))->isChecked();
     emit visualsApplied();
     return true;
 }

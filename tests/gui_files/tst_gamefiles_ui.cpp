@@ -206,6 +206,7 @@ private slots:
     void collectionOpensItsWindowAndLoadsTheChosenGame()
     {
         Ui ui;
+        ui.fx.session->settings().pgn_fixed_format = true;
         const QString path = ui.fx.dir.filePath(QStringLiteral("three.pgn"));
         writeFile(path, kCollection);
         QVERIFY(ui.files->load_pgn_path(path));
@@ -230,7 +231,9 @@ private slots:
         QVERIFY(ui.moveListText().endsWith(QStringLiteral("1/2-1/2 {Draw agreed}")));
         ui.fx.session->settings().pgn_fixed_format = false;
         ui.files->update_moves_text();
-        QVERIFY(ui.moveListText().startsWith(QStringLiteral("1. d4 {[%clk 0:09:58]} d5")));
+        // Compact: a pair per line, the commands hidden, the words kept.
+        QVERIFY2(ui.moveListText().startsWith(QStringLiteral("1. d4 d5\n2. c4 Queen's gambit 2... e6 1/2-1/2 {Draw agreed}")),
+                 qPrintable(ui.moveListText()));
         QCOMPARE(ui.files->openingLabel()->text().left(4), QStringLiteral("ECO "));
 
         // A file with one game loads at once; an empty one says so and changes nothing.
@@ -454,7 +457,9 @@ private slots:
         ui.info.commentButton->click();
         auto *comment = qobject_cast<PgnCommentDialog *>(ui.files->lastDialog());
         QVERIFY(comment);
-        comment->editor()->setPlainText(QStringLiteral("  [%clk 0:09:58] a solid start  "));
+        // The window shows the words only: this comment holds nothing but the clock.
+        QCOMPARE(comment->editor()->toPlainText(), QString());
+        comment->editor()->setPlainText(QStringLiteral("  a solid start  "));
         comment->accept();
         ui.files->save_pgn();
         auto *preview = qobject_cast<PgnPreviewDialog *>(ui.files->lastDialog());
@@ -480,7 +485,7 @@ private slots:
         live.fx.game->set_game_mode(QStringLiteral("human_vs_human"));
         live.fx.game->start_new_game();
         QVERIFY(live.play(QStringLiteral("e2e4")) && live.play(QStringLiteral("e7e5")));
-        QVERIFY(live.moveListText().startsWith(QStringLiteral("1. e4\n   ... e5")));
+        QVERIFY(live.moveListText().startsWith(QStringLiteral("1. e4 e5")));  // the compact list by default
         const QString text = live.files->current_pgn_text();
         QVERIFY(text.contains(QStringLiteral("[TimeControl \"600+0\"]")));
         QVERIFY2(text.contains(QStringLiteral("1. e4 {[%clk 0:10:00]} 1... e5 {[%clk 0:10:00]} *")), qPrintable(text));
@@ -656,6 +661,7 @@ private slots:
     void reviewClassesOfALoadedGameShowInTheList()
     {
         Ui ui;
+        ui.fx.session->settings().pgn_fixed_format = true;
         const QString path = ui.fx.dir.filePath(QStringLiteral("reviewed.pgn"));
         writeFile(path, "1. e4 {[%eval 0.30] [%zelclass review_best]} e5 2. Qh5 {[%eval -0.50] [%zelclass review_mistake]} *\n");
         QVERIFY(ui.files->load_pgn_path(path));
@@ -673,6 +679,14 @@ private slots:
         ui.files->setPlyBadge(2, QStringLiteral("??"), QStringLiteral("#ff0000"), QStringLiteral("?? Blunder (Nf6)"));
         QVERIFY(ui.moveListText().contains(QStringLiteral("e5 ?? Blunder (Nf6)")));
         QCOMPARE(ui.files->moveList()->plyBadge(2), QStringLiteral("??"));
+        // The compact list keeps the coloured mark only, on the line of its pair.
+        ui.fx.session->settings().pgn_fixed_format = false;
+        ui.files->update_moves_text();
+        QVERIFY2(ui.moveListText().startsWith(QStringLiteral("1. e4 ") + best.icon + QStringLiteral(" e5 ??\n2. Qh5 ")
+                                              + mistake.icon),
+                 qPrintable(ui.moveListText()));
+        ui.fx.session->settings().pgn_fixed_format = true;
+        ui.files->update_moves_text();
         // Main-line moves get the tooltip the review gives for their ply.
         MoveListView *list = ui.files->moveList();
         list->tooltipFor = [](int ply) { return QStringLiteral("ply %1").arg(ply); };
@@ -716,6 +730,7 @@ private slots:
     void lockButtonLetsMovesAddVariationsToTheLoadedGame()
     {
         Ui ui;
+        ui.fx.session->settings().pgn_fixed_format = true;
         BoardInput input(&ui.fx.model, ui.fx.game.get());
         ui.fx.game->setBoardInput(&input);
         QPushButton *lock = ui.info.lockButton;
@@ -824,7 +839,7 @@ private slots:
         clickMove(r.input, 50, 34);  // c7c5
         QCOMPARE(r.lastAnalysisFen(), fenAfter({"e2e4", "c7c5"}));
         QCOMPARE(r.fen(), fenAfter({"e2e4", "c7c5"}));
-        QVERIFY(r.moveListText().startsWith(QStringLiteral("1. e4 e5 (1... c5) 2. Nf3 Nc6")));
+        QVERIFY(r.moveListText().startsWith(QStringLiteral("1. e4 e5 (1... c5)\n2. Nf3 Nc6")));
         r.info.navBack->click();
         QCOMPARE(r.lastAnalysisFen(), fenAfter({"e2e4"}));
         QVERIFY(r.files->current_pgn_text().contains(QStringLiteral("1. e4 e5 ( 1... c5 ) 2. Nf3 Nc6")));
