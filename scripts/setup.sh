@@ -21,6 +21,9 @@ peers=(stockfish fairymax phalanx hoichess gnuchess glaurung toga2 ethereal-ches
 peers+=(parallel slurm-wlm bc)
 # scid is the game database that bench/gamedb_bench.sh measures the game database against.
 peers+=(scid)
+# openbox: a window manager under Xvfb, so that bench/layout_screenshots.sh sees the main
+# window with a real frame (fitting to the screen minus the frame, maximising).
+peers+=(openbox)
 missing() {
   local p
   for p in "$@"; do

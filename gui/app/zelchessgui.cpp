@@ -20,6 +20,7 @@
 #include "widgets/themepainter.h"
 #include "widgets/uitext.h"
 #include "persistence/usernotices.h"
+#include "shell/windowfit.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -403,6 +404,13 @@ void ZELChessGUI::showMainWindow()
         m_career->load_career_state();
     _fit_to_screen();
     show();
+    // Fitted again once the window manager has framed the window (its frame is known
+    // only then, a moment after showing).
+    for (int ms : {0, 150, 600})
+        QTimer::singleShot(ms, this, [this] {
+            if (isVisible())
+                _fit_to_screen();
+        });
     // A saved maximised window is maximised once it is on screen (before that the
     // request is lost on some window managers).
     if (m_session->settings().window_zoomed)
@@ -529,6 +537,11 @@ void ZELChessGUI::create_widgets()
     if (!ColumnOrder::isValid(m_session->settings().panel_layout_order))
         m_session->settings().panel_layout_order = ColumnOrder::defaultOrder();
     applyColumnOrder();
+    // The side columns give way before the board does.
+    new ColumnFitter(m_central,
+                     {{m_controls.widget, kControlsPanelMinimum, kControlsPanelWidth},
+                      {m_info.widget, kInformationPanelMinimum, kInformationPanelWidth}},
+                     [this](int height) { return m_gameColumn ? m_gameColumn->widthForHeight(height) : 0; });
     m_services->connectPanels(m_central);
     install_features();
     ThemePainter::assignGlyphFonts(m_central, [](const QString &m) {
@@ -651,22 +664,22 @@ void ZELChessGUI::restoreGeometry()
 
 void ZELChessGUI::_fit_to_screen()
 {
-    // The window never starts larger than the screen's free area, nor outside it.
+    // The window never starts larger than the screen's free area, nor outside it, frame
+    // included. Until the window manager has framed the shown window its frame is a guess;
+    // showMainWindow fits again once it is known.
     QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
+    if (!screen || isMaximized() || isFullScreen())
         return;
     const QRect avail = screen->availableGeometry();
-    const QRect frame = frameGeometry();
     const QRect inner = geometry();
-    const int extraW = std::max(0, frame.width() - inner.width());
-    const int extraH = std::max(0, frame.height() - inner.height());
-    setMinimumSize(std::min(1000, avail.width() - extraW), std::min(600, avail.height() - extraH));
-    const int w = std::min(inner.width(), avail.width() - extraW);
-    const int h = std::min(inner.height(), avail.height() - extraH);
-    int x = std::clamp(frame.x(), avail.left(), std::max(avail.left(), avail.right() + 1 - (w + extraW)));
-    int y = std::clamp(frame.y(), avail.top(), std::max(avail.top(), avail.bottom() + 1 - (h + extraH)));
-    resize(w, h);
-    move(x, y);
+    const QRect outer = frameGeometry();
+    const QMargins frame = isVisible() ? QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                                                  outer.right() - inner.right(), outer.bottom() - inner.bottom())
+                                       : windowfit::assumedFrame();
+    setMinimumSize(windowfit::minimumFor(avail, frame, QSize(1000, 600)));
+    const QRect fitted = windowfit::fit(avail, inner, frame);
+    if (fitted != inner)
+        setGeometry(fitted);
 }
 
 // ---------------------------------------------------------------- engines

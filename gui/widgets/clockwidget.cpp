@@ -6,8 +6,28 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
 
 namespace {
+
+// A label that, narrower than its text, shows the text cut with "…" (the whole text is
+// its tool tip) instead of cutting a letter or a piece in half.
+class ElidingLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {fontMetrics().horizontalAdvance(QChar(0x2026)) * 2, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const QRect r = contentsRect();
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, r.width());
+        style()->drawItemText(&p, r, int(alignment()), palette(), isEnabled(), shown, foregroundRole());
+    }
+};
+
 QLabel *separator(QWidget *parent)
 {
     auto *l = new QLabel(parent);
@@ -32,13 +52,16 @@ ClockWidget::ClockWidget(const QString &color, const QString &playerName, QWidge
     m_flag = new QLabel(this);
     m_flag->setFixedSize(24, 20);
     m_flag->setScaledContents(true);
-    m_nameLabel = new QLabel(this);
+    m_nameLabel = new ElidingLabel(this);
+    m_nameLabel->setObjectName(QStringLiteral("plateName"));
     m_nameLabel->setStyleSheet(QStringLiteral("color:%1; font-weight:bold;").arg(m_color));
     m_ratingLabel = new QLabel(this);
     m_ratingLabel->setStyleSheet(QStringLiteral("color:#e4d37a;"));
     m_capturedSep = separator(this);
-    m_captured = new QLabel(this);
+    m_captured = new ElidingLabel(this);
     m_captured->setStyleSheet(QStringLiteral("color:#c7c7d9;"));
+    // A narrow plate shortens the name and the captured pieces, never the time.
+    m_captured->setObjectName(QStringLiteral("plateCaptured"));
     h->addWidget(m_mark);
     h->addWidget(m_flag);
     h->addWidget(m_nameLabel);
@@ -115,6 +138,7 @@ void ClockWidget::update_name(const QString &name, const QString &symbol, const 
 void ClockWidget::set_captured_pieces(const QString &symbols)
 {
     m_captured->setText(symbols);
+    m_captured->setToolTip(symbols);
     m_captured->setVisible(!symbols.isEmpty());
     m_capturedSep->setVisible(!symbols.isEmpty());
 }

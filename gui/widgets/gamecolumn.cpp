@@ -51,6 +51,9 @@ GameColumn::GameColumn(GameController &game, BoardModel &model, BoardInput &inpu
     connect(m_board, &BoardWidget::frameClicked, this, [this] { m_model.clearManualAnnotations(); });
     _layout_plates();
     v->insertWidget(1, m_area, 1);
+    // Room above and below the plates when the column is narrower than its height wants.
+    v->insertStretch(0, 0);
+    v->addStretch(0);
 
     GameClock &gc = m_game.clock();
     connect(&gc, &GameClock::timeChanged, this, [this](Side s, qint64 ms) {
@@ -192,6 +195,26 @@ void GameColumn::_layout_plates()
     m_plateLayout->addWidget(top);
     const int areaIndex = layout->indexOf(m_area);
     layout->insertWidget(areaIndex < 0 ? 1 : areaIndex + 1, bottom);
+}
+
+void GameColumn::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    // The board is as tall as the width allows (fitBoard: 30 pixels across for the bar,
+    // 14 down); the area gets no more, so the plates stay at the board's edges.
+    const QMargins m = layout() ? layout()->contentsMargins() : QMargins();
+    const int tallest = width() - m.left() - m.right() - 30 + 14;
+    m_area->setMaximumHeight(std::max(m_area->minimumHeight(), tallest));
+}
+
+int GameColumn::widthForHeight(int height) const
+{
+    const QMargins m = layout() ? layout()->contentsMargins() : QMargins();
+    const int spacing = layout() ? std::max(0, layout()->spacing()) : 0;
+    const int plates = m_plates[0]->minimumHeight() + m_plates[1]->minimumHeight() + 2 * spacing;
+    const int area = height - m.top() - m.bottom() - plates;
+    // The board's fitting leaves 30 pixels across for the bar and 14 down (fitBoard).
+    return std::max(minimumSizeHint().width(), area - 14 + 30 + m.left() + m.right());
 }
 
 void GameColumn::apply_look(const Settings &s)

@@ -40,6 +40,9 @@ public:
     // Wires the side panels' game controls to the controller.
     void bind(const ControlsPanel &controls, const InformationPanel &info);
     QPushButton *primaryButton() const { return m_c.primaryButton; }
+    // The width this column wants at a height: the square board the height leaves room
+    // for, with its evaluation bar, beside nothing wasted.
+    int widthForHeight(int height) const;
     // Applies the appearance settings to the board.
     void apply_look(const Settings &s);
     // Redraws controls, plates and title from the controller's state.
@@ -64,6 +67,10 @@ public:
     std::function<bool()> reviewRunning;
     // Sound of a click on the controls.
     std::function<void(const QString &)> playSound;
+
+protected:
+    // A column wider than tall keeps the plates against the board, the three centred.
+    void resizeEvent(QResizeEvent *e) override;
 
 private:
     void _layout_plates();

@@ -54,17 +54,22 @@ void MoveListView::render(const std::vector<MoveListSegment> &segments, bool roo
         return;
     m_view->clear();
     QTextCursor c(m_view->document());
+    // The colours follow the text box's theme: the moves in its text colour, the rest in
+    // softer tones that read on a dark and on a light box.
+    m_view->ensurePolished();
+    const QColor textColour = m_view->palette().color(QPalette::Text);
+    const bool light = m_view->palette().color(QPalette::Base).lightness() > 140;
     QTextCharFormat plain;
-    plain.setForeground(QColor(QStringLiteral("#ffffff")));
+    plain.setForeground(light ? textColour : QColor(QStringLiteral("#ffffff")));
     QTextCharFormat comment;
-    comment.setForeground(QColor(QStringLiteral("#9eb0c9")));
+    comment.setForeground(QColor(light ? QStringLiteral("#3c5a80") : QStringLiteral("#9eb0c9")));
     QTextCharFormat nag;
-    nag.setForeground(QColor(QStringLiteral("#f5c542")));
+    nag.setForeground(QColor(light ? QStringLiteral("#8a5a00") : QStringLiteral("#f5c542")));
     QTextCharFormat muted;
-    muted.setForeground(QColor(QStringLiteral("#8a8aa8")));
+    muted.setForeground(QColor(light ? QStringLiteral("#6a6a80") : QStringLiteral("#8a8aa8")));
     // Variations: their moves and brackets in a softer colour than the main line.
     QTextCharFormat side;
-    side.setForeground(QColor(QStringLiteral("#b4c0dc")));
+    side.setForeground(QColor(light ? QStringLiteral("#4a5578") : QStringLiteral("#b4c0dc")));
     int currentPos = -1;
     for (const MoveListSegment &s : segments) {
         switch (s.kind) {
@@ -85,7 +90,7 @@ void MoveListView::render(const std::vector<MoveListSegment> &segments, bool roo
                 const auto badge = m_badges.constFind(s.node->ply());
                 if (badge != m_badges.constEnd()) {
                     QTextCharFormat b;
-                    b.setForeground(QColor(badge->second));
+                    b.setForeground(QColor(badge->second).darker(light ? 170 : 100));
                     b.setFontWeight(QFont::Bold);
                     c.insertText(QStringLiteral(" ") + (m_fixed ? m_labels.value(s.node->ply(), badge->first) : badge->first), b);
                 }

@@ -1,10 +1,13 @@
 #include "panels.h"
 
+#include "shell/windowfit.h"
 #include "themepainter.h"
 #include "uitext.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -151,8 +154,7 @@ ControlsPanel buildControlsPanel(QWidget *parent)
     auto *w = new QWidget(parent);
     w->setObjectName(QStringLiteral("controlsPanel"));
     ThemePainter::panel(w, QStringLiteral("#1a1a2e"));
-    w->setMinimumWidth(280);
-    w->setFixedWidth(280);
+    w->setFixedWidth(kControlsPanelWidth);  // ColumnFitter narrows it when the window is narrow
     auto *v = new QVBoxLayout(w);
     v->setContentsMargins(12, 6, 12, 8);
     v->setSpacing(6);
@@ -240,7 +242,9 @@ ControlsPanel buildControlsPanel(QWidget *parent)
     auto *box = new QWidget(w);
     box->setObjectName(QStringLiteral("analysisBox"));
     ThemePainter::panel(box, QStringLiteral("#0d0d1a"));
-    box->setFixedSize(250, 160);
+    box->setMinimumHeight(120);
+    box->setMaximumSize(250, 160);
+    box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto *g = new QGridLayout(box);
     QFont mono(QStringLiteral("DejaVu Sans Mono"));
     QLabel **values[] = {&cp.depth, &cp.score, &cp.nodes, &cp.nps};
@@ -257,13 +261,14 @@ ControlsPanel buildControlsPanel(QWidget *parent)
     cp.pv = makeLabel(QStringLiteral("PV: -"), box);
     cp.pv->setWordWrap(true);
     g->addWidget(cp.pv, 4, 0, 1, 2);
-    v->addWidget(box, 0, Qt::AlignHCenter);
+    v->addWidget(box);
     cp.analysisBox = box;
 
     auto *rated2 = new QWidget(w);
     rated2->setObjectName(QStringLiteral("ratedBox"));
     ThemePainter::panel(rated2, QStringLiteral("#111122"));
-    rated2->setFixedSize(250, 72);
+    rated2->setFixedHeight(72);
+    rated2->setMaximumWidth(250);
     auto *rv = new QVBoxLayout(rated2);
     rv->setContentsMargins(8, 4, 8, 4);
     int side = 0;
@@ -274,7 +279,7 @@ ControlsPanel buildControlsPanel(QWidget *parent)
         line->addWidget(cp.clockTimes[side++]);
         rv->addLayout(line);
     }
-    v->addWidget(rated2, 0, Qt::AlignHCenter);
+    v->addWidget(rated2);
     cp.clockSummaryBox = rated2;
     v->addStretch();
 
@@ -326,8 +331,7 @@ InformationPanel buildInformationPanel(QWidget *parent, const QString &logoPath,
     auto *w = new QWidget(parent);
     w->setObjectName(QStringLiteral("informationPanel"));
     ThemePainter::panel(w, QStringLiteral("#1a1a2e"));
-    w->setMinimumWidth(340);
-    w->setFixedWidth(340);
+    w->setFixedWidth(kInformationPanelWidth);  // ColumnFitter narrows it when the window is narrow
     auto *v = new QVBoxLayout(w);
     v->setContentsMargins(12, 6, 12, 8);
     v->setSpacing(6);
@@ -381,13 +385,15 @@ InformationPanel buildInformationPanel(QWidget *parent, const QString &logoPath,
     v->addLayout(pgnRow);
     ip.moveList = new QPlainTextEdit(w);
     ip.moveList->setReadOnly(true);
-    ip.moveList->setFixedSize(310, 105);
+    // The list takes the height the column has to spare (four lines at the least).
     QFont mono(QStringLiteral("DejaVu Sans Mono"));
     mono.setPointSize(13);
     ip.moveList->setFont(mono);
     ip.moveList->setLineWrapMode(fixedPgnFormat ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
     ThemePainter::textBox(ip.moveList);
-    v->addWidget(ip.moveList);
+    ip.moveList->setMinimumHeight(QFontMetrics(mono).lineSpacing() * 4 + 12);
+    ip.moveList->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    v->addWidget(ip.moveList, 1);
     v->addWidget(separator(w));
 
     auto *actions = new QHBoxLayout;
@@ -444,12 +450,11 @@ InformationPanel buildInformationPanel(QWidget *parent, const QString &logoPath,
     files->addWidget(ip.saveGameButton, 1, 0);
     files->addWidget(ip.loadGameButton, 1, 1);
     v->addLayout(files);
-    v->addStretch();
 
     auto *logo = new QLabel(w);
     const QPixmap pm(logoPath);
     if (!pm.isNull()) {
-        logo->setPixmap(pm.scaled(295, 105, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        logo->setPixmap(pm.scaled(295, 90, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         logo->setAlignment(Qt::AlignCenter);
         v->addWidget(logo);
     } else {
@@ -468,4 +473,39 @@ InformationPanel buildInformationPanel(QWidget *parent, const QString &logoPath,
     v->addLayout(bottom);
     ip.widget = w;
     return ip;
+}
+
+ColumnFitter::ColumnFitter(QWidget *row, QList<Side> sides, std::function<int(int)> boardWidthFor)
+    : QObject(row), m_row(row), m_sides(std::move(sides)), m_boardWidthFor(std::move(boardWidthFor))
+{
+    if (m_row)
+        m_row->installEventFilter(this);
+}
+
+void ColumnFitter::fit()
+{
+    if (!m_row || !m_row->layout())
+        return;
+    const QMargins margins = m_row->layout()->contentsMargins();
+    const int spacing = std::max(0, m_row->layout()->spacing());
+    QList<windowfit::Column> columns;
+    for (const Side &s : std::as_const(m_sides)) {
+        // The content's own minimum (long texts of a language) wins over ours.
+        const int content = s.widget ? s.widget->layout() ? s.widget->layout()->minimumSize().width() : 0 : 0;
+        columns.push_back({std::max(s.minimum, content), s.preferred});
+    }
+    const int total = m_row->width() - margins.left() - margins.right() - spacing * int(m_sides.size());
+    const int height = m_row->height() - margins.top() - margins.bottom();
+    const int board = m_boardWidthFor ? m_boardWidthFor(height) : 0;
+    const QList<int> widths = windowfit::sideWidths(total, board, columns);
+    for (int i = 0; i < m_sides.size(); ++i)
+        if (QWidget *w = m_sides[i].widget; w && (w->minimumWidth() != widths[i] || w->maximumWidth() != widths[i]))
+            w->setFixedWidth(widths[i]);
+}
+
+bool ColumnFitter::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_row && event->type() == QEvent::Resize)
+        fit();
+    return QObject::eventFilter(watched, event);
 }

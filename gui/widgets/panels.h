@@ -3,7 +3,10 @@
 // creates the widgets and returns the ones the window keeps talking to.
 
 #include <QLabel>
+#include <QPointer>
 #include <QWidget>
+
+#include <functional>
 
 class QPlainTextEdit;
 class QLineEdit;
@@ -83,3 +86,33 @@ struct InformationPanel {
 ControlsPanel buildControlsPanel(QWidget *parent);
 QWidget *buildBoardColumn(QWidget *parent);
 InformationPanel buildInformationPanel(QWidget *parent, const QString &logoPath, bool fixedPgnFormat);
+
+// Keeps the side columns of the main window's row as wide as the board leaves them: on each
+// resize of the row's widget their widths follow windowfit::sideWidths (preferred widths
+// when there is room, down to each column's minimum before the board shrinks). A column's
+// minimum is never below what its own content needs.
+class ColumnFitter : public QObject {
+    Q_OBJECT
+public:
+    struct Side {
+        QPointer<QWidget> widget;
+        int minimum = 0;
+        int preferred = 0;
+    };
+    // boardWidthFor: the width the board column wants at a given height of the row.
+    ColumnFitter(QWidget *row, QList<Side> sides, std::function<int(int height)> boardWidthFor);
+    // Fits now (also done on every resize of the row).
+    void fit();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QPointer<QWidget> m_row;
+    QList<Side> m_sides;
+    std::function<int(int)> m_boardWidthFor;
+};
+
+// The preferred and smallest widths of the side columns.
+inline constexpr int kControlsPanelWidth = 280, kControlsPanelMinimum = 228;
+inline constexpr int kInformationPanelWidth = 340, kInformationPanelMinimum = 268;
