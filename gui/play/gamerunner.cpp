@@ -6,6 +6,8 @@
 
 GameRunner::GameRunner(Options options, QObject *parent) : QObject(parent), m_options(std::move(options)), m_watchdog(this)
 {
+    m_clocks = m_options.clocks ? m_options.clocks : &m_ownClocks;
+    m_clocks->flagFell = [this](Side side) { _onFlag(side); };
     m_monotonic.start();
     m_watchdog.setSingleShot(true);
     connect(&m_watchdog, &QTimer::timeout, this, [this] { _onHang(); });
@@ -14,6 +16,7 @@ GameRunner::GameRunner(Options options, QObject *parent) : QObject(parent), m_op
 GameRunner::~GameRunner()
 {
     _stopWatchdog();
+    m_clocks->flagFell = nullptr;
 }
 
 qint64 GameRunner::_nowUs() const
@@ -52,6 +55,14 @@ void GameRunner::_onHang()
         QStringLiteral("no answer"), side);
 }
 
+void GameRunner::_onFlag(Side side)
+{
+    if (!m_running)
+        return;
+    end(side == Side::White ? QStringLiteral("0-1") : QStringLiteral("1-0"), terminationWord(EndReason::TimeForfeit),
+        QStringLiteral("no answer"), int(side));
+}
+
 void GameRunner::start(const ChessBoard &board, const QStringList &moves, GamePlayer *white, GamePlayer *black)
 {
     m_board = board;
@@ -60,10 +71,8 @@ void GameRunner::start(const ChessBoard &board, const QStringList &moves, GamePl
     m_player[1] = black;
     m_overheadUs = 0;
     m_measuredMoves = 0;
-    for (int side = 0; side < 2; ++side) {
-        m_clock[side].setControl(m_options.control[side]);
-        m_clock[side].reset();
-    }
+    if (m_clocks == &m_ownClocks)
+        m_ownClocks.reset(m_options.control[0], m_options.control[1]);
     m_running = true;
     _request();
 }
@@ -75,8 +84,8 @@ void GameRunner::_request()
     // (what may be thought before the own time runs), a Bronstein delay as an increment of
     // the delay (what comes back at most).
     auto sent = [this](Side s) {
-        const TimeControl &c = m_clock[int(s)].control();
-        return std::max<qint64>(1, m_clock[int(s)].remaining(s) + (c.kind == TimeControlKind::Delay ? c.delayMs : 0));
+        const TimeControl c = m_clocks->control(s);
+        return std::max<qint64>(1, m_clocks->remaining(s) + (c.kind == TimeControlKind::Delay ? c.delayMs : 0));
     };
     MoveRequest r;
     r.side = side;
@@ -84,14 +93,17 @@ void GameRunner::_request()
     r.moves = m_moves;
     r.wtime = sent(Side::White);
     r.btime = sent(Side::Black);
-    r.winc = m_clock[0].control().engineIncrementMs();
-    r.binc = m_clock[1].control().engineIncrementMs();
-    r.movestogo = m_clock[int(side)].movesToGo(side);
+    r.winc = m_clocks->control(Side::White).engineIncrementMs();
+    r.binc = m_clocks->control(Side::Black).engineIncrementMs();
+    r.movestogo = m_clocks->movesToGo(side);
     const quint64 ticket = ++m_ticket;
     m_requestUs = _nowUs();
-    const TimeControl &own = m_clock[int(side)].control();
-    const qint64 allowed = m_clock[int(side)].remaining(side) + (own.kind == TimeControlKind::Delay ? own.delayMs : 0);
-    _armWatchdog(allowed + m_options.graceMs + m_options.hangMs);
+    if (!m_clocks->reportsFlag()) {
+        const TimeControl own = m_clocks->control(side);
+        const qint64 allowed = m_clocks->remaining(side) + (own.kind == TimeControlKind::Delay ? own.delayMs : 0);
+        _armWatchdog(allowed + m_options.graceMs + m_options.hangMs);
+    }
+    m_clocks->beginTurn(side);
     QPointer<GameRunner> self(this);
     _player(side)->requestMove(r, [self, ticket](MoveAnswer answer) {
         if (self)
@@ -120,8 +132,10 @@ void GameRunner::_answer(quint64 ticket, MoveAnswer answer)
         ++m_measuredMoves;
     }
     const qint64 spent = (chargedUs + 500) / 1000;
-    PlayClock &clock = m_clock[side];
-    clock.think(mover, 0, spent);
+    RunnerClock &clock = *m_clocks;
+    clock.endTurn(mover, spent);
+    if (!m_running)
+        return;  // a running clock's flag fell in the last stretch
     if (clock.remaining(mover) < -m_options.graceMs)
         return end(loss, terminationWord(EndReason::TimeForfeit), QStringLiteral("%1 ms over").arg(-clock.remaining(mover)),
                    side);
@@ -133,7 +147,8 @@ void GameRunner::_answer(quint64 ticket, MoveAnswer answer)
     const auto mv = m_board.parseUci(answer.move->trimmed());
     if (!mv || !m_board.isLegal(*mv))
         return end(loss, m_options.illegalMove, *answer.move, side);
-    clock.setRemaining(mover, std::max<qint64>(clock.remaining(mover), 0));
+    if (clock.remaining(mover) < 0)
+        clock.setRemaining(mover, 0);
     clock.completeMove(mover, spent);
     RunnerPly ply;
     ply.side = mover;
@@ -176,6 +191,8 @@ void GameRunner::stop()
     m_running = false;
     ++m_ticket;
     _stopWatchdog();
+    if (wasRunning)
+        m_clocks->halt();
     if (wasRunning)
         for (GamePlayer *p : m_player)
             if (p)

@@ -8,10 +8,14 @@
 //
 // Time comes from a ClockSource (null: the monotonic clock and a timer of this thread). A
 // side that does not answer within its time, the grace and the hang allowance loses on
-// time; an answer that arrives past the grace loses on time too. GUI thread only.
+// time; an answer that arrives past the grace loses on time too. The clocks charged are
+// the runner's own (one per side, charged once per move) or a running clock given by the
+// owner (the main board's), which then tells by itself when a side's time is up.
+// GUI thread only.
 
 #include "base/engineinfo.h"
 #include "play/gameend.h"
+#include "play/runnerclock.h"
 #include "play/timecontrol.h"
 #include "rules/chessboard.h"
 
@@ -81,6 +85,10 @@ public:
         // Then asked with the ply just applied (e.g. by the mover's score).
         std::function<std::optional<Adjudication>(const RunnerPly &ply, const ChessBoard &board)> adjudicateMove;
         ClockSource *clock = nullptr;
+        // The clocks charged (not owned; their owner sets their control and times and
+        // start() leaves them as they are); null: the runner's own over control[], reset
+        // at every start.
+        RunnerClock *clocks = nullptr;
     };
     struct End {
         QString result, termination, detail;
@@ -101,7 +109,7 @@ public:
     bool running() const { return m_running; }
     const ChessBoard &board() const { return m_board; }
     const QStringList &moves() const { return m_moves; }
-    const PlayClock &clock(Side s) const { return m_clock[int(s)]; }
+    const RunnerClock &clocks() const { return *m_clocks; }
     // What the players' own measures saved them against the runner's: the time from the
     // request to the answer's arrival minus their thinking, summed over the measured moves.
     qint64 overheadUs() const { return m_overheadUs; }
@@ -118,12 +126,14 @@ private:
     void _armWatchdog(qint64 ms);
     void _stopWatchdog();
     void _onHang();
+    void _onFlag(Side side);
     GamePlayer *_player(Side s) const { return m_player[int(s)]; }
 
     Options m_options;
     ChessBoard m_board;
     QStringList m_moves;
-    PlayClock m_clock[2];
+    ChargedClocks m_ownClocks;
+    RunnerClock *m_clocks = nullptr;
     GamePlayer *m_player[2] = {nullptr, nullptr};
     bool m_running = false;
     quint64 m_ticket = 0;

@@ -1,11 +1,13 @@
 // The game runner with players that are not engines: a person who answers when the test
 // lets time pass, and the GUI book in front of a person. Rows: what each answer costs, how a game
 // ends on a bad answer, a resignation, the grace and the hang allowance, a player's own
-// measure of its thinking, adjudication and the ply cap; then what a request tells the
-// player, that stale answers are ignored, and the book in front of a person.
+// measure of its thinking, adjudication and the ply cap; then the main board's running clock
+// as the runner's clock (the same charges, its own flag); what a request tells the player,
+// that stale answers are ignored, and the book in front of a person.
 
 #include "fakeclocksource.h"
 
+#include "game/gameclock.h"
 #include "play/bookplayer.h"
 #include "play/gamerunner.h"
 
@@ -111,6 +113,39 @@ const QList<Row> &rows()
     return table;
 }
 
+// One control for both sides, played once on the runner's own clocks and once on the main
+// board's running GameClock: the charges must agree.
+struct ClockRow {
+    const char *name;
+    TimeControl control;
+    QList<Step> steps;
+    QList<qint64> clocks;
+};
+
+const QList<ClockRow> &clockRows()
+{
+    static const QList<Step> script = {{1500, "e2e4"}, {2500, "e7e5"}, {500, "g1f3"}, {850, "b8c6"}};
+    static const QList<ClockRow> table = {
+        {"Fischer increment", TimeControl::fischer(60000, 2000), script, {60500, 59500, 62000, 60650}},
+        {"simple delay", TimeControl::delay(30000, 1000), script, {29500, 28500, 29500, 28500}},
+        {"Bronstein delay", TimeControl::bronstein(20000, 2000), script, {20000, 19500, 20000, 19500}},
+    };
+    return table;
+}
+
+// The main board's clock set to a control of the runner's kinds, running on the clock source.
+void chooseOnGameClock(GameClock &c, const TimeControl &t)
+{
+    if (t.kind == TimeControlKind::Delay || t.kind == TimeControlKind::Bronstein)
+        c.choose_delay_control(t.kind == TimeControlKind::Delay ? QStringLiteral("delay") : QStringLiteral("bronstein"),
+                               t.baseMs, t.delayMs);
+    else
+        c.choose_simple_control(t.baseMs, t.incrementMs);
+    c.set_turn_tolerance_ms(0);
+    c.reset_for_new_game();
+    c.start_ticking();
+}
+
 }  // namespace
 
 class TestGameRunner : public QObject {
@@ -182,6 +217,79 @@ private slots:
             QCOMPARE(end->loserSide, row.loser);
             QVERIFY(!runner.running());
         }
+    }
+
+    void theMainBoardsRunningClockChargesAsTheRunnersOwn_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("running");
+        for (int i = 0; i < clockRows().size(); ++i) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 / charged per move").arg(clockRows()[i].name))) << i << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1 / running clock").arg(clockRows()[i].name))) << i << true;
+        }
+    }
+    void theMainBoardsRunningClockChargesAsTheRunnersOwn()
+    {
+        QFETCH(int, index);
+        QFETCH(bool, running);
+        const ClockRow &row = clockRows()[index];
+        FakeClockSource source;
+        GameClock boardClock(source);
+        GameRunner::Options o;
+        o.control[0] = o.control[1] = row.control;
+        o.clock = &source;
+        if (running) {
+            chooseOnGameClock(boardClock, row.control);
+            o.clocks = &boardClock;
+        }
+        GameRunner runner(o);
+        boardClock.set_turn_source([&] { return runner.board().turn() == zel::WHITE ? Side::White : Side::Black; },
+                                   [&] { return runner.running(); });
+        QList<qint64> clocks;
+        runner.onPly = [&](const RunnerPly &p) { clocks << p.clockMs; };
+        Person white, black;
+        runner.start(ChessBoard(), {}, &white, &black);
+        for (const Step &s : row.steps) {
+            Person &mover = runner.board().turn() == zel::WHITE ? white : black;
+            QVERIFY(mover.pending);
+            QCOMPARE(boardClock.running(), running);  // the mover's clock runs while it thinks
+            source.advance(s.waitMs);
+            auto answer = std::move(mover.pending);
+            mover.pending = nullptr;
+            answer(MoveAnswer{s.move, false, std::nullopt, {}});
+        }
+        QCOMPARE(clocks, row.clocks);
+        QCOMPARE(runner.clocks().remaining(Side::Black), row.clocks.last());
+    }
+
+    void theRunningClocksFlagEndsASilentSide()
+    {
+        FakeClockSource source;
+        GameClock boardClock(source);
+        chooseOnGameClock(boardClock, TimeControl::fischer(1000, 0));
+        GameRunner::Options o;
+        o.clock = &source;
+        o.clocks = &boardClock;
+        GameRunner runner(o);
+        boardClock.set_turn_source([&] { return runner.board().turn() == zel::WHITE ? Side::White : Side::Black; },
+                                   [&] { return runner.running(); });
+        std::optional<GameRunner::End> end;
+        runner.onEnd = [&](const GameRunner::End &e) { end = e; };
+        Person white, black;
+        runner.start(ChessBoard(), {}, &white, &black);
+        source.advance(999);
+        QVERIFY(runner.running());
+        QCOMPARE(boardClock.time_ms(Side::White), qint64(100));  // charged at the last tick
+        source.advance(1);
+        QVERIFY(end);
+        QCOMPARE(end->result, QStringLiteral("0-1"));
+        QCOMPARE(end->termination, QStringLiteral("time forfeit"));
+        QCOMPARE(end->loserSide, 0);
+        QVERIFY(!white.pending);
+        QVERIFY(!boardClock.running());
+        // A late answer changes nothing, and the clock stays stopped.
+        source.advance(5000);
+        QCOMPARE(boardClock.time_ms(Side::Black), qint64(1000));
     }
 
     void requestsTellTheClocksAndStaleAnswersAreIgnored()
