@@ -66,7 +66,13 @@ void GameRunner::_onFlag(Side side)
 void GameRunner::start(const ChessBoard &board, const QStringList &moves, GamePlayer *white, GamePlayer *black)
 {
     m_board = board;
+    m_startBoard = board;
     m_moves = moves;
+    m_startMoves = int(moves.size());
+    m_plies.clear();
+    m_before.clear();
+    m_after.clear();
+    m_undone.clear();
     m_player[0] = white;
     m_player[1] = black;
     m_overheadUs = 0;
@@ -149,6 +155,7 @@ void GameRunner::_answer(quint64 ticket, MoveAnswer answer)
         return end(loss, m_options.illegalMove, *answer.move, side);
     if (clock.remaining(mover) < 0)
         clock.setRemaining(mover, 0);
+    const ClockState before = _clockState();  // as the move found them: what a take back restores
     clock.completeMove(mover, spent);
     RunnerPly ply;
     ply.side = mover;
@@ -159,6 +166,10 @@ void GameRunner::_answer(quint64 ticket, MoveAnswer answer)
     ply.info = std::move(answer.info);
     m_board.push(*mv);
     m_moves << ply.uci;
+    m_plies << ply;
+    m_before.push_back(before);
+    m_after.push_back(_clockState());
+    m_undone.clear();
     if (onPly)
         onPly(ply);
     if (!m_running)
@@ -197,4 +208,79 @@ void GameRunner::stop()
         for (GamePlayer *p : m_player)
             if (p)
                 p->cancelRequest();
+}
+
+GameRunner::ClockState GameRunner::_clockState() const
+{
+    ClockState st;
+    st.time[0] = m_clocks->remaining(Side::White);
+    st.time[1] = m_clocks->remaining(Side::Black);
+    st.phases = m_clocks->phaseState();
+    return st;
+}
+
+void GameRunner::_setClockState(const ClockState &st)
+{
+    m_clocks->setRemaining(Side::White, st.time[0]);
+    m_clocks->setRemaining(Side::Black, st.time[1]);
+    m_clocks->setPhaseState(st.phases);
+}
+
+void GameRunner::_leaveTurn()
+{
+    ++m_ticket;
+    _stopWatchdog();
+    m_clocks->halt();
+    if (GamePlayer *p = _player(m_board.turn() == zel::WHITE ? Side::White : Side::Black))
+        p->cancelRequest();
+}
+
+void GameRunner::_replay()
+{
+    ChessBoard board = m_startBoard;
+    for (const RunnerPly &p : std::as_const(m_plies))
+        if (const auto mv = board.parseUci(p.uci))
+            board.push(*mv);
+    m_board = board;
+    m_moves = m_moves.mid(0, m_startMoves);
+    for (const RunnerPly &p : std::as_const(m_plies))
+        m_moves << p.uci;
+}
+
+int GameRunner::rewind(int plies)
+{
+    const int n = std::clamp(plies, 0, int(m_plies.size()));
+    if (!m_running || n == 0)
+        return 0;
+    _leaveTurn();
+    const int keep = int(m_plies.size()) - n;
+    const ClockState restored = m_before[size_t(keep)];
+    for (int i = int(m_plies.size()) - 1; i >= keep; --i)
+        m_undone.push_back(Undone{m_plies[i], m_before[size_t(i)], m_after[size_t(i)]});
+    m_plies.resize(keep);
+    m_before.resize(size_t(keep));
+    m_after.resize(size_t(keep));
+    _replay();
+    _setClockState(restored);
+    _request();
+    return n;
+}
+
+int GameRunner::redo(int plies)
+{
+    const int n = std::clamp(plies, 0, int(m_undone.size()));
+    if (!m_running || n == 0)
+        return 0;
+    _leaveTurn();
+    for (int i = 0; i < n; ++i) {
+        Undone u = std::move(m_undone.back());
+        m_undone.pop_back();
+        m_plies << u.ply;
+        m_before.push_back(u.before);
+        m_after.push_back(u.after);
+    }
+    _replay();
+    _setClockState(m_after.back());
+    _request();
+    return n;
 }

@@ -105,6 +105,18 @@ public:
     void end(const QString &result, const QString &termination, const QString &detail = {}, int loserSide = -1);
     // Stops without a result.
     void stop();
+    // Take back: the last plies the runner applied (at most those since start()) come off,
+    // both clocks go back to where they stood when the first of them was made (its
+    // thinking charged, nothing given for it yet), and the side to
+    // move is asked again (its clock runs). The plies taken back are kept for redo() until
+    // another move is played. Returns the plies taken back; no-op when the game is over.
+    int rewind(int plies);
+    // Redo: plays the plies taken back last again, each with the clocks as it left them,
+    // then asks the side to move. Returns the plies redone.
+    int redo(int plies);
+    int redoable() const { return int(m_undone.size()); }
+    // The plies the runner applied, in order (the opening given to start() not included).
+    const QList<RunnerPly> &plies() const { return m_plies; }
 
     bool running() const { return m_running; }
     const ChessBoard &board() const { return m_board; }
@@ -128,10 +140,27 @@ private:
     void _onHang();
     void _onFlag(Side side);
     GamePlayer *_player(Side s) const { return m_player[int(s)]; }
+    struct ClockState {
+        qint64 time[2] = {0, 0};
+        TimePhaseState phases{};
+    };
+    ClockState _clockState() const;
+    void _setClockState(const ClockState &st);
+    void _leaveTurn();
+    void _replay();
+    struct Undone {
+        RunnerPly ply;
+        ClockState before, after;
+    };
 
     Options m_options;
     ChessBoard m_board;
+    ChessBoard m_startBoard;
     QStringList m_moves;
+    int m_startMoves = 0;
+    QList<RunnerPly> m_plies;
+    std::vector<ClockState> m_before, m_after;  // the clocks when each applied ply was made and after it
+    std::vector<Undone> m_undone;               // taken back, the latest at the back
     ChargedClocks m_ownClocks;
     RunnerClock *m_clocks = nullptr;
     GamePlayer *m_player[2] = {nullptr, nullptr};

@@ -2,11 +2,15 @@
 // lets time pass, and the GUI book in front of a person. Rows: what each answer costs, how a game
 // ends on a bad answer, a resignation, the grace and the hang allowance, a player's own
 // measure of its thinking, adjudication and the ply cap; then the main board's running clock
-// as the runner's clock (the same charges, its own flag); what a request tells the player,
-// that stale answers are ignored, and the book in front of a person.
+// as the runner's clock (the same charges, its own flag); the person at the main board
+// (moves and premoves through the board's gestures, take back and redo with their clocks);
+// what a request tells the player, that stale answers are ignored, and the book in front
+// of a person.
 
 #include "fakeclocksource.h"
 
+#include "game/boardinput.h"
+#include "game/boardpersonplayer.h"
 #include "game/gameclock.h"
 #include "play/bookplayer.h"
 #include "play/gamerunner.h"
@@ -144,6 +148,31 @@ void chooseOnGameClock(GameClock &c, const TimeControl &t)
     c.set_turn_tolerance_ms(0);
     c.reset_for_new_game();
     c.start_ticking();
+}
+
+// The board's host for a person playing White through the board: moves go to the player
+// while it is asked, premoves are entered while the other side thinks.
+struct PersonHost : BoardInputHost {
+    BoardPersonPlayer *person = nullptr;
+    bool board_locked() const override { return false; }
+    bool engine_blocks_input() const override { return !person->awaiting(); }
+    bool premove_allowed() const override { return !person->awaiting(); }
+    zel::Color person_color() const override { return zel::WHITE; }
+    void commit_move(ChessMove move, bool) override { person->play(move); }
+    void request_promotion(ChessMove, bool) override {}
+};
+
+int square(const char *name)
+{
+    return (name[1] - '1') * 8 + (name[0] - 'a');
+}
+
+void click(BoardInput &input, const char *from, const char *to)
+{
+    for (const char *sq : {from, to}) {
+        input.left_press(square(sq));
+        input.left_release(square(sq));
+    }
 }
 
 }  // namespace
@@ -290,6 +319,83 @@ private slots:
         // A late answer changes nothing, and the clock stays stopped.
         source.advance(5000);
         QCOMPARE(boardClock.time_ms(Side::Black), qint64(1000));
+    }
+
+    void thePersonAtTheBoardMovesPremovesTakesBackAndRedoes()
+    {
+        FakeClockSource source;
+        GameClock boardClock(source);
+        chooseOnGameClock(boardClock, TimeControl::fischer(60000, 1000));
+        GameRunner::Options o;
+        o.clock = &source;
+        o.clocks = &boardClock;
+        o.rules = EndRules::MainBoard;
+        GameRunner runner(o);
+        boardClock.set_turn_source([&] { return runner.board().turn() == zel::WHITE ? Side::White : Side::Black; },
+                                   [&] { return runner.running(); });
+        BoardModel model;
+        BoardPersonPlayer white(&model);
+        PersonHost host;
+        host.person = &white;
+        BoardInput input(&model, &host);
+        Person black;
+        runner.onPly = [&](const RunnerPly &) { model.setBoard(runner.board()); };
+        runner.start(ChessBoard(), {}, &white, &black);
+        QVERIFY(white.awaiting());
+
+        // White moves on the board after 1.5 s; Black thinks while White queues a premove.
+        source.advance(1500);
+        click(input, "e2", "e4");
+        QCOMPARE(runner.moves(), QStringList{"e2e4"});
+        QVERIFY(!white.awaiting() && black.pending);
+        click(input, "g1", "f3");  // not a move: Black is to move
+        QCOMPARE(runner.moves(), QStringList{"e2e4"});
+        QVERIFY(model.premove());
+        source.advance(2000);
+        black.pending(MoveAnswer{QStringLiteral("e7e5"), false, std::nullopt, {}});
+        // The premove is played at once, free.
+        QCOMPARE(runner.moves(), QStringList({"e2e4", "e7e5", "g1f3"}));
+        QVERIFY(!model.premove());
+        QCOMPARE(boardClock.time_ms(Side::White), qint64(60500));
+        QCOMPARE(boardClock.time_ms(Side::Black), qint64(59000));
+        source.advance(300);
+        auto stale = black.pending;
+
+        // Take back two plies on Black's turn: the times as e7e5 found them, Black asked
+        // again and its clock running.
+        QCOMPARE(runner.rewind(2), 2);
+        QCOMPARE(runner.moves(), QStringList{"e2e4"});
+        QCOMPARE(boardClock.time_ms(Side::White), qint64(59500));
+        QCOMPARE(boardClock.time_ms(Side::Black), qint64(58000));
+        QVERIFY(black.pending);
+        QCOMPARE(black.requests.last().moves, QStringList{"e2e4"});
+        stale(MoveAnswer{QStringLiteral("b8c6"), false, std::nullopt, {}});  // the old request: ignored
+        QCOMPARE(runner.moves(), QStringList{"e2e4"});
+        source.advance(400);
+        QVERIFY(boardClock.running());
+        QCOMPARE(boardClock.time_ms(Side::Black), qint64(57600));
+
+        // Redo: the plies again with the clocks they were played with; Black's clock runs.
+        QCOMPARE(runner.redo(5), 2);
+        QCOMPARE(runner.moves(), QStringList({"e2e4", "e7e5", "g1f3"}));
+        QList<qint64> clocks;
+        for (const RunnerPly &p : runner.plies())
+            clocks << p.clockMs;
+        QCOMPARE(clocks, QList<qint64>({59500, 59000, 60500}));
+        QCOMPARE(boardClock.time_ms(Side::White), qint64(60500));
+        QCOMPARE(boardClock.time_ms(Side::Black), qint64(59000));
+        source.advance(1000);
+        QCOMPARE(boardClock.time_ms(Side::Black), qint64(58000));
+        QVERIFY(black.pending && !white.awaiting());
+
+        // A new move forgets what could be redone.
+        QCOMPARE(runner.rewind(1), 1);
+        model.setBoard(runner.board());
+        QVERIFY(white.awaiting());
+        click(input, "b1", "c3");
+        QCOMPARE(runner.moves(), QStringList({"e2e4", "e7e5", "b1c3"}));
+        QCOMPARE(runner.redoable(), 0);
+        QCOMPARE(runner.redo(1), 0);
     }
 
     void requestsTellTheClocksAndStaleAnswersAreIgnored()
