@@ -48,19 +48,30 @@ void GameRunner::_stopWatchdog()
 
 void GameRunner::_onHang()
 {
-    if (!m_running)
-        return;
-    const int side = m_board.turn() == zel::WHITE ? 0 : 1;
-    end(side == 0 ? QStringLiteral("0-1") : QStringLiteral("1-0"), terminationWord(EndReason::TimeForfeit),
-        QStringLiteral("no answer"), side);
+    if (m_running)
+        _timeForfeit(m_board.turn() == zel::WHITE ? 0 : 1, QStringLiteral("no answer"));
 }
 
 void GameRunner::_onFlag(Side side)
 {
-    if (!m_running)
-        return;
-    end(side == Side::White ? QStringLiteral("0-1") : QStringLiteral("1-0"), terminationWord(EndReason::TimeForfeit),
-        QStringLiteral("no answer"), int(side));
+    if (m_running)
+        _timeForfeit(int(side), QStringLiteral("no answer"));
+}
+
+bool GameRunner::_timeForfeit(int side, const QString &detail)
+{
+    if (m_forfeited[side])
+        return true;  // lost on time already; plays on informally
+    const End e{side == 0 ? QStringLiteral("0-1") : QStringLiteral("1-0"), terminationWord(EndReason::TimeForfeit), detail,
+                side};
+    if (m_options.forfeitContinues && m_options.forfeitContinues(Side(side))) {
+        m_forfeited[side] = true;
+        if (onForfeit)
+            onForfeit(e);
+        return m_running;
+    }
+    end(e.result, e.termination, e.detail, e.loserSide);
+    return false;
 }
 
 void GameRunner::start(const ChessBoard &board, const QStringList &moves, GamePlayer *white, GamePlayer *black)
@@ -73,6 +84,8 @@ void GameRunner::start(const ChessBoard &board, const QStringList &moves, GamePl
     m_before.clear();
     m_after.clear();
     m_undone.clear();
+    m_forfeited[0] = m_forfeited[1] = false;
+    m_held = false;
     m_player[0] = white;
     m_player[1] = black;
     m_overheadUs = 0;
@@ -104,7 +117,7 @@ void GameRunner::_request()
     r.movestogo = m_clocks->movesToGo(side);
     const quint64 ticket = ++m_ticket;
     m_requestUs = _nowUs();
-    if (!m_clocks->reportsFlag()) {
+    if (!m_clocks->reportsFlag() && !m_forfeited[int(side)]) {
         const TimeControl own = m_clocks->control(side);
         const qint64 allowed = m_clocks->remaining(side) + (own.kind == TimeControlKind::Delay ? own.delayMs : 0);
         _armWatchdog(allowed + m_options.graceMs + m_options.hangMs);
@@ -142,18 +155,18 @@ void GameRunner::_answer(quint64 ticket, MoveAnswer answer)
     clock.endTurn(mover, spent);
     if (!m_running)
         return;  // a running clock's flag fell in the last stretch
-    if (clock.remaining(mover) < -m_options.graceMs)
-        return end(loss, terminationWord(EndReason::TimeForfeit), QStringLiteral("%1 ms over").arg(-clock.remaining(mover)),
-                   side);
+    if (!m_forfeited[side] && clock.remaining(mover) < -m_options.graceMs
+        && !_timeForfeit(side, QStringLiteral("%1 ms over").arg(-clock.remaining(mover))))
+        return;
     if (!answer.move) {
         if (answer.resigned)
             return end(loss, terminationWord(EndReason::Resignation));
-        return end(loss, m_options.illegalMove, QStringLiteral("no move"), side);
+        return _fault(side, QStringLiteral("no move"));
     }
     const auto mv = m_board.parseUci(answer.move->trimmed());
     if (!mv || !m_board.isLegal(*mv))
-        return end(loss, m_options.illegalMove, *answer.move, side);
-    if (clock.remaining(mover) < 0)
+        return _fault(side, *answer.move);
+    if (clock.remaining(mover) < 0 && !m_forfeited[side])
         clock.setRemaining(mover, 0);
     const ClockState before = _clockState();  // as the move found them: what a take back restores
     clock.completeMove(mover, spent);
@@ -174,6 +187,38 @@ void GameRunner::_answer(quint64 ticket, MoveAnswer answer)
         onPly(ply);
     if (!m_running)
         return;  // the caller ended the game on this ply
+    if (m_options.holdAfterPly) {
+        m_held = true;
+        return;
+    }
+    _afterPly(m_plies.last());
+}
+
+void GameRunner::proceed()
+{
+    if (!m_running || !m_held)
+        return;
+    m_held = false;
+    _afterPly(m_plies.last());
+}
+
+void GameRunner::_fault(int side, const QString &detail)
+{
+    if (m_options.faultEnds && !m_options.faultEnds(Side(side), detail))
+        return;  // the game waits, no request open, until askAgain()
+    end(side == 0 ? QStringLiteral("0-1") : QStringLiteral("1-0"), m_options.illegalMove, detail, side);
+}
+
+void GameRunner::askAgain()
+{
+    if (!m_running || m_held)
+        return;
+    _leaveTurn();
+    _request();
+}
+
+void GameRunner::_afterPly(const RunnerPly &ply)
+{
     if (const auto e = boardEnd(m_board, m_options.rules))
         return end(e->result, e->termination);
     if (m_options.adjudicate)
@@ -200,6 +245,7 @@ void GameRunner::stop()
 {
     const bool wasRunning = m_running;
     m_running = false;
+    m_held = false;
     ++m_ticket;
     _stopWatchdog();
     if (wasRunning)
@@ -253,6 +299,7 @@ int GameRunner::rewind(int plies)
     if (!m_running || n == 0)
         return 0;
     _leaveTurn();
+    m_held = false;
     const int keep = int(m_plies.size()) - n;
     const ClockState restored = m_before[size_t(keep)];
     for (int i = int(m_plies.size()) - 1; i >= keep; --i)
@@ -272,6 +319,7 @@ int GameRunner::redo(int plies)
     if (!m_running || n == 0)
         return 0;
     _leaveTurn();
+    m_held = false;
     for (int i = 0; i < n; ++i) {
         Undone u = std::move(m_undone.back());
         m_undone.pop_back();

@@ -85,6 +85,17 @@ public:
         // Then asked with the ply just applied (e.g. by the mover's score).
         std::function<std::optional<Adjudication>(const RunnerPly &ply, const ChessBoard &board)> adjudicateMove;
         ClockSource *clock = nullptr;
+        // After each ply (told through onPly) the runner waits for proceed() before it
+        // judges the end and asks the next player: the main board shows its move first.
+        bool holdAfterPly = false;
+        // Asked when a side's time is up; true: the game goes on informally (onForfeit is
+        // told the official result, the side loses on time no more and its clock may run
+        // below zero), the board or the owner ends it later. Unset: the loss ends the game.
+        std::function<bool(Side loser)> forfeitContinues;
+        // Asked when a player answers with an illegal move or none (not a resignation):
+        // true (or unset) ends the game as the player's fault; false: the game waits with
+        // no request open and the clocks stopped, until askAgain().
+        std::function<bool(Side side, const QString &detail)> faultEnds;
         // The clocks charged (not owned; their owner sets their control and times and
         // start() leaves them as they are); null: the runner's own over control[], reset
         // at every start.
@@ -115,6 +126,14 @@ public:
     // then asks the side to move. Returns the plies redone.
     int redo(int plies);
     int redoable() const { return int(m_undone.size()); }
+    // The ply held for the owner is shown: the game goes on (holdAfterPly).
+    void proceed();
+    bool holding() const { return m_held; }
+    // Asks the side to move again (a request still open is withdrawn first), e.g. after
+    // its engine was restarted or a fault left the game waiting; no-op when over or held.
+    void askAgain();
+    // The side lost on time and plays on informally (forfeitContinues).
+    bool forfeited(Side s) const { return m_forfeited[int(s)]; }
     // The plies the runner applied, in order (the opening given to start() not included).
     const QList<RunnerPly> &plies() const { return m_plies; }
 
@@ -130,6 +149,8 @@ public:
     // Told after every applied move and once at the end (synchronously, on this thread).
     std::function<void(const RunnerPly &ply)> onPly;
     std::function<void(const End &end)> onEnd;
+    // Told when a side lost on time and the game goes on informally (forfeitContinues).
+    std::function<void(const End &official)> onForfeit;
 
 private:
     void _request();
@@ -139,6 +160,10 @@ private:
     void _stopWatchdog();
     void _onHang();
     void _onFlag(Side side);
+    // False when the loss ended the game (true: it goes on informally).
+    bool _timeForfeit(int side, const QString &detail);
+    void _fault(int side, const QString &detail);
+    void _afterPly(const RunnerPly &ply);
     GamePlayer *_player(Side s) const { return m_player[int(s)]; }
     struct ClockState {
         qint64 time[2] = {0, 0};
@@ -165,6 +190,8 @@ private:
     RunnerClock *m_clocks = nullptr;
     GamePlayer *m_player[2] = {nullptr, nullptr};
     bool m_running = false;
+    bool m_held = false;
+    bool m_forfeited[2] = {false, false};
     quint64 m_ticket = 0;
     qint64 m_requestUs = 0;
     qint64 m_overheadUs = 0;

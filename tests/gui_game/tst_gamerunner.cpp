@@ -162,6 +162,14 @@ struct PersonHost : BoardInputHost {
     void request_promotion(ChessMove, bool) override {}
 };
 
+// The person answers its open request with a move.
+void say(Person &p, const char *move)
+{
+    auto answer = std::move(p.pending);
+    p.pending = nullptr;
+    answer(MoveAnswer{QString::fromLatin1(move), false, std::nullopt, {}});
+}
+
 int square(const char *name)
 {
     return (name[1] - '1') * 8 + (name[0] - 'a');
@@ -396,6 +404,123 @@ private slots:
         QCOMPARE(runner.moves(), QStringList({"e2e4", "e7e5", "b1c3"}));
         QCOMPARE(runner.redoable(), 0);
         QCOMPARE(runner.redo(1), 0);
+    }
+
+    void aHeldPlyWaitsForTheOwnerBeforeTheEndAndTheNextRequest()
+    {
+        FakeClockSource clock;
+        GameRunner::Options o;
+        o.clock = &clock;
+        o.holdAfterPly = true;
+        GameRunner runner(o);
+        std::optional<GameRunner::End> end;
+        runner.onEnd = [&](const GameRunner::End &e) { end = e; };
+        Person white, black;
+        runner.start(ChessBoard(), {}, &white, &black);
+        for (const char *m : {"f2f3", "e7e5", "g2g4", "d8h4"}) {
+            Person &mover = runner.board().turn() == zel::WHITE ? white : black;
+            Person &next = runner.board().turn() == zel::WHITE ? black : white;
+            auto answer = std::move(mover.pending);
+            mover.pending = nullptr;
+            answer(MoveAnswer{QString::fromLatin1(m), false, std::nullopt, {}});
+            QVERIFY(runner.holding());
+            QVERIFY(!next.pending);  // not asked while the move is shown
+            QVERIFY(!end);           // nor judged
+            clock.advance(60000);    // no clock runs meanwhile
+            QVERIFY(runner.running());
+            runner.proceed();
+        }
+        QVERIFY(end);
+        QCOMPARE(end->termination, QStringLiteral("checkmate"));
+        QCOMPARE(runner.clocks().remaining(Side::White), qint64(600000));
+    }
+
+    void aLossOnTimeMayPlayOnInformally_data()
+    {
+        QTest::addColumn<bool>("running");
+        QTest::newRow("charged per move") << false;
+        QTest::newRow("running clock") << true;
+    }
+    void aLossOnTimeMayPlayOnInformally()
+    {
+        QFETCH(bool, running);
+        FakeClockSource source;
+        GameClock boardClock(source);
+        GameRunner::Options o;
+        o.control[0] = o.control[1] = TimeControl::fischer(1000, 0);
+        o.clock = &source;
+        o.rules = EndRules::MainBoard;
+        if (running) {
+            chooseOnGameClock(boardClock, TimeControl::fischer(1000, 0));
+            o.clocks = &boardClock;
+        }
+        o.forfeitContinues = [&](Side loser) {
+            boardClock.begin_informal_continuation(loser);
+            return loser == Side::White;  // Black's loss would end the game
+        };
+        GameRunner runner(o);
+        boardClock.set_turn_source([&] { return runner.board().turn() == zel::WHITE ? Side::White : Side::Black; },
+                                   [&] { return runner.running(); });
+        QList<GameRunner::End> official, ends;
+        QList<qint64> clocks;
+        runner.onForfeit = [&](const GameRunner::End &e) { official << e; };
+        runner.onEnd = [&](const GameRunner::End &e) { ends << e; };
+        runner.onPly = [&](const RunnerPly &p) { clocks << p.clockMs; };
+        Person white, black;
+        runner.start(ChessBoard(), {}, &white, &black);
+        source.advance(1500);  // White's flag falls on the way
+        QCOMPARE(official.size(), 1);
+        QCOMPARE(official[0].result, QStringLiteral("0-1"));
+        QCOMPARE(official[0].termination, QStringLiteral("time forfeit"));
+        QVERIFY(runner.running() && white.pending);
+        QVERIFY(runner.forfeited(Side::White));
+        say(white, "f2f3");
+        QCOMPARE(clocks, QList<qint64>{-500});  // White plays on below zero
+        source.advance(200);
+        say(black, "e7e5");
+        source.advance(5000);  // White thinks long: it is not asked to forfeit again
+        QVERIFY(runner.running());
+        say(white, "g2g4");
+        say(black, "d8h4");
+        QCOMPARE(official.size(), 1);
+        QCOMPARE(ends.size(), 1);  // the board ends the informal game
+        QCOMPARE(ends[0].termination, QStringLiteral("checkmate"));
+        QCOMPARE(clocks, QList<qint64>({-500, 800, -5500, 800}));
+    }
+
+    void aFaultMayLeaveTheGameWaitingUntilTheSideIsAskedAgain()
+    {
+        FakeClockSource source;
+        GameClock boardClock(source);
+        chooseOnGameClock(boardClock, TimeControl::fischer(60000, 0));
+        GameRunner::Options o;
+        o.clock = &source;
+        o.clocks = &boardClock;
+        QStringList faults;
+        o.faultEnds = [&](Side, const QString &detail) {
+            faults << detail;
+            return false;
+        };
+        GameRunner runner(o);
+        boardClock.set_turn_source([&] { return runner.board().turn() == zel::WHITE ? Side::White : Side::Black; },
+                                   [&] { return runner.running(); });
+        Person white, black;
+        runner.start(ChessBoard(), {}, &white, &black);
+        source.advance(1000);
+        say(white, "e2e5");
+        QCOMPARE(faults, QStringList{"e2e5"});
+        QVERIFY(runner.running());
+        QVERIFY(!white.pending);
+        QVERIFY(!boardClock.running());  // the clocks wait with the game
+        source.advance(5000);
+        QCOMPARE(boardClock.time_ms(Side::White), qint64(59000));
+        runner.askAgain();
+        QVERIFY(white.pending);
+        QCOMPARE(white.requests.size(), 2);
+        source.advance(500);
+        say(white, "e2e4");
+        QCOMPARE(runner.moves(), QStringList{"e2e4"});
+        QCOMPARE(boardClock.time_ms(Side::White), qint64(58500));
     }
 
     void requestsTellTheClocksAndStaleAnswersAreIgnored()
