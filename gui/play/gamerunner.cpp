@@ -183,14 +183,13 @@ void GameRunner::_answer(quint64 ticket, MoveAnswer answer)
     m_before.push_back(before);
     m_after.push_back(_clockState());
     m_undone.clear();
+    m_held = m_options.holdAfterPly;  // before the owner is told: it may go on at once
     if (onPly)
         onPly(ply);
     if (!m_running)
         return;  // the caller ended the game on this ply
-    if (m_options.holdAfterPly) {
-        m_held = true;
-        return;
-    }
+    if (m_options.holdAfterPly)
+        return;  // proceed() goes on (or did already)
     _afterPly(m_plies.last());
 }
 
@@ -281,19 +280,22 @@ void GameRunner::_leaveTurn()
         p->cancelRequest();
 }
 
-void GameRunner::_replay()
+void GameRunner::_replay(const std::optional<ChessBoard> &position)
 {
     ChessBoard board = m_startBoard;
-    for (const RunnerPly &p : std::as_const(m_plies))
-        if (const auto mv = board.parseUci(p.uci))
-            board.push(*mv);
+    if (position)
+        board = *position;
+    else
+        for (const RunnerPly &p : std::as_const(m_plies))
+            if (const auto mv = board.parseUci(p.uci))
+                board.push(*mv);
     m_board = board;
     m_moves = m_moves.mid(0, m_startMoves);
     for (const RunnerPly &p : std::as_const(m_plies))
         m_moves << p.uci;
 }
 
-int GameRunner::rewind(int plies)
+int GameRunner::rewind(int plies, const std::optional<ChessBoard> &position)
 {
     const int n = std::clamp(plies, 0, int(m_plies.size()));
     if (!m_running || n == 0)
@@ -307,13 +309,13 @@ int GameRunner::rewind(int plies)
     m_plies.resize(keep);
     m_before.resize(size_t(keep));
     m_after.resize(size_t(keep));
-    _replay();
+    _replay(position);
     _setClockState(restored);
     _request();
     return n;
 }
 
-int GameRunner::redo(int plies)
+int GameRunner::redo(int plies, const std::optional<ChessBoard> &position)
 {
     const int n = std::clamp(plies, 0, int(m_undone.size()));
     if (!m_running || n == 0)
@@ -327,7 +329,7 @@ int GameRunner::redo(int plies)
         m_before.push_back(u.before);
         m_after.push_back(u.after);
     }
-    _replay();
+    _replay(position);
     _setClockState(m_after.back());
     _request();
     return n;

@@ -121,10 +121,13 @@ public:
     // thinking charged, nothing given for it yet), and the side to
     // move is asked again (its clock runs). The plies taken back are kept for redo() until
     // another move is played. Returns the plies taken back; no-op when the game is over.
-    int rewind(int plies);
+    // position: the board to go on from when the owner's rules set it otherwise (the main
+    // board sets it from its FEN, so that earlier positions no longer count for repetition);
+    // by default the start position with the plies kept.
+    int rewind(int plies, const std::optional<ChessBoard> &position = std::nullopt);
     // Redo: plays the plies taken back last again, each with the clocks as it left them,
     // then asks the side to move. Returns the plies redone.
-    int redo(int plies);
+    int redo(int plies, const std::optional<ChessBoard> &position = std::nullopt);
     int redoable() const { return int(m_undone.size()); }
     // The ply held for the owner is shown: the game goes on (holdAfterPly).
     void proceed();
@@ -172,7 +175,7 @@ private:
     ClockState _clockState() const;
     void _setClockState(const ClockState &st);
     void _leaveTurn();
-    void _replay();
+    void _replay(const std::optional<ChessBoard> &position);
     struct Undone {
         RunnerPly ply;
         ClockState before, after;
