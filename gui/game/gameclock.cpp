@@ -5,7 +5,13 @@
 #include <algorithm>
 #include <cstdlib>
 
-GameClock::GameClock(ClockSource &clock, QObject *parent) : QObject(parent), m_clock(clock) {}
+GameClock::GameClock(ClockSource &clock, QObject *parent) : QObject(parent), m_clock(clock)
+{
+    connect(this, &GameClock::timeExpired, this, [this](Side side) {
+        if (flagFell)
+            flagFell(side);
+    });
+}
 
 GameClock::~GameClock()
 {
@@ -247,6 +253,14 @@ void GameClock::resume_if(bool wasRunning)
 {
     if (wasRunning && m_mayRun())
         start_now();
+}
+
+void GameClock::endTurn(Side, qint64)
+{
+    cancel_clock_start();
+    if (m_running)
+        tick();  // charged up to the move; a flag that fell meanwhile is told first
+    stop();
 }
 
 void GameClock::start_ticking()

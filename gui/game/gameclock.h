@@ -4,8 +4,11 @@
 // tick, low-time warnings and the loss on time. What a move costs and gives is the one
 // PlayClock's rule (play/timecontrol.h).
 // What a forfeit means for the game is the controller's business: the clock only reports.
+// It is also a game runner's clock (RunnerClock): it runs while the side to move thinks and
+// its timeExpired is the runner's flag.
 
 #include "base/clocksource.h"
+#include "play/runnerclock.h"
 #include "play/timecontrol.h"
 
 #include <QJsonArray>
@@ -24,7 +27,7 @@ struct TimePhase {
 };
 
 
-class GameClock : public QObject {
+class GameClock : public QObject, public RunnerClock {
     Q_OBJECT
 public:
     static constexpr int TickMs = 100;
@@ -108,6 +111,24 @@ public:
     // "delay 2.0" counting down while the side to move is inside its delay, "Bronstein 2",
     // "hourglass".
     QString control_note(Side s) const;
+
+    // As a game runner's clock: a turn starts after the grace, ends charged up to now; what
+    // a move gives is the side's own measured turn (spentMs is not needed).
+    TimeControl control(Side) const override { return time_control(); }
+    qint64 remaining(Side s) const override { return time_ms(s); }
+    void setRemaining(Side s, qint64 ms) override { set_time_ms(s, ms); }
+    std::optional<int> movesToGo(Side s) const override { return moves_to_go_for_color(s); }
+    TimePhaseState phaseState() const override { return phase_state(); }
+    void setPhaseState(const TimePhaseState &st) override { set_phase_state(st); }
+    void beginTurn(Side) override { arm_after_turn_tolerance(); }
+    void endTurn(Side mover, qint64 spentMs) override;
+    void completeMove(Side mover, qint64) override { complete_clock_move(mover); }
+    void halt() override
+    {
+        cancel_clock_start();
+        stop();
+    }
+    bool reportsFlag() const override { return true; }
 
     static QString format_clock(qint64 ms);      // "MM:SS", minutes uncapped, "-" for negative
     static QString format_pgn_clock(qint64 ms);  // "H:MM:SS"

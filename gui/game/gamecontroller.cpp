@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 using namespace controller_detail;
 
@@ -89,7 +90,25 @@ GameController::GameController(GameSession &session, BoardModel &board, GameView
     }
     m_clock.set_turn_source([this] { return side_to_move(); },
                             [this] { return (game_active || informal_time_continuation) && !_is_over(); });
-    connect(&m_clock, &GameClock::timeExpired, this, &GameController::_on_time_expired);
+    // The running game's flag is the runner's (the clock is its clock); outside a game run
+    // by it the controller decides itself.
+    connect(&m_clock, &GameClock::timeExpired, this, [this](Side loser) {
+        if (!m_runner || !m_runner->running())
+            _on_time_expired(loser);
+    });
+    GameRunner::Options ro;
+    ro.rules = EndRules::MainBoard;
+    ro.clock = &m_session.clock();
+    ro.clocks = &m_clock;
+    ro.graceMs = 0;
+    ro.maxPlies = std::numeric_limits<int>::max();
+    ro.holdAfterPly = true;
+    ro.forfeitContinues = [this](Side loser) { return _forfeit_continues(loser); };
+    m_runner = std::make_unique<GameRunner>(std::move(ro));
+    m_runner->onPly = [this](const RunnerPly &ply) { _on_runner_ply(ply); };
+    m_runner->onEnd = [this](const GameRunner::End &end) { _on_runner_end(end); };
+    for (Side side : {Side::White, Side::Black})
+        m_sidePlayer[int(side)].onRequest = [this, side](const MoveRequest &) { _on_turn(side); };
     connect(&m_clock, &GameClock::lowTimeWarning, this, [this](Side, int) { sound(QStringLiteral("tenseconds")); });
     connect(&m_clock, &GameClock::phaseAdvanced, this, [this](Side side, int minutes) {
         log(QStringLiteral(" Time phase advanced for %1: +%2 min").arg(sideName(side)).arg(minutes));
@@ -111,7 +130,13 @@ GameController::GameController(GameSession &session, BoardModel &board, GameView
     m_clock.start_ticking();
 }
 
-GameController::~GameController() = default;
+GameController::~GameController()
+{
+    if (m_runner) {
+        m_runner->onEnd = nullptr;
+        m_runner->stop();
+    }
+}
 
 // ---------------------------------------------------------------- small helpers
 
@@ -388,6 +413,7 @@ void GameController::start_new_game()
     }
 
     // 5. Fresh game state.
+    _stop_runner();
     _cancel_engine_activity();
     _reset_game_end_state();
     game_active = true;
@@ -418,11 +444,15 @@ void GameController::start_new_game()
     sound(QStringLiteral("game-start"));
     refresh();
 
-    // 10. The engine opens when the person has Black.
-    if (m_hooks.book_plays_next && m_hooks.book_plays_next())
+    // 10. The engine (or the book for it) opens when the person has Black, its clock at
+    // once; a person who opens starts the game's runner with the first move.
+    if (game_mode == QLatin1String("human_vs_zel") && person_side() == Side::Black) {
+        m_startNow = true;
+        _start_runner(false);
         return;
-    if (game_mode == QLatin1String("human_vs_zel") && person_side() == Side::Black)
-        _request_engine_move(true);
+    }
+    if (m_hooks.book_plays_next)
+        m_hooks.book_plays_next();
 }
 
 void GameController::start_match_game(const QString &whiteId, const QString &blackId)
@@ -453,9 +483,8 @@ void GameController::start_match_game(const QString &whiteId, const QString &bla
             m_session.send_personality(_engine_for(s), match_personalities[int(s)]);
     m_model.setFlipped(false);
     refresh();
-    if (!m_hooks.book_plays_next || !m_hooks.book_plays_next())
-        _request_match_move(Side::White);
-    m_clock.start_now();
+    m_startNow = true;
+    _start_runner(false);
 }
 
 void GameController::stop_match(bool /*keepDisplay*/)
@@ -463,6 +492,7 @@ void GameController::stop_match(bool /*keepDisplay*/)
     if (game_mode != QLatin1String("personality_match"))
         return;
     automatic_match_running = false;
+    _stop_runner();
     _cancel_engine_activity();
     if (game_active && !game_finished) {
         game_active = false;
@@ -526,25 +556,43 @@ bool GameController::execute_move(ChessMove move, bool animate)
     m_model.setSelection(std::nullopt);
     if (m_model.premoveSource() && !m_model.premove())
         m_model.clearPremove();
-    // 3. The first move starts the game.
+    // 3. The first move starts the game (and its runner).
     if (!game_active) {
         game_active = true;
         setup_position_active = false;
+        _stop_runner();
         sound(QStringLiteral("scatter"));
         sound(QStringLiteral("game-start"));
     }
+    if (!m_runner->running() || m_runner->board().fen() != m_board.fen())
+        _start_runner(true);
     // 4. Undo state before the move.
-    const bool undoable = undo_allowed();
-    std::optional<MoveState> before;
-    if (undoable)
-        before = _capture_state();
+    m_moveBefore.reset();
+    if (undo_allowed())
+        m_moveBefore = _capture_state();
+    m_moveAnimate = animate;
+    // 5. The side to move's answer: the runner charges, applies and reports it.
+    const qsizetype plies = move_history.size();
+    if (!m_sidePlayer[int(side_to_move())].play(move))
+        return false;
+    return move_history.size() > plies;
+}
+
+void GameController::_on_runner_ply(const RunnerPly &ply)
+{
+    const auto parsed = m_board.parseUci(ply.uci);
+    if (!parsed)
+        return;
+    const ChessMove move = *parsed;
+    const bool animate = m_moveAnimate;
+    const std::optional<MoveState> before = std::exchange(m_moveBefore, std::nullopt);
     // 5. What kind of move, then push it.
     const bool capture = m_board.isCapture(move);
     const bool castling = m_board.isCastling(move);
     const bool promotion = zel::kind_of(move) == zel::PROMOTION;
     const bool check = m_board.givesCheck(move);
     const Side mover = side_to_move();
-    const QString uci = m_board.uci(move);
+    const QString uci = ply.uci;
     const ChessBoard boardBefore = m_board;
     m_board.push(move);
     // 6. Sounds and speech.
@@ -563,7 +611,7 @@ bool GameController::execute_move(ChessMove move, bool animate)
         sound(QStringLiteral("promote"));
     // 7. Record.
     move_history.append(uci);
-    const int ply = int(move_history.size());
+    const int plyNumber = int(move_history.size());
     int from = int(zel::from_sq(move)), to = int(zel::to_sq(move));
     if (castling) {
         // Shown as the king's own two-square step on a standard board.
@@ -574,25 +622,24 @@ bool GameController::execute_move(ChessMove move, bool animate)
     last_move_from = from;
     last_move_to = to;
     if (pending_move_uci_info) {
-        move_uci_info.insert(ply, *pending_move_uci_info);
+        move_uci_info.insert(plyNumber, *pending_move_uci_info);
         pending_move_uci_info.reset();
     }
     if (m_hooks.move_played)
-        m_hooks.move_played(boardBefore.turn(), ply, uci, boardBefore.fen());
+        m_hooks.move_played(boardBefore.turn(), plyNumber, uci, boardBefore.fen());
     // 8. External engine resignation watches the position after an external engine's move.
     if (engine_resign_enabled && _engine_side_is(mover) && !_own_personality_side(mover))
-        engine_resign_pending_move = std::make_pair(ply, mover);
+        engine_resign_pending_move = std::make_pair(plyNumber, mover);
     // 11. Undo stack.
     if (before) {
         undo_stack.emplace_back(*before, _capture_state());
         redo_stack.clear();
     }
-    // 12. Show, stop the clock, animate.
+    // 12. Show (the clock stopped with the move), animate; the runner goes on afterwards.
     m_model.setBoard(m_board);
     m_model.setLastMove(last_move_from, last_move_to);
     m_model.updateCaptured(current_chess960_active ? *ChessBoard::fromFen(chess960_starting_fen, true) : ChessBoard(),
                            move_history);
-    m_clock.stop();
     move_transition_pending = true;
     emit moveExecuted(uci);
     refresh();
@@ -605,7 +652,6 @@ bool GameController::execute_move(ChessMove move, bool animate)
     } else {
         _finish_move_animation_transition(mover);
     }
-    return true;
 }
 
 void GameController::_finish_move_animation_transition(Side mover)
@@ -616,8 +662,7 @@ void GameController::_finish_move_animation_transition(Side mover)
     move_transition_pending = false;
     if (!game_active && !game_finished && !informal_time_continuation)
         return;
-    // 2. Clock.
-    m_clock.complete_clock_move(mover);
+    // 2. Clock: the runner gave what the control gives for the move.
     move_clock_history.insert(int(move_history.size()), std::max<qint64>(0, m_clock.time_ms(mover)));
     // Redo brings the times back as the move left them, what the control gave included.
     if (!undo_stack.empty() && undo_stack.back().second.moves.size() == move_history.size()) {
@@ -629,13 +674,43 @@ void GameController::_finish_move_animation_transition(Side mover)
     // 3. Analysis follows the game.
     if (m_hooks.position_changed)
         m_hooks.position_changed();
-    // 4. Premove and book.
-    if (m_hooks.book_plays_next && !_is_over() && !is_person_turn() && m_hooks.book_plays_next())
+    // 4-9. The runner ends the game by the board or asks the next side (_on_turn).
+    m_runner->proceed();
+    refresh();
+}
+
+void GameController::_start_runner(bool quiet)
+{
+    _stop_runner();
+    m_quietTurn = quiet;
+    m_runner->start(m_board, move_history, &m_sidePlayer[0], &m_sidePlayer[1]);
+    m_quietTurn = false;
+}
+
+void GameController::_stop_runner()
+{
+    if (m_runner)
+        m_runner->stop();
+}
+
+void GameController::_on_turn(Side side)
+{
+    if (m_quietTurn)
+        return;  // the move is being made now
+    const bool startNow = std::exchange(m_startNow, false);
+    const bool match = game_mode == QLatin1String("personality_match");
+    const bool person = _person_is(side);
+    // The GUI book may play an engine's move.
+    if (!person && m_hooks.book_plays_next && m_hooks.book_plays_next()) {
+        if (match && startNow)
+            m_clock.start_now();
         return;
+    }
+    // A premove queued during the engine's turn.
     if (m_input) {
-        if (game_mode == QLatin1String("human_vs_zel") && !_is_over() && m_input->play_queued_premove())
+        if (game_mode == QLatin1String("human_vs_zel") && m_input->play_queued_premove())
             return;
-    } else if (game_mode == QLatin1String("human_vs_zel") && is_person_turn() && m_model.premove() && !_is_over()) {
+    } else if (game_mode == QLatin1String("human_vs_zel") && person && m_model.premove()) {
         const ChessMove pm = *m_model.premove();
         m_model.clearPremove();
         if (m_board.isLegal(pm)) {
@@ -646,30 +721,27 @@ void GameController::_finish_move_animation_transition(Side mover)
     } else if (m_model.premoveSource() && !m_model.premove()) {
         m_model.clearPremove();
     }
-    // 5-6. Next move.
-    const bool over = _is_over();
-    if (!over) {
-        if (game_mode == QLatin1String("personality_match")) {
-            _request_match_move(side_to_move());
-        } else if (game_mode == QLatin1String("human_vs_human")) {
-            m_clock.arm_after_turn_tolerance();
-        } else if (!is_person_turn() && !informal_time_continuation) {
-            _request_engine_move();
-        } else if (!is_person_turn()) {
-            _request_engine_move();
-        } else {
-            m_clock.arm_after_turn_tolerance();
-        }
+    // The engine of the side thinks; a person's clock was started by the runner.
+    if (match) {
+        _request_match_move(side);
+        if (startNow)
+            m_clock.start_now();
+    } else if (!person) {
+        _request_engine_move(startNow);
     }
-    // 7.
-    refresh();
-    // 8-9.
-    if (over && informal_time_continuation) {
+}
+
+void GameController::_on_runner_end(const GameRunner::End &end)
+{
+    if (end.termination == terminationWord(EndReason::TimeForfeit) && end.loserSide >= 0) {
+        _on_time_expired(Side(end.loserSide), true);
+        return;
+    }
+    if (informal_time_continuation) {
         _end_informal_time_continuation();
         return;
     }
-    if (over)
-        _finish_game_by_board();
+    _finish_game_by_board();
 }
 
 void GameController::_finish_game_by_board()
@@ -708,6 +780,7 @@ FinishedGame GameController::_finished_game(const QString &result, const QString
 void GameController::_finish_game(const QString &result, const QString &archiveTermination,
                                   const QString &recordTermination, const QString &shownTermination, bool showDialog)
 {
+    _stop_runner();
     m_clock.stop();
     m_clock.cancel_clock_start();
     game_finished = true;

@@ -7,12 +7,14 @@
 
 #include "boardinput.h"
 #include "boardmodel.h"
+#include "boardpersonplayer.h"
 #include "gameclock.h"
 #include "gamehooks.h"
 #include "gamesession.h"
 #include "timecontrolform.h"
 #include "gameview.h"
 #include "persistence/languagecatalog.h"
+#include "play/gamerunner.h"
 #include "rules/chessboard.h"
 
 #include <QMap>
@@ -22,6 +24,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <random>
 #include <vector>
@@ -138,6 +141,8 @@ public:
     GameClock &clock() { return m_clock; }
     GameSession &session() { return m_session; }
     const ChessBoard &board() const { return m_board; }
+    // The referee of the running game (read only): its plies, clocks and whether it runs.
+    const GameRunner &runner() const { return *m_runner; }
 
     // ---- operations
     void start_new_game();
@@ -382,7 +387,8 @@ private:
     FinishedGame _finished_game(const QString &result, const QString &termination) const;
     void show_game_result(const QString &result, const QString &termination, std::optional<QJsonObject> record,
                           bool showDialog = true, const QString &continuationNote = {});
-    void _on_time_expired(Side loser);
+    // decided: the game's runner already asked whether the game goes on informally.
+    void _on_time_expired(Side loser, bool decided = false);
     void _begin_informal_time_continuation(Side loser, const QString &result);
     void _end_informal_time_continuation();
     bool _maybe_personality_resigns(Side side, const AnalysisInfo &snapshot);
@@ -390,6 +396,16 @@ private:
     void _accept_draw();
     void _end_match_engine_failure(Side failing, const QString &reason);
     void _after_state_change();
+    // The game runner referees the running game: each side is a board player whose move
+    // execute_move puts on the board (the person's gesture, a premove, the engine's or the
+    // book's answer); the runner charges the clock, applies it, holds it while it is shown
+    // and then ends the game by the main board's rules or asks the next side.
+    void _start_runner(bool quiet);
+    void _stop_runner();
+    void _on_turn(Side side);
+    void _on_runner_ply(const RunnerPly &ply);
+    void _on_runner_end(const GameRunner::End &end);
+    bool _forfeit_continues(Side loser);
 
     GameHooks m_hooks;
     std::function<double()> random01;
@@ -410,4 +426,10 @@ private:
     std::optional<Side> _claimant_side(EngineClient *client) const;
     void _engine_resigns(Side side);
     int m_engineOfferPly = -1;
+    BoardPersonPlayer m_sidePlayer[2];
+    std::unique_ptr<GameRunner> m_runner;
+    bool m_quietTurn = false;   // the runner starts for a move being made now
+    bool m_startNow = false;    // the next engine turn's clock starts without grace
+    std::optional<MoveState> m_moveBefore;
+    bool m_moveAnimate = false;
 };

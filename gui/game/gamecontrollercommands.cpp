@@ -57,20 +57,19 @@ void GameController::takeback_move()
         redo_stack.push_back(entry);
         _restore_state(entry.first);
     }
-    _resume_after_undo_or_redo();
+    // The runner takes the plies back with their clocks and asks the side to move.
+    if (!m_runner->running() || m_runner->rewind(steps, m_board) != steps)
+        _resume_after_undo_or_redo();
     refresh();
 }
 
 void GameController::_resume_after_undo_or_redo()
 {
     // The side to move's clock runs again (its plate shows the turn), and an engine whose
-    // turn it now is thinks.
+    // turn it now is thinks: a runner from the restored position asks it.
     if (!game_active || game_finished || _is_over())
         return;
-    if (game_mode == QLatin1String("human_vs_zel") && !is_person_turn())
-        _request_engine_move();
-    else
-        m_clock.arm_after_turn_tolerance();
+    _start_runner(false);
 }
 
 void GameController::redo_move()
@@ -78,7 +77,8 @@ void GameController::redo_move()
     if (!undo_allowed() || redo_stack.empty() || move_transition_pending)
         return;
     const int steps = (game_mode == QLatin1String("human_vs_zel") && redo_stack.size() > 1) ? 2 : 1;
-    for (int i = 0; i < steps && !redo_stack.empty(); ++i) {
+    int redone = 0;
+    for (int i = 0; i < steps && !redo_stack.empty(); ++i, ++redone) {
         auto entry = redo_stack.back();
         redo_stack.pop_back();
         undo_stack.push_back(entry);
@@ -87,23 +87,32 @@ void GameController::redo_move()
         const Side mover = other(side_to_move());
         move_clock_history.insert(int(move_history.size()), std::max<qint64>(0, m_clock.time_ms(mover)));
     }
-    _resume_after_undo_or_redo();
+    if (!m_runner->running() || m_runner->redo(redone, m_board) != redone)
+        _resume_after_undo_or_redo();
     refresh();
 }
 
 // ---------------------------------------------------------------- time
 
-void GameController::_on_time_expired(Side loser)
+bool GameController::_forfeit_continues(Side loser)
+{
+    if (!game_active || game_finished)
+        return false;
+    const bool personLoses = game_mode == QLatin1String("human_vs_human")
+                             || (game_mode == QLatin1String("human_vs_zel") && person_side() == loser);
+    if (!(continue_after_time && !tournament_game && personLoses))
+        return false;
+    _begin_informal_time_continuation(loser, resultFor(loser));
+    return true;
+}
+
+void GameController::_on_time_expired(Side loser, bool decided)
 {
     if (!game_active || game_finished)
         return;
     const QString result = resultFor(loser);
-    const bool personLoses = game_mode == QLatin1String("human_vs_human")
-                             || (game_mode == QLatin1String("human_vs_zel") && person_side() == loser);
-    if (continue_after_time && !tournament_game && personLoses) {
-        _begin_informal_time_continuation(loser, result);
+    if (!decided && _forfeit_continues(loser))
         return;
-    }
     m_view.set_talk_text(msg("time_expired", {{QStringLiteral("winner"),
                                               loser == Side::White ? QStringLiteral("Nero") : QStringLiteral("Bianco")}}));
     _finish_game(result, QStringLiteral("time forfeit"), QStringLiteral("time forfeit"), QStringLiteral("time forfeit"));
@@ -145,6 +154,7 @@ void GameController::_begin_informal_time_continuation(Side loser, const QString
 
 void GameController::_end_informal_time_continuation()
 {
+    _stop_runner();
     m_clock.stop();
     m_clock.cancel_clock_start();
     game_finished = true;
@@ -405,6 +415,7 @@ bool GameController::activate_setup_position(const QString &fen, bool study)
     if (EngineClient *a = m_session.analysis())
         a->stop_analysis();
     stop_match(true);
+    _stop_runner();
     m_board = ChessBoard::fromFen(b->fen()).value_or(*b);
     move_history.clear();
     move_clock_history.clear();
@@ -552,6 +563,7 @@ void GameController::complete_move_transition()
 
 void GameController::leave_study_board()
 {
+    _stop_runner();
     _cancel_engine_activity();
     study_board_active = false;
     study_edit_mode = false;

@@ -88,6 +88,7 @@ void GameController::_end_match_engine_failure(Side failing, const QString &reas
     m_engineFailureHandled = true;
     log(QStringLiteral(" [Match] engine failure of %1: %2").arg(sideName(failing), reason));
     const QString result = resultFor(failing);
+    _stop_runner();
     m_clock.stop();
     game_finished = true;
     game_active = false;

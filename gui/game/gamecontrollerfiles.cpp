@@ -18,6 +18,7 @@ void GameController::enter_pgn_review_mode()
     study_board_active = false;
     if (game_mode == QLatin1String("personality_match"))
         automatic_match_running = false;
+    _stop_runner();
     _cancel_engine_activity();
     if (EngineClient *second = m_session.second())
         second->cancel_pending();
@@ -188,6 +189,7 @@ bool GameController::restore_saved_game(const savedgame::Restorable &r, QString 
     move_transition_pending = false;
     if (m_hooks.stop_analysis_for_new_context)
         m_hooks.stop_analysis_for_new_context();
+    _stop_runner();
     _cancel_engine_activity();
     if (EngineClient *second = m_session.second())
         second->cancel_pending();
@@ -298,16 +300,11 @@ bool GameController::restore_saved_game(const savedgame::Restorable &r, QString 
     m_model.setFlipped(board_flipped());
     m_session.save_settings();
     refresh();
+    // The side to move continues (its engine or the book asked, its clock armed).
     m_session.clock().single_shot(20, [this] {
         if (!game_active || game_finished)
             return;
-        if (game_mode == QLatin1String("human_vs_zel") && !is_person_turn()) {
-            if (m_hooks.book_plays_next && m_hooks.book_plays_next())
-                return;
-            _request_engine_move();
-        } else {
-            m_clock.arm_after_turn_tolerance();
-        }
+        _start_runner(false);
     });
     return true;
 }

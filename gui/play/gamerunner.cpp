@@ -6,6 +6,8 @@
 
 GameRunner::GameRunner(Options options, QObject *parent) : QObject(parent), m_options(std::move(options)), m_watchdog(this)
 {
+    m_clocks = m_options.clocks ? m_options.clocks : &m_ownClocks;
+    m_clocks->flagFell = [this](Side side) { _onFlag(side); };
     m_monotonic.start();
     m_watchdog.setSingleShot(true);
     connect(&m_watchdog, &QTimer::timeout, this, [this] { _onHang(); });
@@ -14,6 +16,7 @@ GameRunner::GameRunner(Options options, QObject *parent) : QObject(parent), m_op
 GameRunner::~GameRunner()
 {
     _stopWatchdog();
+    m_clocks->flagFell = nullptr;
 }
 
 qint64 GameRunner::_nowUs() const
@@ -45,25 +48,50 @@ void GameRunner::_stopWatchdog()
 
 void GameRunner::_onHang()
 {
-    if (!m_running)
-        return;
-    const int side = m_board.turn() == zel::WHITE ? 0 : 1;
-    end(side == 0 ? QStringLiteral("0-1") : QStringLiteral("1-0"), terminationWord(EndReason::TimeForfeit),
-        QStringLiteral("no answer"), side);
+    if (m_running)
+        _timeForfeit(m_board.turn() == zel::WHITE ? 0 : 1, QStringLiteral("no answer"));
+}
+
+void GameRunner::_onFlag(Side side)
+{
+    if (m_running)
+        _timeForfeit(int(side), QStringLiteral("no answer"));
+}
+
+bool GameRunner::_timeForfeit(int side, const QString &detail)
+{
+    if (m_forfeited[side])
+        return true;  // lost on time already; plays on informally
+    const End e{side == 0 ? QStringLiteral("0-1") : QStringLiteral("1-0"), terminationWord(EndReason::TimeForfeit), detail,
+                side};
+    if (m_options.forfeitContinues && m_options.forfeitContinues(Side(side))) {
+        m_forfeited[side] = true;
+        if (onForfeit)
+            onForfeit(e);
+        return m_running;
+    }
+    end(e.result, e.termination, e.detail, e.loserSide);
+    return false;
 }
 
 void GameRunner::start(const ChessBoard &board, const QStringList &moves, GamePlayer *white, GamePlayer *black)
 {
     m_board = board;
+    m_startBoard = board;
     m_moves = moves;
+    m_startMoves = int(moves.size());
+    m_plies.clear();
+    m_before.clear();
+    m_after.clear();
+    m_undone.clear();
+    m_forfeited[0] = m_forfeited[1] = false;
+    m_held = false;
     m_player[0] = white;
     m_player[1] = black;
     m_overheadUs = 0;
     m_measuredMoves = 0;
-    for (int side = 0; side < 2; ++side) {
-        m_clock[side].setControl(m_options.control[side]);
-        m_clock[side].reset();
-    }
+    if (m_clocks == &m_ownClocks)
+        m_ownClocks.reset(m_options.control[0], m_options.control[1]);
     m_running = true;
     _request();
 }
@@ -75,8 +103,8 @@ void GameRunner::_request()
     // (what may be thought before the own time runs), a Bronstein delay as an increment of
     // the delay (what comes back at most).
     auto sent = [this](Side s) {
-        const TimeControl &c = m_clock[int(s)].control();
-        return std::max<qint64>(1, m_clock[int(s)].remaining(s) + (c.kind == TimeControlKind::Delay ? c.delayMs : 0));
+        const TimeControl c = m_clocks->control(s);
+        return std::max<qint64>(1, m_clocks->remaining(s) + (c.kind == TimeControlKind::Delay ? c.delayMs : 0));
     };
     MoveRequest r;
     r.side = side;
@@ -84,14 +112,17 @@ void GameRunner::_request()
     r.moves = m_moves;
     r.wtime = sent(Side::White);
     r.btime = sent(Side::Black);
-    r.winc = m_clock[0].control().engineIncrementMs();
-    r.binc = m_clock[1].control().engineIncrementMs();
-    r.movestogo = m_clock[int(side)].movesToGo(side);
+    r.winc = m_clocks->control(Side::White).engineIncrementMs();
+    r.binc = m_clocks->control(Side::Black).engineIncrementMs();
+    r.movestogo = m_clocks->movesToGo(side);
     const quint64 ticket = ++m_ticket;
     m_requestUs = _nowUs();
-    const TimeControl &own = m_clock[int(side)].control();
-    const qint64 allowed = m_clock[int(side)].remaining(side) + (own.kind == TimeControlKind::Delay ? own.delayMs : 0);
-    _armWatchdog(allowed + m_options.graceMs + m_options.hangMs);
+    if (!m_clocks->reportsFlag() && !m_forfeited[int(side)]) {
+        const TimeControl own = m_clocks->control(side);
+        const qint64 allowed = m_clocks->remaining(side) + (own.kind == TimeControlKind::Delay ? own.delayMs : 0);
+        _armWatchdog(allowed + m_options.graceMs + m_options.hangMs);
+    }
+    m_clocks->beginTurn(side);
     QPointer<GameRunner> self(this);
     _player(side)->requestMove(r, [self, ticket](MoveAnswer answer) {
         if (self)
@@ -120,20 +151,24 @@ void GameRunner::_answer(quint64 ticket, MoveAnswer answer)
         ++m_measuredMoves;
     }
     const qint64 spent = (chargedUs + 500) / 1000;
-    PlayClock &clock = m_clock[side];
-    clock.think(mover, 0, spent);
-    if (clock.remaining(mover) < -m_options.graceMs)
-        return end(loss, terminationWord(EndReason::TimeForfeit), QStringLiteral("%1 ms over").arg(-clock.remaining(mover)),
-                   side);
+    RunnerClock &clock = *m_clocks;
+    clock.endTurn(mover, spent);
+    if (!m_running)
+        return;  // a running clock's flag fell in the last stretch
+    if (!m_forfeited[side] && clock.remaining(mover) < -m_options.graceMs
+        && !_timeForfeit(side, QStringLiteral("%1 ms over").arg(-clock.remaining(mover))))
+        return;
     if (!answer.move) {
         if (answer.resigned)
             return end(loss, terminationWord(EndReason::Resignation));
-        return end(loss, m_options.illegalMove, QStringLiteral("no move"), side);
+        return _fault(side, QStringLiteral("no move"));
     }
     const auto mv = m_board.parseUci(answer.move->trimmed());
     if (!mv || !m_board.isLegal(*mv))
-        return end(loss, m_options.illegalMove, *answer.move, side);
-    clock.setRemaining(mover, std::max<qint64>(clock.remaining(mover), 0));
+        return _fault(side, *answer.move);
+    if (clock.remaining(mover) < 0 && !m_forfeited[side])
+        clock.setRemaining(mover, 0);
+    const ClockState before = _clockState();  // as the move found them: what a take back restores
     clock.completeMove(mover, spent);
     RunnerPly ply;
     ply.side = mover;
@@ -144,10 +179,45 @@ void GameRunner::_answer(quint64 ticket, MoveAnswer answer)
     ply.info = std::move(answer.info);
     m_board.push(*mv);
     m_moves << ply.uci;
+    m_plies << ply;
+    m_before.push_back(before);
+    m_after.push_back(_clockState());
+    m_undone.clear();
+    m_held = m_options.holdAfterPly;  // before the owner is told: it may go on at once
     if (onPly)
         onPly(ply);
     if (!m_running)
         return;  // the caller ended the game on this ply
+    if (m_options.holdAfterPly)
+        return;  // proceed() goes on (or did already)
+    _afterPly(m_plies.last());
+}
+
+void GameRunner::proceed()
+{
+    if (!m_running || !m_held)
+        return;
+    m_held = false;
+    _afterPly(m_plies.last());
+}
+
+void GameRunner::_fault(int side, const QString &detail)
+{
+    if (m_options.faultEnds && !m_options.faultEnds(Side(side), detail))
+        return;  // the game waits, no request open, until askAgain()
+    end(side == 0 ? QStringLiteral("0-1") : QStringLiteral("1-0"), m_options.illegalMove, detail, side);
+}
+
+void GameRunner::askAgain()
+{
+    if (!m_running || m_held)
+        return;
+    _leaveTurn();
+    _request();
+}
+
+void GameRunner::_afterPly(const RunnerPly &ply)
+{
     if (const auto e = boardEnd(m_board, m_options.rules))
         return end(e->result, e->termination);
     if (m_options.adjudicate)
@@ -174,10 +244,93 @@ void GameRunner::stop()
 {
     const bool wasRunning = m_running;
     m_running = false;
+    m_held = false;
     ++m_ticket;
     _stopWatchdog();
+    if (wasRunning)
+        m_clocks->halt();
     if (wasRunning)
         for (GamePlayer *p : m_player)
             if (p)
                 p->cancelRequest();
+}
+
+GameRunner::ClockState GameRunner::_clockState() const
+{
+    ClockState st;
+    st.time[0] = m_clocks->remaining(Side::White);
+    st.time[1] = m_clocks->remaining(Side::Black);
+    st.phases = m_clocks->phaseState();
+    return st;
+}
+
+void GameRunner::_setClockState(const ClockState &st)
+{
+    m_clocks->setRemaining(Side::White, st.time[0]);
+    m_clocks->setRemaining(Side::Black, st.time[1]);
+    m_clocks->setPhaseState(st.phases);
+}
+
+void GameRunner::_leaveTurn()
+{
+    ++m_ticket;
+    _stopWatchdog();
+    m_clocks->halt();
+    if (GamePlayer *p = _player(m_board.turn() == zel::WHITE ? Side::White : Side::Black))
+        p->cancelRequest();
+}
+
+void GameRunner::_replay(const std::optional<ChessBoard> &position)
+{
+    ChessBoard board = m_startBoard;
+    if (position)
+        board = *position;
+    else
+        for (const RunnerPly &p : std::as_const(m_plies))
+            if (const auto mv = board.parseUci(p.uci))
+                board.push(*mv);
+    m_board = board;
+    m_moves = m_moves.mid(0, m_startMoves);
+    for (const RunnerPly &p : std::as_const(m_plies))
+        m_moves << p.uci;
+}
+
+int GameRunner::rewind(int plies, const std::optional<ChessBoard> &position)
+{
+    const int n = std::clamp(plies, 0, int(m_plies.size()));
+    if (!m_running || n == 0)
+        return 0;
+    _leaveTurn();
+    m_held = false;
+    const int keep = int(m_plies.size()) - n;
+    const ClockState restored = m_before[size_t(keep)];
+    for (int i = int(m_plies.size()) - 1; i >= keep; --i)
+        m_undone.push_back(Undone{m_plies[i], m_before[size_t(i)], m_after[size_t(i)]});
+    m_plies.resize(keep);
+    m_before.resize(size_t(keep));
+    m_after.resize(size_t(keep));
+    _replay(position);
+    _setClockState(restored);
+    _request();
+    return n;
+}
+
+int GameRunner::redo(int plies, const std::optional<ChessBoard> &position)
+{
+    const int n = std::clamp(plies, 0, int(m_undone.size()));
+    if (!m_running || n == 0)
+        return 0;
+    _leaveTurn();
+    m_held = false;
+    for (int i = 0; i < n; ++i) {
+        Undone u = std::move(m_undone.back());
+        m_undone.pop_back();
+        m_plies << u.ply;
+        m_before.push_back(u.before);
+        m_after.push_back(u.after);
+    }
+    _replay(position);
+    _setClockState(m_after.back());
+    _request();
+    return n;
 }

@@ -8,10 +8,14 @@
 //
 // Time comes from a ClockSource (null: the monotonic clock and a timer of this thread). A
 // side that does not answer within its time, the grace and the hang allowance loses on
-// time; an answer that arrives past the grace loses on time too. GUI thread only.
+// time; an answer that arrives past the grace loses on time too. The clocks charged are
+// the runner's own (one per side, charged once per move) or a running clock given by the
+// owner (the main board's), which then tells by itself when a side's time is up.
+// GUI thread only.
 
 #include "base/engineinfo.h"
 #include "play/gameend.h"
+#include "play/runnerclock.h"
 #include "play/timecontrol.h"
 #include "rules/chessboard.h"
 
@@ -81,6 +85,21 @@ public:
         // Then asked with the ply just applied (e.g. by the mover's score).
         std::function<std::optional<Adjudication>(const RunnerPly &ply, const ChessBoard &board)> adjudicateMove;
         ClockSource *clock = nullptr;
+        // After each ply (told through onPly) the runner waits for proceed() before it
+        // judges the end and asks the next player: the main board shows its move first.
+        bool holdAfterPly = false;
+        // Asked when a side's time is up; true: the game goes on informally (onForfeit is
+        // told the official result, the side loses on time no more and its clock may run
+        // below zero), the board or the owner ends it later. Unset: the loss ends the game.
+        std::function<bool(Side loser)> forfeitContinues;
+        // Asked when a player answers with an illegal move or none (not a resignation):
+        // true (or unset) ends the game as the player's fault; false: the game waits with
+        // no request open and the clocks stopped, until askAgain().
+        std::function<bool(Side side, const QString &detail)> faultEnds;
+        // The clocks charged (not owned; their owner sets their control and times and
+        // start() leaves them as they are); null: the runner's own over control[], reset
+        // at every start.
+        RunnerClock *clocks = nullptr;
     };
     struct End {
         QString result, termination, detail;
@@ -97,11 +116,34 @@ public:
     void end(const QString &result, const QString &termination, const QString &detail = {}, int loserSide = -1);
     // Stops without a result.
     void stop();
+    // Take back: the last plies the runner applied (at most those since start()) come off,
+    // both clocks go back to where they stood when the first of them was made (its
+    // thinking charged, nothing given for it yet), and the side to
+    // move is asked again (its clock runs). The plies taken back are kept for redo() until
+    // another move is played. Returns the plies taken back; no-op when the game is over.
+    // position: the board to go on from when the owner's rules set it otherwise (the main
+    // board sets it from its FEN, so that earlier positions no longer count for repetition);
+    // by default the start position with the plies kept.
+    int rewind(int plies, const std::optional<ChessBoard> &position = std::nullopt);
+    // Redo: plays the plies taken back last again, each with the clocks as it left them,
+    // then asks the side to move. Returns the plies redone.
+    int redo(int plies, const std::optional<ChessBoard> &position = std::nullopt);
+    int redoable() const { return int(m_undone.size()); }
+    // The ply held for the owner is shown: the game goes on (holdAfterPly).
+    void proceed();
+    bool holding() const { return m_held; }
+    // Asks the side to move again (a request still open is withdrawn first), e.g. after
+    // its engine was restarted or a fault left the game waiting; no-op when over or held.
+    void askAgain();
+    // The side lost on time and plays on informally (forfeitContinues).
+    bool forfeited(Side s) const { return m_forfeited[int(s)]; }
+    // The plies the runner applied, in order (the opening given to start() not included).
+    const QList<RunnerPly> &plies() const { return m_plies; }
 
     bool running() const { return m_running; }
     const ChessBoard &board() const { return m_board; }
     const QStringList &moves() const { return m_moves; }
-    const PlayClock &clock(Side s) const { return m_clock[int(s)]; }
+    const RunnerClock &clocks() const { return *m_clocks; }
     // What the players' own measures saved them against the runner's: the time from the
     // request to the answer's arrival minus their thinking, summed over the measured moves.
     qint64 overheadUs() const { return m_overheadUs; }
@@ -110,6 +152,8 @@ public:
     // Told after every applied move and once at the end (synchronously, on this thread).
     std::function<void(const RunnerPly &ply)> onPly;
     std::function<void(const End &end)> onEnd;
+    // Told when a side lost on time and the game goes on informally (forfeitContinues).
+    std::function<void(const End &official)> onForfeit;
 
 private:
     void _request();
@@ -118,14 +162,39 @@ private:
     void _armWatchdog(qint64 ms);
     void _stopWatchdog();
     void _onHang();
+    void _onFlag(Side side);
+    // False when the loss ended the game (true: it goes on informally).
+    bool _timeForfeit(int side, const QString &detail);
+    void _fault(int side, const QString &detail);
+    void _afterPly(const RunnerPly &ply);
     GamePlayer *_player(Side s) const { return m_player[int(s)]; }
+    struct ClockState {
+        qint64 time[2] = {0, 0};
+        TimePhaseState phases{};
+    };
+    ClockState _clockState() const;
+    void _setClockState(const ClockState &st);
+    void _leaveTurn();
+    void _replay(const std::optional<ChessBoard> &position);
+    struct Undone {
+        RunnerPly ply;
+        ClockState before, after;
+    };
 
     Options m_options;
     ChessBoard m_board;
+    ChessBoard m_startBoard;
     QStringList m_moves;
-    PlayClock m_clock[2];
+    int m_startMoves = 0;
+    QList<RunnerPly> m_plies;
+    std::vector<ClockState> m_before, m_after;  // the clocks when each applied ply was made and after it
+    std::vector<Undone> m_undone;               // taken back, the latest at the back
+    ChargedClocks m_ownClocks;
+    RunnerClock *m_clocks = nullptr;
     GamePlayer *m_player[2] = {nullptr, nullptr};
     bool m_running = false;
+    bool m_held = false;
+    bool m_forfeited[2] = {false, false};
     quint64 m_ticket = 0;
     qint64 m_requestUs = 0;
     qint64 m_overheadUs = 0;

@@ -181,6 +181,47 @@ private slots:
         QCOMPARE(f.game->clock().time_ms(Side::Black), 58000);
     }
 
+    void aShownMoveHoldsTheGameAndAPremoveFollowsTheEnginesMoveFree()
+    {
+        GameFixture f;
+        f.engine->setResponder(always(QStringLiteral("e7e5"), cp(0), 500));
+        f.game->clock().choose_simple_control(60000, 0);
+        f.game->start_new_game();
+        BoardInput input(&f.model, f.game.get());
+        f.game->setBoardInput(&input);
+        f.view.holdAnimations = true;
+        auto click = [&](int from, int to) {
+            for (int sq : {from, to}) {
+                input.left_press(sq);
+                input.left_release(sq);
+            }
+        };
+        const int e2 = makeSquare(4, 1), e4 = makeSquare(4, 3), g1 = makeSquare(6, 0), f3 = makeSquare(5, 2);
+        click(e2, e4);
+        // While the move is shown nobody is asked and no clock runs.
+        QCOMPARE(f.game->state().move_history, QStringList{"e2e4"});
+        QVERIFY(!f.engine->lastMoveRequest());
+        QVERIFY(!f.game->clock().running());
+        QCOMPARE(f.view.heldAnimations.size(), size_t(1));
+        auto shown = std::move(f.view.heldAnimations.front());
+        f.view.heldAnimations.pop_front();
+        shown();
+        QVERIFY(f.engine->lastMoveRequest());
+        QVERIFY(f.game->clock().running());
+        click(g1, f3);  // the engine's turn: a premove
+        QVERIFY(f.model.premove());
+        f.clock.advance(500);
+        QCOMPARE(f.game->state().move_history, QStringList({"e2e4", "e7e5"}));
+        QCOMPARE(f.game->clock().time_ms(Side::Black), 59500);
+        auto answerShown = std::move(f.view.heldAnimations.front());
+        f.view.heldAnimations.pop_front();
+        answerShown();
+        // The premove is played at once and costs the person nothing.
+        QCOMPARE(f.game->state().move_history, QStringList({"e2e4", "e7e5", "g1f3"}));
+        QCOMPARE(f.game->clock().time_ms(Side::White), 60000);
+        QCOMPARE(f.game->runner().moves(), f.game->state().move_history);
+    }
+
     void ratedGamesHaveNoUndoAndTwoPlayerGamesAreNeverRated()
     {
         GameFixture f;

@@ -1,6 +1,6 @@
 // The same scripted games through every game loop of the program: the main board (controller
 // and its clock), the engine game of custom tournaments and the command-line runner, and the
-// preset tournaments' headless game. In-process engines answer after scripted thinking
+// preset tournaments' headless game. All of them play through the one game runner. In-process engines answer after scripted thinking
 // times on a fake clock, so moves, the mover's clock after each ply, results and
 // termination words can be compared exactly.
 
@@ -27,6 +27,7 @@ struct Played {
     QStringList moves;
     QList<qint64> clocks;  // the mover's clock after each ply
     QString result, termination;
+    QStringList refereed;  // the main board: the moves its game runner applied
 };
 
 struct Case {
@@ -83,6 +84,7 @@ Played playOnMainBoard(const Case &c)
         }
     }
     out.moves = f.game->state().move_history;
+    out.refereed = f.game->runner().moves();
     for (int ply = 1; ply <= out.moves.size(); ++ply)
         out.clocks << f.game->state().move_clock_history.value(ply, -1);
     out.result = f.game->state().game_finished ? f.game->state().last_game_result : QStringLiteral("*");
@@ -234,6 +236,8 @@ private slots:
         const Case &c = cases()[index];
         const Played got = loop == MainBoard ? playOnMainBoard(c) : loop == EngineGameLoop ? playEngineGame(c) : playHeadless(c);
         QCOMPARE(got.moves, c.moves);
+        if (loop == MainBoard)
+            QCOMPARE(got.refereed, got.moves);  // the main board plays through the one runner too
         QCOMPARE(got.clocks, c.clocks);
         const QString expected = c.termination[loop];
         QCOMPARE(got.termination, expected);

@@ -1,11 +1,17 @@
 // The game runner with players that are not engines: a person who answers when the test
 // lets time pass, and the GUI book in front of a person. Rows: what each answer costs, how a game
 // ends on a bad answer, a resignation, the grace and the hang allowance, a player's own
-// measure of its thinking, adjudication and the ply cap; then what a request tells the
-// player, that stale answers are ignored, and the book in front of a person.
+// measure of its thinking, adjudication and the ply cap; then the main board's running clock
+// as the runner's clock (the same charges, its own flag); the person at the main board
+// (moves and premoves through the board's gestures, take back and redo with their clocks);
+// what a request tells the player, that stale answers are ignored, and the book in front
+// of a person.
 
 #include "fakeclocksource.h"
 
+#include "game/boardinput.h"
+#include "game/boardpersonplayer.h"
+#include "game/gameclock.h"
 #include "play/bookplayer.h"
 #include "play/gamerunner.h"
 
@@ -111,6 +117,72 @@ const QList<Row> &rows()
     return table;
 }
 
+// One control for both sides, played once on the runner's own clocks and once on the main
+// board's running GameClock: the charges must agree.
+struct ClockRow {
+    const char *name;
+    TimeControl control;
+    QList<Step> steps;
+    QList<qint64> clocks;
+};
+
+const QList<ClockRow> &clockRows()
+{
+    static const QList<Step> script = {{1500, "e2e4"}, {2500, "e7e5"}, {500, "g1f3"}, {850, "b8c6"}};
+    static const QList<ClockRow> table = {
+        {"Fischer increment", TimeControl::fischer(60000, 2000), script, {60500, 59500, 62000, 60650}},
+        {"simple delay", TimeControl::delay(30000, 1000), script, {29500, 28500, 29500, 28500}},
+        {"Bronstein delay", TimeControl::bronstein(20000, 2000), script, {20000, 19500, 20000, 19500}},
+    };
+    return table;
+}
+
+// The main board's clock set to a control of the runner's kinds, running on the clock source.
+void chooseOnGameClock(GameClock &c, const TimeControl &t)
+{
+    if (t.kind == TimeControlKind::Delay || t.kind == TimeControlKind::Bronstein)
+        c.choose_delay_control(t.kind == TimeControlKind::Delay ? QStringLiteral("delay") : QStringLiteral("bronstein"),
+                               t.baseMs, t.delayMs);
+    else
+        c.choose_simple_control(t.baseMs, t.incrementMs);
+    c.set_turn_tolerance_ms(0);
+    c.reset_for_new_game();
+    c.start_ticking();
+}
+
+// The board's host for a person playing White through the board: moves go to the player
+// while it is asked, premoves are entered while the other side thinks.
+struct PersonHost : BoardInputHost {
+    BoardPersonPlayer *person = nullptr;
+    bool board_locked() const override { return false; }
+    bool engine_blocks_input() const override { return !person->awaiting(); }
+    bool premove_allowed() const override { return !person->awaiting(); }
+    zel::Color person_color() const override { return zel::WHITE; }
+    void commit_move(ChessMove move, bool) override { person->play(move); }
+    void request_promotion(ChessMove, bool) override {}
+};
+
+// The person answers its open request with a move.
+void say(Person &p, const char *move)
+{
+    auto answer = std::move(p.pending);
+    p.pending = nullptr;
+    answer(MoveAnswer{QString::fromLatin1(move), false, std::nullopt, {}});
+}
+
+int square(const char *name)
+{
+    return (name[1] - '1') * 8 + (name[0] - 'a');
+}
+
+void click(BoardInput &input, const char *from, const char *to)
+{
+    for (const char *sq : {from, to}) {
+        input.left_press(square(sq));
+        input.left_release(square(sq));
+    }
+}
+
 }  // namespace
 
 class TestGameRunner : public QObject {
@@ -182,6 +254,273 @@ private slots:
             QCOMPARE(end->loserSide, row.loser);
             QVERIFY(!runner.running());
         }
+    }
+
+    void theMainBoardsRunningClockChargesAsTheRunnersOwn_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("running");
+        for (int i = 0; i < clockRows().size(); ++i) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 / charged per move").arg(clockRows()[i].name))) << i << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1 / running clock").arg(clockRows()[i].name))) << i << true;
+        }
+    }
+    void theMainBoardsRunningClockChargesAsTheRunnersOwn()
+    {
+        QFETCH(int, index);
+        QFETCH(bool, running);
+        const ClockRow &row = clockRows()[index];
+        FakeClockSource source;
+        GameClock boardClock(source);
+        GameRunner::Options o;
+        o.control[0] = o.control[1] = row.control;
+        o.clock = &source;
+        if (running) {
+            chooseOnGameClock(boardClock, row.control);
+            o.clocks = &boardClock;
+        }
+        GameRunner runner(o);
+        boardClock.set_turn_source([&] { return runner.board().turn() == zel::WHITE ? Side::White : Side::Black; },
+                                   [&] { return runner.running(); });
+        QList<qint64> clocks;
+        runner.onPly = [&](const RunnerPly &p) { clocks << p.clockMs; };
+        Person white, black;
+        runner.start(ChessBoard(), {}, &white, &black);
+        for (const Step &s : row.steps) {
+            Person &mover = runner.board().turn() == zel::WHITE ? white : black;
+            QVERIFY(mover.pending);
+            QCOMPARE(boardClock.running(), running);  // the mover's clock runs while it thinks
+            source.advance(s.waitMs);
+            auto answer = std::move(mover.pending);
+            mover.pending = nullptr;
+            answer(MoveAnswer{s.move, false, std::nullopt, {}});
+        }
+        QCOMPARE(clocks, row.clocks);
+        QCOMPARE(runner.clocks().remaining(Side::Black), row.clocks.last());
+    }
+
+    void theRunningClocksFlagEndsASilentSide()
+    {
+        FakeClockSource source;
+        GameClock boardClock(source);
+        chooseOnGameClock(boardClock, TimeControl::fischer(1000, 0));
+        GameRunner::Options o;
+        o.clock = &source;
+        o.clocks = &boardClock;
+        GameRunner runner(o);
+        boardClock.set_turn_source([&] { return runner.board().turn() == zel::WHITE ? Side::White : Side::Black; },
+                                   [&] { return runner.running(); });
+        std::optional<GameRunner::End> end;
+        runner.onEnd = [&](const GameRunner::End &e) { end = e; };
+        Person white, black;
+        runner.start(ChessBoard(), {}, &white, &black);
+        source.advance(999);
+        QVERIFY(runner.running());
+        QCOMPARE(boardClock.time_ms(Side::White), qint64(100));  // charged at the last tick
+        source.advance(1);
+        QVERIFY(end);
+        QCOMPARE(end->result, QStringLiteral("0-1"));
+        QCOMPARE(end->termination, QStringLiteral("time forfeit"));
+        QCOMPARE(end->loserSide, 0);
+        QVERIFY(!white.pending);
+        QVERIFY(!boardClock.running());
+        // A late answer changes nothing, and the clock stays stopped.
+        source.advance(5000);
+        QCOMPARE(boardClock.time_ms(Side::Black), qint64(1000));
+    }
+
+    void thePersonAtTheBoardMovesPremovesTakesBackAndRedoes()
+    {
+        FakeClockSource source;
+        GameClock boardClock(source);
+        chooseOnGameClock(boardClock, TimeControl::fischer(60000, 1000));
+        GameRunner::Options o;
+        o.clock = &source;
+        o.clocks = &boardClock;
+        o.rules = EndRules::MainBoard;
+        GameRunner runner(o);
+        boardClock.set_turn_source([&] { return runner.board().turn() == zel::WHITE ? Side::White : Side::Black; },
+                                   [&] { return runner.running(); });
+        BoardModel model;
+        BoardPersonPlayer white(&model);
+        PersonHost host;
+        host.person = &white;
+        BoardInput input(&model, &host);
+        Person black;
+        runner.onPly = [&](const RunnerPly &) { model.setBoard(runner.board()); };
+        runner.start(ChessBoard(), {}, &white, &black);
+        QVERIFY(white.awaiting());
+
+        // White moves on the board after 1.5 s; Black thinks while White queues a premove.
+        source.advance(1500);
+        click(input, "e2", "e4");
+        QCOMPARE(runner.moves(), QStringList{"e2e4"});
+        QVERIFY(!white.awaiting() && black.pending);
+        click(input, "g1", "f3");  // not a move: Black is to move
+        QCOMPARE(runner.moves(), QStringList{"e2e4"});
+        QVERIFY(model.premove());
+        source.advance(2000);
+        black.pending(MoveAnswer{QStringLiteral("e7e5"), false, std::nullopt, {}});
+        // The premove is played at once, free.
+        QCOMPARE(runner.moves(), QStringList({"e2e4", "e7e5", "g1f3"}));
+        QVERIFY(!model.premove());
+        QCOMPARE(boardClock.time_ms(Side::White), qint64(60500));
+        QCOMPARE(boardClock.time_ms(Side::Black), qint64(59000));
+        source.advance(300);
+        auto stale = black.pending;
+
+        // Take back two plies on Black's turn: the times as e7e5 found them, Black asked
+        // again and its clock running.
+        QCOMPARE(runner.rewind(2), 2);
+        QCOMPARE(runner.moves(), QStringList{"e2e4"});
+        QCOMPARE(boardClock.time_ms(Side::White), qint64(59500));
+        QCOMPARE(boardClock.time_ms(Side::Black), qint64(58000));
+        QVERIFY(black.pending);
+        QCOMPARE(black.requests.last().moves, QStringList{"e2e4"});
+        stale(MoveAnswer{QStringLiteral("b8c6"), false, std::nullopt, {}});  // the old request: ignored
+        QCOMPARE(runner.moves(), QStringList{"e2e4"});
+        source.advance(400);
+        QVERIFY(boardClock.running());
+        QCOMPARE(boardClock.time_ms(Side::Black), qint64(57600));
+
+        // Redo: the plies again with the clocks they were played with; Black's clock runs.
+        QCOMPARE(runner.redo(5), 2);
+        QCOMPARE(runner.moves(), QStringList({"e2e4", "e7e5", "g1f3"}));
+        QList<qint64> clocks;
+        for (const RunnerPly &p : runner.plies())
+            clocks << p.clockMs;
+        QCOMPARE(clocks, QList<qint64>({59500, 59000, 60500}));
+        QCOMPARE(boardClock.time_ms(Side::White), qint64(60500));
+        QCOMPARE(boardClock.time_ms(Side::Black), qint64(59000));
+        source.advance(1000);
+        QCOMPARE(boardClock.time_ms(Side::Black), qint64(58000));
+        QVERIFY(black.pending && !white.awaiting());
+
+        // A new move forgets what could be redone.
+        QCOMPARE(runner.rewind(1), 1);
+        model.setBoard(runner.board());
+        QVERIFY(white.awaiting());
+        click(input, "b1", "c3");
+        QCOMPARE(runner.moves(), QStringList({"e2e4", "e7e5", "b1c3"}));
+        QCOMPARE(runner.redoable(), 0);
+        QCOMPARE(runner.redo(1), 0);
+    }
+
+    void aHeldPlyWaitsForTheOwnerBeforeTheEndAndTheNextRequest()
+    {
+        FakeClockSource clock;
+        GameRunner::Options o;
+        o.clock = &clock;
+        o.holdAfterPly = true;
+        GameRunner runner(o);
+        std::optional<GameRunner::End> end;
+        runner.onEnd = [&](const GameRunner::End &e) { end = e; };
+        Person white, black;
+        runner.start(ChessBoard(), {}, &white, &black);
+        for (const char *m : {"f2f3", "e7e5", "g2g4", "d8h4"}) {
+            Person &mover = runner.board().turn() == zel::WHITE ? white : black;
+            Person &next = runner.board().turn() == zel::WHITE ? black : white;
+            auto answer = std::move(mover.pending);
+            mover.pending = nullptr;
+            answer(MoveAnswer{QString::fromLatin1(m), false, std::nullopt, {}});
+            QVERIFY(runner.holding());
+            QVERIFY(!next.pending);  // not asked while the move is shown
+            QVERIFY(!end);           // nor judged
+            clock.advance(60000);    // no clock runs meanwhile
+            QVERIFY(runner.running());
+            runner.proceed();
+        }
+        QVERIFY(end);
+        QCOMPARE(end->termination, QStringLiteral("checkmate"));
+        QCOMPARE(runner.clocks().remaining(Side::White), qint64(600000));
+    }
+
+    void aLossOnTimeMayPlayOnInformally_data()
+    {
+        QTest::addColumn<bool>("running");
+        QTest::newRow("charged per move") << false;
+        QTest::newRow("running clock") << true;
+    }
+    void aLossOnTimeMayPlayOnInformally()
+    {
+        QFETCH(bool, running);
+        FakeClockSource source;
+        GameClock boardClock(source);
+        GameRunner::Options o;
+        o.control[0] = o.control[1] = TimeControl::fischer(1000, 0);
+        o.clock = &source;
+        o.rules = EndRules::MainBoard;
+        if (running) {
+            chooseOnGameClock(boardClock, TimeControl::fischer(1000, 0));
+            o.clocks = &boardClock;
+        }
+        o.forfeitContinues = [&](Side loser) {
+            boardClock.begin_informal_continuation(loser);
+            return loser == Side::White;  // Black's loss would end the game
+        };
+        GameRunner runner(o);
+        boardClock.set_turn_source([&] { return runner.board().turn() == zel::WHITE ? Side::White : Side::Black; },
+                                   [&] { return runner.running(); });
+        QList<GameRunner::End> official, ends;
+        QList<qint64> clocks;
+        runner.onForfeit = [&](const GameRunner::End &e) { official << e; };
+        runner.onEnd = [&](const GameRunner::End &e) { ends << e; };
+        runner.onPly = [&](const RunnerPly &p) { clocks << p.clockMs; };
+        Person white, black;
+        runner.start(ChessBoard(), {}, &white, &black);
+        source.advance(1500);  // White's flag falls on the way
+        QCOMPARE(official.size(), 1);
+        QCOMPARE(official[0].result, QStringLiteral("0-1"));
+        QCOMPARE(official[0].termination, QStringLiteral("time forfeit"));
+        QVERIFY(runner.running() && white.pending);
+        QVERIFY(runner.forfeited(Side::White));
+        say(white, "f2f3");
+        QCOMPARE(clocks, QList<qint64>{-500});  // White plays on below zero
+        source.advance(200);
+        say(black, "e7e5");
+        source.advance(5000);  // White thinks long: it is not asked to forfeit again
+        QVERIFY(runner.running());
+        say(white, "g2g4");
+        say(black, "d8h4");
+        QCOMPARE(official.size(), 1);
+        QCOMPARE(ends.size(), 1);  // the board ends the informal game
+        QCOMPARE(ends[0].termination, QStringLiteral("checkmate"));
+        QCOMPARE(clocks, QList<qint64>({-500, 800, -5500, 800}));
+    }
+
+    void aFaultMayLeaveTheGameWaitingUntilTheSideIsAskedAgain()
+    {
+        FakeClockSource source;
+        GameClock boardClock(source);
+        chooseOnGameClock(boardClock, TimeControl::fischer(60000, 0));
+        GameRunner::Options o;
+        o.clock = &source;
+        o.clocks = &boardClock;
+        QStringList faults;
+        o.faultEnds = [&](Side, const QString &detail) {
+            faults << detail;
+            return false;
+        };
+        GameRunner runner(o);
+        boardClock.set_turn_source([&] { return runner.board().turn() == zel::WHITE ? Side::White : Side::Black; },
+                                   [&] { return runner.running(); });
+        Person white, black;
+        runner.start(ChessBoard(), {}, &white, &black);
+        source.advance(1000);
+        say(white, "e2e5");
+        QCOMPARE(faults, QStringList{"e2e5"});
+        QVERIFY(runner.running());
+        QVERIFY(!white.pending);
+        QVERIFY(!boardClock.running());  // the clocks wait with the game
+        source.advance(5000);
+        QCOMPARE(boardClock.time_ms(Side::White), qint64(59000));
+        runner.askAgain();
+        QVERIFY(white.pending);
+        QCOMPARE(white.requests.size(), 2);
+        source.advance(500);
+        say(white, "e2e4");
+        QCOMPARE(runner.moves(), QStringList{"e2e4"});
+        QCOMPARE(boardClock.time_ms(Side::White), qint64(58500));
     }
 
     void requestsTellTheClocksAndStaleAnswersAreIgnored()
