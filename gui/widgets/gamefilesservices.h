@@ -170,7 +170,6 @@ private:
     bool _study_step(const PgnNode *node);
     void _restore_review_clocks(const PgnNode *node);
     PgnGame _live_game() const;
-    QPair<QString, QString> _current_pgn_end_state(const PgnGame &game) const;
     void _show_dialog(QDialog *dialog);
     void _talk(const QString &text);
     QString _folder(bool savedGames) const;
