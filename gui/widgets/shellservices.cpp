@@ -81,18 +81,7 @@ void ShellServices::shutdown()
 
 void ShellServices::_applyEngineOptions(const EngineTabValues &v)
 {
-    Settings &s = *m_ctx.settings;
-    EngineSettings::applyTabValues(s, v);
-    for (EngineClient *c : m_ctx.engines())
-        EngineSettings::sendEngineOptions(c, s);
-    m_ctx.log(QStringLiteral(" [Settings] engine options: Threads=%1 Hash=%2 Ponder=%3 ShowPV=%4 resign=%5/%6 after %7")
-                  .arg(s.threads)
-                  .arg(s.hash)
-                  .arg(s.ponder)
-                  .arg(s.show_pv)
-                  .arg(s.engine_resign_enabled)
-                  .arg(s.engine_resign_threshold)
-                  .arg(s.engine_resign_after_moves));
+    m_ctx.log(EngineSettings::applyToEngines(*m_ctx.settings, v, m_ctx.engines()));
     m_ctx.save();
     if (m_ctx.showTalk)
         m_ctx.showTalk(T("engine_options_applied"));
@@ -113,10 +102,7 @@ void ShellServices::attachSettingsWindow(SettingsWindow *w)
             m_ctx.save();
         });
         connect(tab, &EngineSettingsTab::tablebaseChanged, this, [this](const QString &path, int depth) {
-            m_ctx.settings->tablebase_path = path.trimmed();
-            m_ctx.settings->syzygy_probe_depth = std::clamp(depth, 1, 100);
-            for (EngineClient *c : m_ctx.engines())
-                EngineSettings::sendTablebaseOptions(c, *m_ctx.settings);
+            EngineSettings::setTablebase(*m_ctx.settings, path, depth, m_ctx.engines());
             m_ctx.save();
         });
         connect(tab, &EngineSettingsTab::clearHashRequested, this, [this] {
