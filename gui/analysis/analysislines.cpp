@@ -113,8 +113,9 @@ bool AnalysisLines::_updateLine(const AnalysisInfo &info, int multipv)
 {
     if (multipv > m_maxLines)
         return false;
-    const QString pv = info.value(QStringLiteral("pv")).simplified();
-    const std::optional<int> score = review_score_to_white_cp(info, m_board->turn());
+    const EngineInfo typed = EngineInfo::fromText(info);
+    const QString pv = typed.pv.simplified();
+    const std::optional<int> score = review_score_to_white_cp(typed.score, m_board->turn());
     if (pv.isEmpty() && !score)
         return false;  // figures only (a "currmove" or "nps" line)
 
@@ -122,8 +123,11 @@ bool AnalysisLines::_updateLine(const AnalysisInfo &info, int multipv)
     line.multipv = multipv;
     line.white_cp = score;
     line.score_text = score ? analysis_score_text(*score) : QStringLiteral("-");
-    line.bound = info.value(QStringLiteral("score_bound"));
-    line.depth = info.value(QStringLiteral("depth")).toInt();
+    const EngineScore::Bound bound = typed.score ? typed.score->bound : EngineScore::Bound::Exact;
+    line.bound = bound == EngineScore::Bound::Lower   ? QStringLiteral("lower")
+                 : bound == EngineScore::Bound::Upper ? QStringLiteral("upper")
+                                                      : QString();
+    line.depth = typed.depth.value_or(0);
     line.move_number = m_board->fullmoveNumber();
     line.first_mover = m_board->turn();
     ChessBoard b = *m_board;

@@ -180,17 +180,18 @@ void LiveAnalysisController::_handle_analysis_update(const AnalysisInfo &info)
 {
     if (!engine_info_allowed() && !evaluation_bar_allowed() && !m_host->resign_monitoring_allowed())
         return;
-    m_lastAnalysisPv = info.value(QStringLiteral("pv"));
+    const EngineInfo typed = EngineInfo::fromText(info);
+    m_lastAnalysisPv = typed.pv;
     const zel::Color turn = _shown_turn();
-    const std::optional<int> score = review_score_to_white_cp(info, turn);
+    const std::optional<int> score = review_score_to_white_cp(typed.score, turn);
     if (score) {
-        m_host->resign_monitor_score(*score, info.value(QStringLiteral("depth")).toInt());
+        const int depth = typed.depth.value_or(0);
+        m_host->resign_monitor_score(*score, depth);
         if (evaluation_bar_allowed()) {
             m_lastLiveEval = score;
-            const bool mate = info.value(QStringLiteral("score_type")) == QLatin1String("mate");
-            set_evaluation(score, mate ? mate_text(info, turn) : QString());
+            set_evaluation(score, typed.score->isMate() ? mate_text(*typed.score, turn) : QString());
         }
-        if (m_pending && info.value(QStringLiteral("depth")).toInt() >= LIVE_CLASSIFICATION_MIN_DEPTH
+        if (m_pending && depth >= LIVE_CLASSIFICATION_MIN_DEPTH
             && m_clock->now_ms() - m_pending->started >= LIVE_CLASSIFICATION_DELAY_MS)
             _classify_pending(info, *score);
     }
@@ -320,19 +321,19 @@ void LiveAnalysisController::on_playing_engine_update(const AnalysisInfo &info, 
 
 void LiveAnalysisController::_refresh_info_box(const AnalysisInfo &info, bool force)
 {
-    const QString depth = info.value(QStringLiteral("depth"));
+    const EngineInfo typed = EngineInfo::fromText(info);
     const qint64 now = m_clock->now_ms();
-    if (!force && m_lastInfoUpdate >= 0 && depth == m_lastDepthShown && now - m_lastInfoUpdate < INFO_BOX_THROTTLE_MS)
+    if (!force && m_lastInfoUpdate >= 0 && typed.depth == m_lastDepthShown && now - m_lastInfoUpdate < INFO_BOX_THROTTLE_MS)
         return;
     m_lastInfoUpdate = now;
-    m_lastDepthShown = depth;
+    m_lastDepthShown = typed.depth;
     const QString name = m_host->analysis_source_name().left(15);
     m_info.caption = name.isEmpty() ? QStringLiteral("Depth:") : name;
-    m_info.score = info_score_text(info);
-    m_info.depth = info_depth_text(info, !name.isEmpty());
-    m_info.nodes = info.value(QStringLiteral("nodes"), dash());
-    m_info.nps = info.value(QStringLiteral("nps"), dash());
-    m_info.pv = pv_preview_text(info.value(QStringLiteral("pv")));
+    m_info.score = info_score_text(typed);
+    m_info.depth = info_depth_text(typed, !name.isEmpty());
+    m_info.nodes = typed.nodes ? QString::number(*typed.nodes) : dash();
+    m_info.nps = typed.nps ? QString::number(*typed.nps) : dash();
+    m_info.pv = pv_preview_text(typed.pv);
     m_info.pv_message.clear();
     emit infoChanged();
 }
@@ -466,7 +467,7 @@ void LiveAnalysisController::_finish_advice()
     const std::optional<QPair<QString, QString>> move =
         before && m_adviceInfo ? legal_first_move(*before, m_adviceInfo->value(QStringLiteral("pv"))) : std::nullopt;
     if (move) {
-        const std::optional<int> score = review_score_to_white_cp(*m_adviceInfo, before->turn());
+        const std::optional<int> score = review_score_to_white_cp(EngineInfo::fromText(*m_adviceInfo).score, before->turn());
         m_host->show_hint(move->second, score ? analysis_score_text(*score) : QStringLiteral("-"));
     } else {
         _set_arrows({});
@@ -513,7 +514,7 @@ void LiveAnalysisController::stop_for_new_context()
     _set_arrows({});
     m_lastPlaying.reset();
     m_lastPlayingColour.reset();
-    m_lastDepthShown.clear();
+    m_lastDepthShown.reset();
     m_lastInfoUpdate = -1;
     m_lastLiveEval.reset();
     m_analyzedFen.clear();
@@ -606,35 +607,29 @@ QString compact_clock_row(bool toMove, const QString &flag, const QString &name,
     return parts.join(QLatin1Char(' '));
 }
 
-QString info_score_text(const AnalysisInfo &info)
+QString info_score_text(const EngineInfo &info)
 {
-    bool ok = false;
-    const int value = info.value(QStringLiteral("score_val")).trimmed().toInt(&ok);
-    if (!ok)
+    if (!info.score)
         return dash();
-    const QString type = info.value(QStringLiteral("score_type"));
-    if (type == QLatin1String("cp"))
-        return format_pawns(value);
-    if (type == QLatin1String("mate"))
-        return QStringLiteral("Mate in ") + QString::number(value);
-    return dash();
+    if (info.score->isMate())
+        return QStringLiteral("Mate in ") + QString::number(info.score->value);
+    return format_pawns(info.score->value);
 }
 
-QString info_depth_text(const AnalysisInfo &info, bool participantShown)
+QString info_depth_text(const EngineInfo &info, bool participantShown)
 {
-    const QString depth = info.value(QStringLiteral("depth"));
-    if (depth.isEmpty())
+    if (!info.depth)
         return dash();
+    const QString depth = QString::number(*info.depth);
     if (!participantShown)
         return depth;
     QString text = QStringLiteral("(") + depth;
-    const QString sel = info.value(QStringLiteral("seldepth"));
-    if (!sel.isEmpty())
-        text += QLatin1Char('/') + sel;
-    const QString bound = info.value(QStringLiteral("score_bound"));
-    if (bound == QLatin1String("lower"))
+    if (info.seldepth)
+        text += QLatin1Char('/') + QString::number(*info.seldepth);
+    const EngineScore::Bound bound = info.score ? info.score->bound : EngineScore::Bound::Exact;
+    if (bound == EngineScore::Bound::Lower)
         text += QLatin1Char('-');
-    else if (bound == QLatin1String("upper"))
+    else if (bound == EngineScore::Bound::Upper)
         text += QLatin1Char('+');
     return text + QLatin1Char(')');
 }

@@ -232,7 +232,7 @@ private:
     std::optional<AnalysisInfo> m_lastPlaying;
     std::optional<zel::Color> m_lastPlayingColour;
     std::optional<int> m_lastLiveEval;
-    QString m_lastDepthShown;
+    std::optional<int> m_lastDepthShown;
     qint64 m_lastInfoUpdate = -1;
     EngineInfoView m_info;
     std::optional<PendingMove> m_pending;
@@ -264,6 +264,6 @@ int analysis_arrow_width(int index);
 QString compact_clock_row(bool toMove, const QString &flag, const QString &name, qint64 remainingMs,
                           const QString &unknownText);
 // The box's score text: "+0.35", "Mate in 3" or "-".
-QString info_score_text(const AnalysisInfo &info);
+QString info_score_text(const EngineInfo &info);
 // The box's depth text: the depth or "-"; with a participant shown "(18/27-)" (seldepth and bound).
-QString info_depth_text(const AnalysisInfo &info, bool participantShown);
+QString info_depth_text(const EngineInfo &info, bool participantShown);

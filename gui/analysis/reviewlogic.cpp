@@ -66,7 +66,11 @@ const QRegularExpression &anyBestCommand()
 
 std::optional<int> review_score_to_white_cp(const AnalysisInfo &info, zel::Color sideToMove)
 {
-    const auto typed = EngineInfo::fromText(info).score;
+    return review_score_to_white_cp(EngineInfo::fromText(info).score, sideToMove);
+}
+
+std::optional<int> review_score_to_white_cp(const std::optional<EngineScore> &typed, zel::Color sideToMove)
+{
     if (!typed)
         return std::nullopt;
     // "mate 0" is reported in a mated position: the side to move has lost.
@@ -311,12 +315,9 @@ QString format_pawns(int centipawns)
     return (centipawns >= 0 ? QStringLiteral("+") : QString()) + QString::number(pawns, 'f', 2);
 }
 
-QString mate_text(const AnalysisInfo &info, zel::Color sideToMove)
+QString mate_text(const EngineScore &score, zel::Color sideToMove)
 {
-    bool ok = false;
-    int m = info.value(QStringLiteral("score_val")).trimmed().toInt(&ok);
-    if (!ok)
-        return QStringLiteral("M");
+    int m = score.value;
     if (sideToMove == zel::BLACK)
         m = -m;
     return QStringLiteral("M") + (m >= 0 ? QStringLiteral("+") : QString()) + QString::number(m);

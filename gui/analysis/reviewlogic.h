@@ -5,6 +5,7 @@
 // and the short texts the information box and the evaluation bar show.
 // Pure functions; safe on any thread.
 
+#include "base/engineinfo.h"
 #include "engines/uciparse.h"
 #include "rules/chessboard.h"
 
@@ -25,8 +26,10 @@ constexpr int REVIEW_LINE_MAX_MOVES = 6;
 
 inline bool is_mate_score(int whiteCp) { return whiteCp >= MATE_SCORE_THRESHOLD || whiteCp <= -MATE_SCORE_THRESHOLD; }
 
-// A snapshot's score from White's point of view in centipawns; sideToMove is the side the
-// engine searched for. Nothing when score_val is not an integer or score_type unknown.
+// An engine's score from White's point of view in centipawns (mates as +/-(MATE_SCORE_BASE
+// - distance * 100)); sideToMove is the side the engine searched for. Nothing without a score.
+std::optional<int> review_score_to_white_cp(const std::optional<EngineScore> &score, zel::Color sideToMove);
+// The same for a snapshot's text form (nothing when it holds no readable score).
 std::optional<int> review_score_to_white_cp(const AnalysisInfo &info, zel::Color sideToMove);
 
 // One move class: message key of its label, icon and tag.
@@ -131,7 +134,7 @@ ReviewRecords restore_review_records(const ChessBoard &start, const QList<MainLi
 // Pawns with two decimals and a "+" for 0 and above ("+0.35", "-1.20").
 QString format_pawns(int centipawns);
 // The bar's mate text for a White-view mate score: "M+3" (White mates), "M-2".
-QString mate_text(const AnalysisInfo &info, zel::Color sideToMove);
+QString mate_text(const EngineScore &score, zel::Color sideToMove);
 // "PV: " and the moves, cut to limit characters with " [...]"; "PV: -" without moves.
 QString pv_preview_text(const QString &pv, int limit = 24);
 // SAN of the PV's moves from board, stopping at the first illegal one (at most maxMoves).

@@ -19,6 +19,7 @@
 #include "widgets/boardwidget.h"
 #include "widgets/themepainter.h"
 #include "widgets/uitext.h"
+#include "persistence/startupprofile.h"
 #include "persistence/usernotices.h"
 #include "shell/windowfit.h"
 
@@ -309,16 +310,19 @@ void ZELChessGUI::finishSplash()
 
 void ZELChessGUI::runStartupProfileFlow()
 {
-    if (!m_options.player.isEmpty()) {
-        // Unattended start (tests, screenshots, benchmarks): no dialogs.
-        if (m_session->settings().active_profile_id.isEmpty() || m_session->settings().player_name.isEmpty()) {
-            m_session->profiles().create_player_profile(m_options.player, QStringLiteral("Italy"), m_session->settings().profiles.isEmpty());
-            save_settings();
-        }
+    bool changed = false;
+    const startupprofile::Step step =
+        startupprofile::first(m_session->profiles(), m_session->settings(), m_firstLaunch, m_options.player, &changed);
+    if (changed)
+        save_settings();
+    switch (step) {
+    case startupprofile::Step::ShowWindow:
         showMainWindow();
         return;
-    }
-    if (m_firstLaunch) {
+    case startupprofile::Step::AskName:
+        openPlayerNameDialog(false, [this] { showMainWindow(); });
+        return;
+    case startupprofile::Step::Welcome: {
         auto *welcome = new WelcomeDialog(m_paths.logosDir(), this);
         welcome->setAttribute(Qt::WA_DeleteOnClose);
         connect(welcome, &QDialog::finished, this, [this] {
@@ -329,9 +333,8 @@ void ZELChessGUI::runStartupProfileFlow()
         welcome->open();
         return;
     }
-    if (m_session->settings().player_name.isEmpty() || m_session->settings().active_profile_id.isEmpty()) {
-        ensure_player_profile([this] { showMainWindow(); });
-        return;
+    case startupprofile::Step::ChooseProfile:
+        break;
     }
     auto *selector = new StartupProfileDialog(m_session->settings().profiles, m_session->settings().active_profile_id, this);
     selector->setAttribute(Qt::WA_DeleteOnClose);
@@ -340,9 +343,8 @@ void ZELChessGUI::runStartupProfileFlow()
             openPlayerNameDialog(true, [this] { showMainWindow(); });
             return;
         }
-        const QString id = selector->chosenId();
-        if (!id.isEmpty() && id != m_session->settings().active_profile_id)
-            request_profile_switch(id);
+        if (startupprofile::switchesProfile(m_session->settings(), selector->chosenId()))
+            request_profile_switch(selector->chosenId());
         else
             showMainWindow();
     });
@@ -352,17 +354,14 @@ void ZELChessGUI::runStartupProfileFlow()
 
 void ZELChessGUI::ensure_player_profile(const std::function<void()> &then)
 {
-    if (m_session->settings().active_profile_id.isEmpty() && !m_session->settings().player_name.isEmpty()) {
-        m_session->profiles().create_player_profile(m_session->settings().player_name, m_session->settings().player_country, true);
+    bool changed = false;
+    const startupprofile::Step step = startupprofile::ensure(m_session->profiles(), m_session->settings(), &changed);
+    if (changed)
         save_settings();
-        then();
-        return;
-    }
-    if (m_session->settings().player_name.isEmpty()) {
+    if (step == startupprofile::Step::AskName)
         openPlayerNameDialog(false, then);
-        return;
-    }
-    then();
+    else
+        then();
 }
 
 void ZELChessGUI::openPlayerNameDialog(bool creationMode, const std::function<void()> &then)
@@ -370,13 +369,8 @@ void ZELChessGUI::openPlayerNameDialog(bool creationMode, const std::function<vo
     auto *dialog = new PlayerNameDialog(m_paths.flagsDir(), m_session->settings().player_country, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [this, dialog, creationMode, then] {
-        const QString name = dialog->name();
-        if (creationMode || m_session->settings().active_profile_id.isEmpty()) {
-            m_session->profiles().create_player_profile(name, dialog->country(), m_session->settings().profiles.isEmpty());
-        } else {
-            m_session->settings().player_name = name;
-            m_session->settings().player_country = dialog->country();
-        }
+        startupprofile::acceptName(m_session->profiles(), m_session->settings(), dialog->name(), dialog->country(),
+                                   creationMode);
         save_settings();
         if (creationMode && !then)
             QTimer::singleShot(50, this, &ZELChessGUI::restart_application);

@@ -67,4 +67,27 @@ int reviewPhaseMsFromSeconds(int seconds)
     return std::clamp(seconds, 1, 240) * 1000;
 }
 
+QString applyToEngines(Settings &s, const EngineTabValues &v, const QList<EngineClient *> &engines)
+{
+    applyTabValues(s, v);
+    for (EngineClient *c : engines)
+        sendEngineOptions(c, s);
+    return QStringLiteral(" [Settings] engine options: Threads=%1 Hash=%2 Ponder=%3 ShowPV=%4 resign=%5/%6 after %7")
+        .arg(s.threads)
+        .arg(s.hash)
+        .arg(s.ponder)
+        .arg(s.show_pv)
+        .arg(s.engine_resign_enabled)
+        .arg(s.engine_resign_threshold)
+        .arg(s.engine_resign_after_moves);
+}
+
+void setTablebase(Settings &s, const QString &path, int depth, const QList<EngineClient *> &engines)
+{
+    s.tablebase_path = path.trimmed();
+    s.syzygy_probe_depth = std::clamp(depth, 1, 100);
+    for (EngineClient *c : engines)
+        sendTablebaseOptions(c, s);
+}
+
 }  // namespace EngineSettings

@@ -33,4 +33,11 @@ void sendTablebaseOptions(EngineClient *client, const Settings &s);
 void sendClearHash(EngineClient *client);
 // Review time per position in seconds (1 .. 240) as the stored game_review_phase_ms.
 int reviewPhaseMsFromSeconds(int seconds);
+
+// The tab's "Apply": the values stored (applyTabValues) and the options sent to every
+// running engine of engines; returns the line for the program log.
+QString applyToEngines(Settings &s, const EngineTabValues &v, const QList<EngineClient *> &engines);
+// The tablebase folder (trimmed) and probe depth (1 .. 100) stored and sent to every
+// running engine of engines.
+void setTablebase(Settings &s, const QString &path, int depth, const QList<EngineClient *> &engines);
 }  // namespace EngineSettings

@@ -1,5 +1,7 @@
 #include "externalopponents.h"
 
+#include "persistence/languagecatalog.h"
+
 #include "gamecontroller.h"
 #include "gamesession.h"
 
@@ -235,6 +237,46 @@ void ExternalOpponents::push_configuration(const QString &id)
     if (const ExternalEngineEntry *e = m_ctx.registry->get(id))
         m_switcher->push_configuration(*e);
     refresh_opponent_fields();
+}
+
+bool ExternalOpponents::store_configuration(const QString &id, const QJsonObject &options, const QString &engineName,
+                                            const QString &protocol)
+{
+    const ExternalEngineEntry *stored = m_ctx.registry->get(id);
+    if (!stored)
+        return false;  // removed meanwhile
+    ExternalEngineEntry e = *stored;
+    e.uci_options = options;
+    if (e.id_name.trimmed().isEmpty())
+        e.id_name = engineName;
+    if (!protocol.isEmpty())
+        e.protocol = protocol;
+    m_ctx.registry->upsert(e);
+    m_ctx.registry->save();
+    push_configuration(id);
+    m_ctx.session->log(QStringLiteral(" ")
+                       + LanguageCatalog::instance().tr(m_ctx.session->settings().language,
+                                                        QStringLiteral("configuration_saved")));
+    return true;
+}
+
+void ExternalOpponents::choose_analysis_engine(const QString &id)
+{
+    const Settings &s = m_ctx.session->settings();
+    const QString before = s.analysis_external_engine_id;
+    const bool available = set_analysis_engine(id);
+    if (!available || s.analysis_external_engine_id != id)
+        m_ctx.session->log(QStringLiteral(" [Engine] analysis engine not available: ") + id);
+    if (before == s.analysis_external_engine_id)
+        emit analysisEngineChanged(m_ctx.session->analysis());  // names refresh even when nothing was swapped
+}
+
+bool ExternalOpponents::mode_chosen(const QString &mode)
+{
+    if (m_ctx.game->state().game_mode != mode)
+        return false;  // the change was refused (a game runs)
+    use_own_engine();
+    return mode == QLatin1String("human_vs_zel");
 }
 
 void ExternalOpponents::apply_stored_choices()

@@ -11,6 +11,7 @@
 #include "engines/externalengines.h"
 #include "engines/opponentlist.h"
 
+#include <QJsonObject>
 #include <QObject>
 
 #include <functional>
@@ -71,6 +72,18 @@ public:
     bool remove_engine(const QString &id);
     // Pushes a saved entry's configuration to the live clients running it.
     void push_configuration(const QString &id);
+    // The configuration dialog's result for an entry: its options, the engine's own name
+    // (kept only when the entry has none) and protocol (when one was found) are stored,
+    // saved and pushed to running clients. False when the entry was removed meanwhile.
+    bool store_configuration(const QString &id, const QJsonObject &options, const QString &engineName,
+                             const QString &protocol);
+    // The analysis engine picker's choice: swapped when it can be (logged when not); the
+    // names are told again (analysisEngineChanged) even when nothing was swapped.
+    void choose_analysis_engine(const QString &id);
+    // The mode selector chose mode: every mode starts from the own engine. Returns
+    // whether the opponent picker opens (a game against an engine); false when the
+    // controller refused the change (a game runs).
+    bool mode_chosen(const QString &mode);
     // At start-up, after the settings: a stored opponent is switched to when its entry
     // exists (else forgotten); a stored analysis engine likewise when it is UCI.
     void apply_stored_choices();

@@ -1,224 +1,60 @@
 #include "analysisservices.h"
 
-#include "analysis/reviewtexts.h"
 #include "analysispanel.h"
-#include "base/clocksource.h"
-#include "engines/engineclient.h"
 #include "game/gamecontroller.h"
 #include "gameresultdialog.h"
-#include "persistence/settings.h"
-#include "reviewwidgets.h"
 #include "themepainter.h"
-#include "uitext.h"
 
 #include <QAbstractButton>
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QAbstractSpinBox>
+#include <QClipboard>
 #include <QComboBox>
-#include <QDate>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QWidget>
 
 AnalysisServices::AnalysisServices(AnalysisServicesContext ctx, QObject *parent)
-    : QObject(parent), m_ctx(std::move(ctx))
+    : AnalysisSession(ctx, parent), m_window(ctx.window), m_prepareWindow(std::move(ctx.prepareWindow))
 {
-    m_review = std::make_unique<GameReview>(m_ctx.clock, m_ctx.analysisEngine);
-    m_review->setBoardModel(m_ctx.board);
-    m_live = std::make_unique<LiveAnalysisController>(m_ctx.clock, m_ctx.analysisEngine, m_ctx.board, this);
-    m_live->attachReview(m_review.get());
-    _applySettings();
-    m_autoReview = std::make_unique<AutoReviewScheduler>(
-        m_ctx.clock,
-        [this] {
-            AutoReviewConditions c;
-            const GameController &g = *m_ctx.game;
-            c.setting_on = m_ctx.settings && m_ctx.settings->auto_analyze_finished_human_games;
-            c.game_mode = g.state().game_mode;
-            c.game_finished = g.state().game_finished;
-            c.game_running = g.state().game_active && !g.state().game_finished;
-            c.pgn_game_exists = m_lastFinished.has_value() && !m_lastFinished->moves.isEmpty();
-            c.engine_available = m_ctx.analysisEngine && m_ctx.analysisEngine->isRunning();
-            c.review_running = m_review->isActive();
-            c.continued_after_time_forfeit = g.state().informal_time_continuation || g.state().official_game_over;
-            c.termination = m_lastFinished ? m_lastFinished->termination : QString();
-            return c;
-        },
-        [this] { startReview(); });
-
-    connect(m_review.get(), &GameReview::recordMade, this, &AnalysisServices::_recordMade);
-    connect(m_review.get(), &GameReview::progress, this, [this](int current, int total) {
-        if (m_progress)
-            m_progress->setProgress(current, total, m_review->timeLeftMs());
-    });
-    connect(m_review.get(), &GameReview::finished, this, [this] { _reviewEnded(QStringLiteral("review_done"), true); });
-    connect(m_review.get(), &GameReview::failed, this, [this](const QString &key) { _reviewEnded(key, false); });
-    connect(m_review.get(), &GameReview::cancelled, this, [this] { _reviewEnded(QString(), false); });
-    connect(m_review.get(), &GameReview::positionShown, this, [this](const ReviewPosition &p, int index, int total) {
-        Q_UNUSED(p);
-        if (m_ctx.showTalk)
-            m_ctx.showTalk(tr(QStringLiteral("reviewing"), {{"current", QString::number(index + 1)},
-                                                             {"total", QString::number(total)}}));
-    });
-    connect(m_live.get(), &LiveAnalysisController::infoChanged, this, &AnalysisServices::_refreshInfo);
-    connect(m_live.get(), &LiveAnalysisController::liveSnapshot, this, &AnalysisServices::_liveSnapshot);
-    connect(m_live.get(), &LiveAnalysisController::analyzingChanged, this, [this](bool on) {
-        m_restartedFen = on && m_ctx.board ? m_ctx.board->board().fen() : QString();
-        // The lines the panel asks for while analysis runs, one line for anything else.
-        _applyLineCount();
-        if (!on) {
-            m_lines.clear();
-            _refreshPanel();
-        }
-        _updateButtons();
-        _syncVisibility();
-    });
-    connect(m_live.get(), &LiveAnalysisController::liveRecordMade, this,
-            [this](int ply, const ReviewRecord &record, bool storedInGame) {
-                Q_UNUSED(storedInGame);
-                _classified(ply, record);
-                _updateButtons();
-                if (m_summary)
-                    m_summary->setRecords(shownRecords());
-            });
-    if (m_ctx.board)
-        connect(m_ctx.board, &BoardModel::positionChanged, this, &AnalysisServices::_onPositionChanged);
-    if (m_ctx.game)
-        connect(m_ctx.game, &GameController::stateChanged, this, [this] {
-            _applySettings();
-            _updateButtons();
-            _syncVisibility();
-        });
-}
-
-AnalysisServices::~AnalysisServices()
-{
-    if (m_ctx.clock)
-        m_ctx.clock->cancel(m_panelTimer);
-    // The hooks may outlive this object; the live controller and the review hold
-    // callbacks into each other and into this.
-    *m_alive = false;
-    m_autoReview.reset();
-    if (m_ctx.analysisEngine) {  // guarded: a swapped-out engine may be gone already
-        m_ctx.analysisEngine->setAnalysisCallback({});
-        m_ctx.analysisEngine->setGuiCallback({});
-    }
-    m_live.reset();
-    m_review.reset();
-}
-
-void AnalysisServices::setAnalysisEngine(EngineClient *engine)
-{
-    if (engine == m_ctx.analysisEngine)
-        return;
-    m_review->setEngine(engine);
-    m_live->setEngine(engine);
-    m_ctx.analysisEngine = engine;
-}
-
-QString AnalysisServices::tr(const QString &key, const TrValues &values) const
-{
-    const QString language = m_ctx.settings ? m_ctx.settings->language : QStringLiteral("en");
-    return LanguageCatalog::instance().tr(language, key, values);
-}
-
-void AnalysisServices::_applySettings()
-{
-    if (!m_ctx.settings)
-        return;
-    const Settings &s = *m_ctx.settings;
-    m_live->setShowLiveMoveClassification(s.show_live_move_classification);
-    m_live->setNonhumanMatchLiveAnalysis(s.enable_nonhuman_match_live_analysis);
-    m_live->setShowNonhumanMatchArrows(s.show_nonhuman_match_analysis_arrows);
-    m_live->setArrowFill(s.highlight_colors.value(QStringLiteral("arrow_fill"), QStringLiteral("#5dade2")));
-    if (!m_timingSet)
-        m_timing = review_timing(s.game_review_phase_ms, s.game_review_quick);
-}
-
-// ---------------------------------------------------------------- hooks
-
-void AnalysisServices::installInto(GameHooks &hooks)
-{
-    const std::shared_ptr<bool> alive = m_alive;
-    hooks.stop_analysis_for_new_context.listen([this, alive] {
-        if (!*alive)
-            return;
-        m_autoReview->cancel();
-        if (m_review->isActive())
-            m_review->cancel();
-        m_live->stop_for_new_context();
-        m_reviewGame.reset();
-        m_restartedFen.clear();
-        if (onMoveClassified)
-            onMoveClassified(0, QString(), QString());
-        if (m_summary)
-            m_summary->close();
-        _updateButtons();
-        _syncVisibility();
-    });
-    hooks.move_played.listen([this, alive](zel::Color mover, int ply, const QString &uci, const QString &fenBefore) {
-        if (!*alive)
-            return;
-        m_live->move_played(mover, ply, uci, fenBefore);
-    });
-    hooks.position_changed.listen([this, alive] {
-        if (!*alive)
-            return;
-        _onPositionChanged();
-    });
-    hooks.schedule_auto_review.listen([this, alive](const FinishedGame &g) {
-        if (!*alive)
-            return;
-        m_lastFinished = g;
-        _updateButtons();
-        // The review waits for the result window, when one is open.
+    // The automatic review waits for the result window while one is open.
+    openResultWindow = [this]() -> QObject * {
         GameResultDialog *resultWindow = nullptr;
-        if (m_ctx.window) {
-            for (GameResultDialog *d : m_ctx.window->findChildren<GameResultDialog *>())
+        if (m_window) {
+            for (GameResultDialog *d : m_window->findChildren<GameResultDialog *>())
                 if (d->isVisible())
                     resultWindow = d;
         }
-        m_autoReview->schedule(resultWindow);
+        return resultWindow;
+    };
+    connect(this, &AnalysisSession::controlsChanged, this, [this] {
+        _updateButtons();
+        _syncVisibility();
     });
+    connect(this, &AnalysisSession::infoChanged, this, &AnalysisServices::_refreshInfo);
+    connect(this, &AnalysisSession::linesChanged, this, &AnalysisServices::_refreshPanel);
+    connect(this, &AnalysisSession::recordsChanged, this, [this] {
+        if (m_summary)
+            m_summary->setRecords(shownRecords());
+    });
+    connect(this, &AnalysisSession::recordsCleared, this, [this] {
+        if (m_summary)
+            m_summary->close();
+    });
+    connect(this, &AnalysisSession::reviewStarted, this, &AnalysisServices::_showProgress);
+    connect(this, &AnalysisSession::reviewProgress, this, [this](int current, int total, qint64 timeLeftMs) {
+        if (m_progress)
+            m_progress->setProgress(current, total, timeLeftMs);
+    });
+    connect(this, &AnalysisSession::reviewStopped, this, [this] {
+        _closeProgress();
+        _unlockWindow();
+    });
+    connect(this, &AnalysisSession::reviewEnded, this, &AnalysisServices::_reviewEnded);
 }
 
-void AnalysisServices::_onPositionChanged()
-{
-    if (m_review->isActive())
-        return;  // the review shows its own positions
-    m_live->position_changed();
-    const QString fen = m_ctx.board ? m_ctx.board->board().fen() : QString();
-    if (m_live->isAnalyzing() && fen != m_restartedFen) {
-        m_restartedFen = fen;
-        m_live->restart_for_current_position();
-        m_lines.setPosition(fen);
-        _refreshPanel();
-    }
-    _showRecordOnBoard();
-}
-
-void AnalysisServices::_showRecordOnBoard()
-{
-    if (!m_ctx.board || !m_ctx.game)
-        return;
-    const int ply = shownPly ? shownPly() : int(m_ctx.game->state().move_history.size());
-    const ReviewRecords records = shownRecords();
-    std::optional<ReviewRecord> record;
-    if (records.contains(ply))
-        record = records.value(ply);
-    const AnalysisContext ctx = analysis_context();
-    if (record) {
-        m_ctx.board->setBadge(review_badge(*record));
-        m_ctx.board->setReviewArrows(review_best_move_arrows(*record));
-    } else if (!(ctx.game_running && m_live->liveBadge() && m_ctx.settings
-                 && m_ctx.settings->show_live_move_classification)) {
-        m_ctx.board->setBadge(std::nullopt);
-        m_ctx.board->setReviewArrows({});
-    }
-    m_live->refresh_evaluation_for_current_view(record, shownComment ? shownComment() : QString());
-}
+AnalysisServices::~AnalysisServices() = default;
 
 // ---------------------------------------------------------------- panels
 
@@ -229,11 +65,11 @@ void AnalysisServices::connectPanels(const ControlsPanel &controls, const Inform
     m_connected = true;
     if (m_c.liveButton) {
         m_c.liveButton->setAccessibleName(tr(QStringLiteral("live_short")));
-        connect(m_c.liveButton, &QPushButton::clicked, this, [this] { m_live->toggle_analysis(); });
+        connect(m_c.liveButton, &QPushButton::clicked, this, [this] { live()->toggle_analysis(); });
     }
     if (m_c.reviewButton) {
         m_c.reviewButton->setAccessibleName(tr(QStringLiteral("review_game")));
-        connect(m_c.reviewButton, &QPushButton::clicked, this, &AnalysisServices::toggleReview);
+        connect(m_c.reviewButton, &QPushButton::clicked, this, &AnalysisSession::toggleReview);
     }
     if (m_c.summaryButton) {
         m_c.summaryButton->setAccessibleName(tr(QStringLiteral("analysis_summary")));
@@ -244,19 +80,13 @@ void AnalysisServices::connectPanels(const ControlsPanel &controls, const Inform
         m_c.infoToggleButton->setAccessibleName(tr(QStringLiteral("toggle_engine_info")));
         m_c.infoToggleButton->setToolTip(tr(QStringLiteral("toggle_engine_info")));
         connect(m_c.infoToggleButton, &QPushButton::clicked, this, [this] {
-            m_live->toggle_analysis_info();
+            live()->toggle_analysis_info();
             _syncVisibility();
         });
     }
     if (m_i.hintButton) {
         m_i.hintButton->setAccessibleName(tr(QStringLiteral("advice_button")));
-        connect(m_i.hintButton, &QPushButton::clicked, this, [this] {
-            // Advice is for the player's own move: never in rated play, never during a review.
-            const AnalysisContext c = analysis_context();
-            if (m_review->isActive() || (c.game_running && c.rated) || !m_live->engine_info_allowed())
-                return;
-            m_live->request_advice();
-        });
+        connect(m_i.hintButton, &QPushButton::clicked, this, &AnalysisSession::requestAdvice);
     }
     _updateButtons();
     _syncVisibility();
@@ -267,7 +97,7 @@ void AnalysisServices::_refreshInfo()
 {
     if (!m_connected)
         return;
-    const EngineInfoView &v = m_live->info();
+    const EngineInfoView &v = live()->info();
     auto set = [](QLabel *l, const QString &t) {
         if (l)
             l->setText(t);
@@ -279,7 +109,7 @@ void AnalysisServices::_refreshInfo()
     set(m_c.nps, v.nps);
     set(m_c.pv, v.pv_message.isEmpty() ? v.pv : tr(v.pv_message));
     if (m_c.infoToggleButton)
-        m_c.infoToggleButton->setText(m_live->isInfoHidden() ? QStringLiteral("◉") : QStringLiteral("⌁"));
+        m_c.infoToggleButton->setText(live()->isInfoHidden() ? QStringLiteral("◉") : QStringLiteral("⌁"));
     _syncVisibility();
 }
 
@@ -287,28 +117,19 @@ void AnalysisServices::_syncVisibility()
 {
     if (!m_connected)
         return;
-    const bool allowed = m_live->engine_info_allowed();
-    const bool summary = m_live->showClockSummary();
+    const LiveAnalysisController &l = *live();
+    const bool allowed = l.engine_info_allowed();
+    const bool summary = l.showClockSummary();
     if (m_c.clockSummaryBox)
         m_c.clockSummaryBox->setVisible(summary);
     if (m_c.analysisBox)
-        m_c.analysisBox->setVisible(allowed && !(m_live->isInfoHidden() && summary));
+        m_c.analysisBox->setVisible(allowed && !(l.isInfoHidden() && summary));
     if (m_c.infoToggleButton)
         m_c.infoToggleButton->setEnabled(allowed);
     // The analysis engine's panel shows while live analysis runs.
     if (m_panel)
-        m_panel->setVisible(allowed && m_live->isAnalyzing());
-    // The bar follows the same rules.
-    if (m_ctx.board && !m_review->isActive() && !m_live->isAnalyzing())
-        m_ctx.board->setEvaluationAllowed(m_live->evaluation_bar_allowed());
-}
-
-bool AnalysisServices::_reviewAllowed() const
-{
-    const AnalysisContext c = analysis_context();
-    const bool source = (shownPgnGame && shownPgnGame()) || (c.game_finished && m_lastFinished);
-    return !c.game_running && source && m_ctx.analysisEngine && m_ctx.analysisEngine->isRunning()
-           && (!m_ctx.game || m_ctx.game->context_controls().review);
+        m_panel->setVisible(allowed && l.isAnalyzing());
+    syncEvaluationBar();
 }
 
 void AnalysisServices::_updateButtons()
@@ -318,7 +139,7 @@ void AnalysisServices::_updateButtons()
     // A button is restyled only when its state changes: a new style sheet makes Qt
     // polish and repaint it, and this runs after every move.
     if (m_c.liveButton) {
-        const bool on = m_live->isAnalyzing();
+        const bool on = live()->isAnalyzing();
         if (m_liveStyled != int(on)) {
             m_liveStyled = int(on);
             m_c.liveButton->setText(tr(on ? QStringLiteral("stop_short") : QStringLiteral("live_short")));
@@ -327,14 +148,14 @@ void AnalysisServices::_updateButtons()
         }
     }
     if (m_c.reviewButton) {
-        const bool active = m_review->isActive();
+        const bool active = review()->isActive();
         if (m_reviewStyled != int(active)) {
             m_reviewStyled = int(active);
             m_c.reviewButton->setText(tr(active ? QStringLiteral("stop_short") : QStringLiteral("review_short")));
             ThemePainter::button(m_c.reviewButton, active ? QStringLiteral("#8b303d") : QStringLiteral("#244d3a"),
                                  QStringLiteral("#2f654a"));
         }
-        m_c.reviewButton->setEnabled(active || _reviewAllowed());
+        m_c.reviewButton->setEnabled(active || reviewAllowed());
     }
     if (m_c.summaryButton)
         m_c.summaryButton->setEnabled(!shownRecords().isEmpty());
@@ -347,86 +168,27 @@ void AnalysisServices::connectAnalysisPanel(AnalysisPanelWidget *panel)
     m_panel = panel;
     if (!panel)
         return;
-    m_lines.setMaxLines(panel->lineCount());
-    connect(panel, &AnalysisPanelWidget::lineCountChanged, this, [this](int n) {
-        m_lines.setMaxLines(n);
-        _applyLineCount();
-        // The engine takes the new count with a new search of the same position.
-        if (m_live->isAnalyzing() && !m_review->isActive())
-            m_live->restart_for_current_position();
-        _refreshPanel();
-    });
-    connect(panel, &AnalysisPanelWidget::moveClicked, this, &AnalysisServices::_panelMoveClicked);
+    connect(panel, &AnalysisPanelWidget::lineCountChanged, this, &AnalysisSession::setLineCount);
+    connect(panel, &AnalysisPanelWidget::moveClicked, this, &AnalysisSession::showLineMove);
     connect(panel, &AnalysisPanelWidget::copyRequested, this, &AnalysisServices::_copyLine);
-    connect(panel, &AnalysisPanelWidget::addVariationRequested, this, &AnalysisServices::_addLineAsVariation);
+    connect(panel, &AnalysisPanelWidget::addVariationRequested, this, &AnalysisSession::addLineAsVariation);
+    setLinesShown(true, panel->lineCount());
     _refreshPanel();
     _syncVisibility();
-}
-
-void AnalysisServices::_applyLineCount()
-{
-    EngineClient *engine = m_ctx.analysisEngine;
-    if (!engine || !engine->isRunning() || !engine->uci_option(QStringLiteral("MultiPV")))
-        return;  // engines without the option give one line
-    const int n = m_live->isAnalyzing() && m_panel ? m_lines.maxLines() : 1;
-    engine->set_option(QStringLiteral("MultiPV"), QString::number(n));
-}
-
-void AnalysisServices::_liveSnapshot(const AnalysisInfo &info)
-{
-    const QString fen = m_live->analyzedFen();
-    if (fen.isEmpty())
-        return;
-    if (m_lines.fen() != fen)
-        m_lines.setPosition(fen);
-    if (!m_lines.update(info) || !m_panel || m_panelTimer)
-        return;
-    // At most one refresh per information-box period (half a second during games).
-    const bool gameRunning = analysis_context().game_running;
-    const qint64 period = gameRunning ? LIVE_ANALYSIS_BUFFER_MS : INFO_BOX_THROTTLE_MS;
-    const qint64 since = m_panelShown < 0 ? period : m_ctx.clock->now_ms() - m_panelShown;
-    if (since >= period) {
-        _refreshPanel();
-        return;
-    }
-    m_panelTimer = m_ctx.clock->single_shot(int(period - since), [this] {
-        m_panelTimer = 0;
-        _refreshPanel();
-    });
 }
 
 void AnalysisServices::_refreshPanel()
 {
     if (!m_panel)
         return;
-    if (m_ctx.clock) {
-        m_ctx.clock->cancel(m_panelTimer);
-        m_panelTimer = 0;
-        m_panelShown = m_ctx.clock->now_ms();
-    }
-    m_panel->setEngineName(m_ctx.analysisEngine ? m_ctx.analysisEngine->engine_id_name() : QString());
-    m_panel->setLines(m_lines);
-}
-
-void AnalysisServices::_panelMoveClicked(int line, int moveIndex)
-{
-    // Stepping into a line shows its position on the board (and analysis moves there);
-    // never during a game, whose board belongs to the players.
-    if (!m_ctx.board || m_review->isActive() || analysis_context().game_running)
-        return;
-    const std::optional<QString> fen = m_lines.fenAfter(line, moveIndex + 1);
-    const std::optional<ChessBoard> board = fen ? ChessBoard::fromFen(*fen) : std::nullopt;
-    if (!board)
-        return;
-    const auto squares = uci_squares(m_lines.lines()[line].uci.value(moveIndex));
-    m_ctx.board->setBoard(*board);
-    m_ctx.board->setLastMove(squares ? std::optional<int>(squares->first) : std::nullopt,
-                             squares ? std::optional<int>(squares->second) : std::nullopt);
+    EngineClient *engine = analysisEngine();
+    m_panel->setEngineName(engine ? engine->engine_id_name() : QString());
+    m_panel->setLines(analysisLines());
 }
 
 void AnalysisServices::_copyLine(int line)
 {
-    const QString text = m_lines.lineText(line);
+    const QString text = analysisLines().lineText(line);
     if (text.isEmpty())
         return;
     if (QClipboard *clipboard = QGuiApplication::clipboard())
@@ -434,229 +196,45 @@ void AnalysisServices::_copyLine(int line)
     show_talk_message(QStringLiteral("analysis_line_copied"));
 }
 
-void AnalysisServices::_addLineAsVariation(int line)
+// ---------------------------------------------------------------- review windows
+
+void AnalysisServices::_showProgress(int total)
 {
-    if (line < 0 || line >= m_lines.lines().size())
+    if (!m_window)
         return;
-    // The line starts at the analysed position, which must be the one on display.
-    const bool here = m_ctx.board && m_ctx.board->board().fen() == m_lines.fen();
-    if (!here || !addVariation || !addVariation(m_lines.lines()[line].uci)) {
-        show_talk_message(QStringLiteral("analysis_variation_needs_study"));
+    _lockWindow();
+    auto *progress = new ReviewProgressDialog(m_window);
+    progress->setAttribute(Qt::WA_DeleteOnClose);
+    progress->setProgress(0, total, review()->timeLeftMs());
+    connect(progress, &ReviewProgressDialog::stopRequested, this, &AnalysisSession::cancelReview);
+    if (m_prepareWindow)
+        m_prepareWindow(progress);
+    m_progress = progress;
+    progress->show();  // not modal: other windows can be browsed meanwhile
+}
+
+void AnalysisServices::_closeProgress()
+{
+    if (!m_progress)
         return;
-    }
-    show_talk_message(QStringLiteral("analysis_variation_added"));
+    ReviewProgressDialog *p = m_progress;
+    m_progress = nullptr;
+    p->blockSignals(true);  // closing it must not cancel again
+    p->close();
 }
 
-// ---------------------------------------------------------------- engine updates
-
-void AnalysisServices::onPlayingEngineUpdate(const AnalysisInfo &info)
+void AnalysisServices::_reviewEnded(bool openSummaryWindow)
 {
-    if (m_ctx.game && m_ctx.game->state().game_mode == QLatin1String("personality_match")) {
-        // In matches the playing engine has White (the second engine Black).
-        m_live->on_match_playing_engine_update(zel::WHITE, info);
-        return;
-    }
-    std::optional<zel::Color> thinking;
-    if (m_ctx.game && m_ctx.game->state().is_engine_thinking)
-        thinking = m_ctx.game->board().turn();
-    m_live->on_playing_engine_update(info, thinking);
-}
-
-void AnalysisServices::onMatchEngineUpdate(zel::Color colour, const AnalysisInfo &info)
-{
-    m_live->on_match_playing_engine_update(colour, info);
-}
-
-// ---------------------------------------------------------------- AnalysisHost
-
-AnalysisContext AnalysisServices::analysis_context() const
-{
-    if (!m_ctx.game)
-        return {};
-    return analysis_context_of(*m_ctx.game, shownPgnGame && shownPgnGame() != nullptr);
-}
-
-void AnalysisServices::make_game_unrated()
-{
-    if (m_ctx.game)
-        m_ctx.game->on_rated_changed(false);  // saves the settings and refreshes the controls
-}
-
-void AnalysisServices::show_talk_message(const QString &messageKey, const QString &prefix)
-{
-    if (messageKey.isEmpty() || !m_ctx.showTalk)
-        return;
-    m_ctx.showTalk(prefix + tr(messageKey));
-}
-
-QString AnalysisServices::analysis_source_name() const
-{
-    if (!m_ctx.game)
-        return {};
-    const GameController &g = *m_ctx.game;
-    if (!g.state().game_active || g.state().game_finished)
-        return {};
-    if (g.state().game_mode == QLatin1String("personality_match"))
-        return g.plate(g.side_to_move()).name;
-    if (g.state().game_mode == QLatin1String("human_vs_zel") && !g.is_person_turn())
-        return g.plate(g.side_to_move()).name;
-    return {};
-}
-
-bool AnalysisServices::resign_monitoring_allowed() const
-{
-    return m_ctx.game && m_ctx.game->state().engine_resign_enabled && !m_ctx.game->state().active_external_engine_id.isEmpty();
-}
-
-void AnalysisServices::resign_monitor_score(int whiteCp, int depth)
-{
-    if (resign_monitoring_allowed())
-        m_ctx.game->maybe_engine_resign_from_analysis(whiteCp, depth);
-}
-
-void AnalysisServices::refresh_draw_offer()
-{
-    // The controller keeps the draw offer's score itself (from each engine answer) and
-    // refreshes its controls after every move; nothing to do per update.
-}
-
-void AnalysisServices::show_hint(const QString &san, const QString &score)
-{
-    if (m_ctx.showTalk)
-        m_ctx.showTalk(QStringLiteral("💡 ") + tr(QStringLiteral("hint_move"), {{"move", san}, {"score", score}}));
-}
-
-void AnalysisServices::prepare_advice_engine()
-{
-    if (m_ctx.settings && m_ctx.analysisEngine && !m_ctx.settings->current_personality.trimmed().isEmpty())
-        m_ctx.analysisEngine->set_option(QStringLiteral("Personality"), m_ctx.settings->current_personality.trimmed());
-}
-
-// ---------------------------------------------------------------- review
-
-void AnalysisServices::toggleReview()
-{
-    if (m_review->isActive())
-        cancelReview();
-    else
-        startReview();
-}
-
-bool AnalysisServices::startReview()
-{
-    if (m_review->isActive() || !_reviewAllowed())
-        return false;
-    std::optional<PgnGame> game =
-        review_source_game(shownPgnGame ? shownPgnGame() : nullptr, m_lastFinished, QDate::currentDate());
-    if (!game)
-        return false;
-    QString error;
-    std::vector<ReviewPosition> positions = review_positions_of(*game, &error);
-    if (!error.isEmpty() && m_ctx.log)
-        m_ctx.log(QStringLiteral(" [Review] ") + error);
-    if (positions.empty())
-        return false;
-    m_live->stop_for_review();
-    m_autoReview->cancel();
-    m_reviewGame = std::move(game);
-    m_review->setRecords({});
-    if (onMoveClassified)
-        onMoveClassified(0, QString(), QString());
-    _applySettings();
-    const int total = int(positions.size());
-    if (!m_review->start(std::move(positions), m_timing, m_reviewGame->isChess960())) {
-        m_reviewGame.reset();
-        return false;
-    }
-    if (m_ctx.window) {
-        _lockWindow();
-        auto *progress = new ReviewProgressDialog(m_ctx.window);
-        progress->setAttribute(Qt::WA_DeleteOnClose);
-        progress->setProgress(0, total, m_review->timeLeftMs());
-        connect(progress, &ReviewProgressDialog::stopRequested, this, &AnalysisServices::cancelReview);
-        if (m_ctx.prepareWindow)
-            m_ctx.prepareWindow(progress);
-        m_progress = progress;
-        progress->show();  // not modal: other windows can be browsed meanwhile
-    }
-    _updateButtons();
-    if (m_ctx.log)
-        m_ctx.log(QStringLiteral(" [Review] started: %1 moves").arg(total));
-    return true;
-}
-
-void AnalysisServices::cancelReview()
-{
-    if (m_review->isActive())
-        m_review->cancel();  // emits cancelled
-}
-
-void AnalysisServices::_recordMade(const ReviewPosition &position, const ReviewRecord &record)
-{
-    if (m_reviewGame) {
-        const std::vector<PgnNode *> line = m_reviewGame->mainLine();
-        if (position.ply >= 1 && position.ply <= int(line.size())) {
-            PgnNode *node = line[size_t(position.ply - 1)];
-            node->comment = review_comment(node->comment, record, catalog_translator(m_ctx.settings ? m_ctx.settings->language
-                                                                                                  : QStringLiteral("en")))
-                                .trimmed();
-        }
-    }
-    _classified(position.ply, record);
-}
-
-void AnalysisServices::_classified(int ply, const ReviewRecord &record)
-{
-    if (onMoveClassified)
-        onMoveClassified(ply, record.icon, review_text_color(record.tag));
-}
-
-void AnalysisServices::_reviewEnded(const QString &talkKey, bool openSummaryWindow)
-{
-    if (m_progress) {
-        ReviewProgressDialog *p = m_progress;
-        m_progress = nullptr;
-        p->blockSignals(true);  // closing it must not cancel again
-        p->close();
-    }
-    _unlockWindow();
-    if (!talkKey.isEmpty())
-        show_talk_message(talkKey);
-    else
-        show_talk_message(QStringLiteral("review_stopped"));
-    if (m_ctx.log)
-        m_ctx.log(QStringLiteral(" [Review] ended (%1): %2 records")
-                      .arg(talkKey.isEmpty() ? QStringLiteral("cancelled") : talkKey)
-                      .arg(m_review->records().size()));
-    if (openSummaryWindow)
-        _backToGame();
-    else
-        _showRecordOnBoard();
-    _updateButtons();
-    _syncVisibility();
     if (openSummaryWindow)
         openSummary();
-}
-
-void AnalysisServices::_backToGame()
-{
-    // The board leaves the review's last position: the PGN feature shows the start of
-    // the game, else the board shows the controller's game again.
-    if (goToPly) {
-        goToPly(0);
-    } else if (m_ctx.board && m_ctx.game) {
-        m_ctx.board->setBoard(m_ctx.game->board());
-        m_ctx.board->setLastMove(m_ctx.game->state().last_move_from, m_ctx.game->state().last_move_to);
-    }
-    _showRecordOnBoard();
 }
 
 void AnalysisServices::_lockWindow()
 {
     _unlockWindow();
-    const auto widgets = m_ctx.window->findChildren<QWidget *>();
+    const auto widgets = m_window->findChildren<QWidget *>();
     for (QWidget *w : widgets) {
-        if (w->window() != m_ctx.window)
+        if (w->window() != m_window)
             continue;  // other windows (the progress window among them) stay usable
         const bool control = qobject_cast<QAbstractButton *>(w) || qobject_cast<QComboBox *>(w)
                              || qobject_cast<QLineEdit *>(w) || qobject_cast<QAbstractSpinBox *>(w);
@@ -675,29 +253,6 @@ void AnalysisServices::_unlockWindow()
     m_locked.clear();
 }
 
-ReviewRecords AnalysisServices::shownRecords() const
-{
-    return m_review->records().isEmpty() ? m_live->liveSummaryResults() : m_review->records();
-}
-
-MoveListLabel AnalysisServices::moveLabel(int ply) const
-{
-    const ReviewRecords records = shownRecords();
-    if (!records.contains(ply))
-        return {};
-    return move_list_label(records.value(ply), catalog_translator(m_ctx.settings ? m_ctx.settings->language
-                                                                                 : QStringLiteral("en")));
-}
-
-QString AnalysisServices::moveTooltip(int ply) const
-{
-    const ReviewRecords records = shownRecords();
-    if (!records.contains(ply))
-        return {};
-    return move_tooltip(records.value(ply), catalog_translator(m_ctx.settings ? m_ctx.settings->language
-                                                                              : QStringLiteral("en")));
-}
-
 void AnalysisServices::openSummary()
 {
     const ReviewRecords records = shownRecords();
@@ -710,59 +265,15 @@ void AnalysisServices::openSummary()
         m_summary->activateWindow();
         return;
     }
-    auto *w = new ReviewSummaryWindow(m_ctx.window);
+    auto *w = new ReviewSummaryWindow(m_window);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->setRecords(records);
     connect(w, &ReviewSummaryWindow::plyClicked, this, [this](int ply) {
         if (goToPly)
             goToPly(ply);
     });
-    if (m_ctx.prepareWindow)
-        m_ctx.prepareWindow(w);
+    if (m_prepareWindow)
+        m_prepareWindow(w);
     m_summary = w;
     w->show();
-}
-
-// ---------------------------------------------------------------- PGN
-
-void AnalysisServices::restoreFromPgn(const PgnGame &game)
-{
-    m_review->setRecords(review_records_of(game));
-    m_reviewGame = game;
-    if (onMoveClassified) {
-        onMoveClassified(0, QString(), QString());
-        const ReviewRecords &records = m_review->records();
-        for (auto it = records.constBegin(); it != records.constEnd(); ++it)
-            onMoveClassified(it.key(), it->icon, review_text_color(it->tag));
-    }
-    _showRecordOnBoard();
-    _updateButtons();
-}
-
-std::optional<PgnGame> AnalysisServices::reviewedGame() const
-{
-    if (!m_reviewGame)
-        return std::nullopt;
-    PgnGame g = *m_reviewGame;
-    annotate_review_game(g, m_review->records(),
-                         catalog_translator(m_ctx.settings ? m_ctx.settings->language : QStringLiteral("en")));
-    return g;
-}
-
-void AnalysisServices::annotateForExport(PgnGame &game) const
-{
-    const ReviewRecords records = shownRecords();
-    if (records.isEmpty())
-        return;
-    // The records belong to the reviewed game, or (live records) to the board's game.
-    const QStringList line = game.mainLineUci();
-    QStringList recordsLine;
-    if (m_reviewGame && !m_review->records().isEmpty())
-        recordsLine = m_reviewGame->mainLineUci();
-    else if (m_ctx.game)
-        recordsLine = m_ctx.game->state().move_history;
-    if (line != recordsLine)
-        return;
-    annotate_review_game(game, records,
-                         catalog_translator(m_ctx.settings ? m_ctx.settings->language : QStringLiteral("en")));
 }

@@ -85,13 +85,9 @@ void ExternalEngineServices::connectPanels(std::function<void()> &opponentPlateC
     m_analysisLabel = analysisEngineLabel;
     if (modeBox)
         connect(modeBox, &QComboBox::activated, this, [this, modeBox](int i) {
-            // The selector's own handler ran first. Every mode starts from the own engine
-            // (matches take their engines from there); the opponent mode then asks who
-            // the opponent is.
-            if (m_ctx.game->state().game_mode != modeBox->itemData(i).toString())
-                return;  // the change was refused (a game runs)
-            m_opponents->use_own_engine();
-            if (modeBox->itemData(i).toString() == QLatin1String("human_vs_zel"))
+            // The selector's own handler ran first; the opponent mode then asks who the
+            // opponent is.
+            if (m_opponents->mode_chosen(modeBox->itemData(i).toString()))
                 QTimer::singleShot(0, this, &ExternalEngineServices::open_opponent_picker);
         });
     if (m_analysisLabel && !m_ctx.session->settings().analysis_external_engine_id.isEmpty()) {
@@ -188,20 +184,7 @@ void ExternalEngineServices::_configure(const QString &id, QWidget *ownerIn)
     open_external_engine_configuration(
         *entry, owner, m_ctx.session->settings(), m_ctx.logQueue,
         [this, id](QJsonObject options, QString name, QString protocol) {
-            const ExternalEngineEntry *stored = m_registry.get(id);
-            if (!stored)
-                return;  // removed meanwhile
-            ExternalEngineEntry e = *stored;
-            e.uci_options = options;
-            if (e.id_name.trimmed().isEmpty())
-                e.id_name = name;
-            if (!protocol.isEmpty())
-                e.protocol = protocol;
-            m_registry.upsert(e);
-            m_registry.save();
-            m_opponents->push_configuration(id);
-            m_ctx.session->log(QStringLiteral(" ") + T("configuration_saved"));
-            if (m_tab)
+            if (m_opponents->store_configuration(id, options, name, protocol) && m_tab)
                 m_tab->refresh();
         });
 }
@@ -228,15 +211,7 @@ void ExternalEngineServices::_chooseAnalysisEngine()
     QWidget *owner = m_tab ? m_tab->window() : m_ctx.window;
     auto *picker = new AnalysisEnginePicker(m_registry, m_ctx.session->settings().analysis_external_engine_id, owner);
     picker->setAttribute(Qt::WA_DeleteOnClose);
-    connect(picker, &QDialog::accepted, this, [this, picker] {
-        const QString before = m_ctx.session->settings().analysis_external_engine_id;
-        const QString wanted = picker->chosenId();
-        const bool available = m_opponents->set_analysis_engine(wanted);
-        if (!available || m_ctx.session->settings().analysis_external_engine_id != wanted)
-            m_ctx.session->log(QStringLiteral(" [Engine] analysis engine not available: ") + wanted);
-        if (before == m_ctx.session->settings().analysis_external_engine_id)
-            _analysisChanged(m_ctx.session->analysis());  // names refresh even when nothing was swapped
-    });
+    connect(picker, &QDialog::accepted, this, [this, picker] { m_opponents->choose_analysis_engine(picker->chosenId()); });
     _show(picker);
     picker->open();
 }

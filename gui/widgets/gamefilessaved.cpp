@@ -6,6 +6,7 @@
 #include "database/gamecollection.h"
 #include "boardwidget.h"
 #include "game/boardmodel.h"
+#include "game/boardsavedgames.h"
 #include "base/clocksource.h"
 #include "game/gamecontroller.h"
 #include "gamecolumn.h"
@@ -42,32 +43,20 @@
 
 void GameFilesServices::save_current_game()
 {
-    GameController &g = *m_ctx.game;
-    QString key;
-    if (!g.save_game_allowed(&key)) {
-        auto *box = new QMessageBox(QMessageBox::Warning, T("save_current_game"), T(key.toLatin1().constData()),
+    const SavedTournament tournament = savedTournament ? savedTournament() : SavedTournament{};
+    const boardsaves::SaveOffer offer =
+        boardsaves::prepareSave(*m_ctx.game, m_ctx.activeProfile ? m_ctx.activeProfile() : QString(), tournament, m_ctx.now());
+    if (!offer.refusalKey.isEmpty()) {
+        auto *box = new QMessageBox(QMessageBox::Warning, T("save_current_game"), T(offer.refusalKey.toLatin1().constData()),
                                     QMessageBox::Ok, m_ctx.window);
         _show_dialog(box);
         return;
     }
-    // The clocks wait while the window is open; they resume with the next move.
-    g.clock().cancel_clock_start();
-    g.clock().pause();
-    g.mark_clock_paused_by_saved_game_dialog();
-    const SavedTournament tournament = savedTournament ? savedTournament() : SavedTournament{};
-    const QJsonObject doc = savedgame::makeDocument(m_ctx.activeProfile ? m_ctx.activeProfile() : QString(),
-                                                    g.saved_game_state(), tournament.kind, tournament.state,
-                                                    tournament.pending, tournament.career, m_ctx.now());
-    const auto clean = [](QString name) {
-        name.remove(QChar(0x2654)).remove(QChar(0x265A));
-        return name.trimmed();
-    };
     PgnPreviewOptions o;
     o.title = T("save_current_game");
-    o.text = QString::fromUtf8(toJsonText(doc, 2));
+    o.text = QString::fromUtf8(toJsonText(offer.document, 2));
     o.showText = false;
-    o.suggestedName = savedgame::suggestedFileName(clean(g.plate(Side::White).name), clean(g.plate(Side::Black).name),
-                                                   g.state().rated_game, m_ctx.now().date());
+    o.suggestedName = offer.suggestedName;
     o.folder = _folder(true);
     o.extension = QStringLiteral(".gam");
     o.fileTypeLabel = QStringLiteral("ZEL saved game");
@@ -95,42 +84,17 @@ void GameFilesServices::load_current_game()
 
 bool GameFilesServices::load_saved_game_path(const QString &path)
 {
-    GameController &g = *m_ctx.game;
-    if (g.state().game_active && !g.state().game_finished) {
-        _talk(T("load_game_running_warning"));
-        return false;
+    const boardsaves::LoadOutcome r = boardsaves::load(*m_ctx.game, path, m_ctx.activeProfile ? m_ctx.activeProfile() : QString(),
+                                                       restoreTournament, [this] { stop_pgn_playback(); });
+    if (!r.log.isEmpty() && m_ctx.log)
+        m_ctx.log(r.log);
+    if (r.loaded) {
+        update_moves_text();
+        if (m_ctx.refresh)
+            m_ctx.refresh();
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        _talk(T("saved_game_error", {{"error", file.errorString()}}));
-        return false;
-    }
-    savedgame::Refusal refusal;
-    const auto restorable = savedgame::check(file.readAll(), m_ctx.activeProfile ? m_ctx.activeProfile() : QString(), &refusal);
-    if (!restorable) {
-        const QByteArray key = refusal.key.toLatin1();
-        _talk(T(key.constData(), {{"error", refusal.reason}}));
-        if (m_ctx.log)
-            m_ctx.log(QStringLiteral(" [SavedGame] ") + path + QStringLiteral(": ") + refusal.key + QLatin1Char(' ')
-                      + refusal.reason);
-        return false;
-    }
-    stop_pgn_playback();
-    QString error;
-    if (!g.restore_saved_game(*restorable, &error)) {
-        _talk(T("saved_game_error", {{"error", error}}));
-        return false;
-    }
-    QString tournamentError;
-    const bool tournamentBack = !restoreTournament || restoreTournament(*restorable, &tournamentError);
-    if (!tournamentBack && m_ctx.log)
-        m_ctx.log(QStringLiteral(" [SavedGame] ") + path + QStringLiteral(": tournament not restored: ") + tournamentError);
-    update_moves_text();
-    if (m_ctx.refresh)
-        m_ctx.refresh();
-    _talk(tournamentBack ? T("saved_game_loaded", {{"filename", QFileInfo(path).fileName()}})
-                         : T("saved_game_tournament_not_restored", {{"error", tournamentError}}));
-    return true;
+    _talk(T(r.message.key.toLatin1().constData(), r.message.values));
+    return r.loaded;
 }
 
 // ---------------------------------------------------------------- archive

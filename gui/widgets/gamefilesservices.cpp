@@ -4,6 +4,7 @@
 #include "database/explorermodel.h"
 #include "database/gamecollection.h"
 #include "boardwidget.h"
+#include "game/boardgamepgn.h"
 #include "game/boardmodel.h"
 #include "base/clocksource.h"
 #include "game/gamecontroller.h"
@@ -12,7 +13,6 @@
 #include "persistence/gamearchive.h"
 #include "persistence/movetext.h"
 #include "persistence/pgnexport.h"
-#include "play/gameend.h"
 #include "persistence/pgnreader.h"
 #include "persistence/pgnwriter.h"
 #include "persistence/savedgame.h"
@@ -47,14 +47,6 @@ QString defaultSaveChooser(QWidget *parent, const QString &title, const QString 
 QString defaultOpenChooser(QWidget *parent, const QString &title, const QString &folder, const QString &filter)
 {
     return QFileDialog::getOpenFileName(parent, title, folder, filter);
-}
-
-// The board's result and termination words, draw claims included ("*" and "" when open).
-QPair<QString, QString> boardEnd(const ChessBoard &b)
-{
-    if (const auto end = ::boardEnd(b, EndRules::Claims))
-        return {end->result, end->termination};
-    return {QStringLiteral("*"), QString()};
 }
 }  // namespace
 
@@ -277,56 +269,14 @@ void GameFilesServices::setPlyBadge(int ply, const QString &symbol, const QStrin
 
 PgnGame GameFilesServices::_live_game() const
 {
-    const GameController &g = *m_ctx.game;
-    PgnGame out;
-    ChessBoard board;
-    if (g.state().current_chess960_active) {
-        if (auto b = ChessBoard::fromFen(g.state().chess960_starting_fen, true)) {
-            board = *b;
-            out.setHeader(QStringLiteral("Variant"), QStringLiteral("Chess960"));
-            out.setHeader(QStringLiteral("SetUp"), QStringLiteral("1"));
-            out.setHeader(QStringLiteral("FEN"), b->fen());
-        }
-    }
-    // A set-up position without moves: the game starts there.
-    if (g.state().setup_position_active && g.state().move_history.isEmpty() && g.board().fen() != ChessBoard::StartFen) {
-        board = g.board();
-        out.setHeader(QStringLiteral("SetUp"), QStringLiteral("1"));
-        out.setHeader(QStringLiteral("FEN"), board.fen());
-    }
-    PgnNode *node = out.root();
-    for (const QString &uci : g.state().move_history) {
-        const auto m = board.parseUci(uci);
-        if (!m || !board.isLegal(*m))
-            break;
-        board.push(*m);
-        node = node->addVariation(*m);
-    }
-    if (g.state().game_finished && pgn::isResultToken(g.state().last_game_result))
-        out.setHeader(QStringLiteral("Result"), g.state().last_game_result);
-    if (g.state().game_finished)
-        out.setHeader(QStringLiteral("Termination"), pgn::terminationHeader(g.state().last_game_termination));
-    return out;
+    return boardpgn::movesPlayed(*m_ctx.game);
 }
 
 QString GameFilesServices::current_eco_opening() const
 {
-    const EcoTable *table = EcoTable::shared(m_ctx.assetsDir);
-    if (!table)
-        return {};
     const PgnGame *tree = _study_game();
-    const PgnGame game = tree ? *tree : m_browser->hasGame() ? m_browser->game() : _live_game();
-    QStringList sans;
-    ChessBoard b = game.startBoard();
-    if (game.hasHeader(QStringLiteral("FEN")))
-        return {};  // the table describes games from the standard start
-    for (const PgnNode *n : game.mainLine()) {
-        if (sans.size() >= EcoTable::kMaxPlies)
-            break;
-        sans << b.san(n->move);
-        b.push(n->move);
-    }
-    return table->opening(sans);
+    return boardpgn::openingOf(EcoTable::shared(m_ctx.assetsDir),
+                               tree ? *tree : m_browser->hasGame() ? m_browser->game() : _live_game());
 }
 
 void GameFilesServices::update_moves_text()
@@ -640,97 +590,19 @@ void GameFilesServices::edit_pgn_comment()
 
 // ---------------------------------------------------------------- saving PGN
 
-QPair<QString, QString> GameFilesServices::_current_pgn_end_state(const PgnGame &game) const
-{
-    const GameController &g = *m_ctx.game;
-    const auto final = [](const QString &r) {
-        return r == QLatin1String("1-0") || r == QLatin1String("0-1") || r == QLatin1String("1/2-1/2");
-    };
-    // 1. A game over officially while it goes on informally.
-    if (g.state().official_game_over && final(g.state().official_result))
-        return {g.state().official_result, g.state().official_termination_reason.isEmpty() ? QStringLiteral("time forfeit")
-                                                                             : g.state().official_termination_reason};
-    // 2. The result.
-    const ChessBoard board = game.board(game.end());
-    const auto [boardResult, boardTermination] = boardEnd(board);
-    QString result = QStringLiteral("*");
-    const QString header = game.header(QStringLiteral("Result"));
-    if (final(header))
-        result = header;
-    else if (!game.hasHeader(QStringLiteral("Result")) && g.state().game_finished && final(g.state().last_game_result))
-        result = g.state().last_game_result;
-    else if (final(boardResult))
-        result = boardResult;
-    // 3. The termination.
-    QString termination = pgn::terminationHeader(game.header(QStringLiteral("Termination")));
-    const auto open = [&] { return termination == QLatin1String("Normal") || termination == QLatin1String("Unterminated"); };
-    if (open() && game.headers().isEmpty() && g.state().game_finished)
-        termination = pgn::terminationHeader(g.state().last_game_termination);
-    if (open() && final(boardResult))
-        termination = pgn::terminationHeader(boardTermination);
-    if (final(result) && termination == QLatin1String("Unterminated"))
-        termination = QStringLiteral("Normal");
-    return {result, termination};
-}
-
 QString GameFilesServices::current_pgn_text()
 {
-    GameController &g = *m_ctx.game;
-    // 1. The loaded game, or a game of the moves played.
+    // The loaded game (or the study board's tree), else a game of the moves played.
     const PgnGame *studyGame = _study_game();
-    const bool loaded = studyGame || (m_browser->hasGame() && g.state().pgn_game_shown);
-    PgnGame game = studyGame ? *studyGame : loaded ? m_browser->game() : _live_game();
-    if (!loaded) {
-        game.removeHeader(QStringLiteral("Result"));
-        game.removeHeader(QStringLiteral("Termination"));
-    }
-    // 2. Names, ratings and the end state; the headers and the time control.
-    const auto [result, termination] = _current_pgn_end_state(game);
-    const GameController::Plate w = g.plate(Side::White), b = g.plate(Side::Black);
-    pgn::HeaderValues v;
-    const QString strip = QStringLiteral("♔♚ ");
-    auto clean = [&](QString name) {
-        while (!name.isEmpty() && strip.contains(name.front()))
-            name.remove(0, 1);
-        return name.trimmed();
-    };
-    v.white = clean(w.name).isEmpty() ? QStringLiteral("?") : clean(w.name);
-    v.black = clean(b.name).isEmpty() ? QStringLiteral("?") : clean(b.name);
-    v.whiteElo = w.rating.isEmpty() ? QStringLiteral("?") : w.rating;
-    v.blackElo = b.rating.isEmpty() ? QStringLiteral("?") : b.rating;
-    v.event = pgn::casualEvent(clean(w.name).isEmpty() ? QStringLiteral("White") : clean(w.name),
-                               clean(b.name).isEmpty() ? QStringLiteral("Black") : clean(b.name));
-    v.round = QStringLiteral("1");
+    boardpgn::ExportOptions o;
+    o.loaded = studyGame || (m_browser->hasGame() && m_ctx.game->state().pgn_game_shown);
     if (eventAndRound)
-        if (const auto er = eventAndRound()) {
-            v.event = er->first;
-            v.round = er->second;
-        }
-    v.date = m_ctx.now().date();
-    v.result = result;
-    v.termination = termination;
-    std::vector<pgn::TimePhase> phases;
-    if (g.clock().time_control_mode() == QLatin1String("phases"))
-        for (const TimePhase &p : g.clock().time_control_phases())
-            if (p.minutes > 0)
-                phases.push_back({p.moves, p.minutes * 60});
-    const QString mode = g.clock().time_control_mode();
-    v.timeControl = mode == QLatin1String("simple") || mode == QLatin1String("phases")
-                        ? pgn::timeControlHeader(phases, g.clock().base_white_time_ms(), g.clock().base_increment_ms())
-                        : g.clock().time_control().pgnTag();
-    pgn::applyHeaders(game, v);
-    // 3. The clock and engine comments of the moves played.
-    if (!loaded) {
-        pgn::MoveMetadata meta;
-        meta.clocks = g.state().move_clock_history;
-        meta.engineInfo = g.state().move_uci_info;
-        if (liveAnalysisRecords)
-            meta.liveAnalysis = liveAnalysisRecords();
-        pgn::annotateMoves(game, meta, true, true);
-    }
-    if (annotateExport)
-        annotateExport(game);
-    return pgn::writeGame(game);
+        o.eventAndRound = eventAndRound();
+    o.date = m_ctx.now().date();
+    if (liveAnalysisRecords && !o.loaded)
+        o.liveAnalysis = liveAnalysisRecords();
+    o.annotate = annotateExport;
+    return boardpgn::exportText(*m_ctx.game, studyGame ? *studyGame : o.loaded ? m_browser->game() : _live_game(), o);
 }
 
 void GameFilesServices::save_pgn()

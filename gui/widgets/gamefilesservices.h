@@ -9,6 +9,7 @@
 #include "gamefilesdialogs.h"
 #include "movelistview.h"
 #include "panels.h"
+#include "game/boardsavedgames.h"
 #include "game/gameflowguard.h"
 #include "persistence/gamearchive.h"
 #include "persistence/pgnbrowser.h"
@@ -132,11 +133,7 @@ public:
     // the pending game's record and the career), and putting them back once the game
     // itself is restored (false with a reason: the game stays as a casual one and the
     // reason is shown).
-    struct SavedTournament {
-        QString kind;
-        QJsonObject state, pending;
-        QJsonValue career;
-    };
+    using SavedTournament = boardsaves::TournamentCopy;
     std::function<SavedTournament()> savedTournament;
     std::function<bool(const savedgame::Restorable &, QString *error)> restoreTournament;
 
@@ -170,7 +167,6 @@ private:
     bool _study_step(const PgnNode *node);
     void _restore_review_clocks(const PgnNode *node);
     PgnGame _live_game() const;
-    QPair<QString, QString> _current_pgn_end_state(const PgnGame &game) const;
     void _show_dialog(QDialog *dialog);
     void _talk(const QString &text);
     QString _folder(bool savedGames) const;

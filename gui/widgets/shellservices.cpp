@@ -11,7 +11,6 @@
 #include "protocollogwindow.h"
 #include "qtsoundbackend.h"
 #include "settingswindow.h"
-#include "shell/moveannouncer.h"
 #include "shell/periphery.h"
 #include "speechsettingsbox.h"
 #include "systemmonitorwindow.h"
@@ -48,17 +47,9 @@ private:
 ShellServices::ShellServices(ShellContext ctx, QObject *parent)
     : QObject(parent), m_ctx(std::move(ctx)), m_clock(std::make_unique<SystemClockSource>())
 {
-    const Settings &s = *m_ctx.settings;
     m_backend = new QtSoundBackend(this);
-    m_sound = std::make_unique<SoundManager>(m_ctx.paths.assetsDir() + QStringLiteral("/sounds"), m_backend, *m_clock,
-                                             m_ctx.log);
-    m_sound->setEnabled(s.sound);
-    m_speech = std::make_unique<SpeechManager>(
-        createSystemSpeechProcess(), [](const QString &c) { return LanguageCatalog::instance().language_exists(c); },
-        m_ctx.log);
-    m_speech->set_enabled(s.move_announcements);
-    m_speech->set_rate(std::clamp(s.voice_rate, -5, 5));
-    m_speech->set_voice(s.tts_language, s.tts_gender);
+    m_announcer = std::make_unique<GameAnnouncer>(*m_ctx.settings, m_ctx.paths.assetsDir() + QStringLiteral("/sounds"),
+                                                  m_backend, *m_clock, createSystemSpeechProcess(), m_ctx.save, m_ctx.log);
     if (m_ctx.programLog)
         connect(m_ctx.programLog, &ProgramLog::linesDrained, this, [this](const QStringList &lines) {
             if (m_logWindow) {
@@ -82,73 +73,15 @@ ShellServices::~ShellServices()
 
 void ShellServices::shutdown()
 {
-    if (m_speech)
-        m_speech->stop();
-}
-
-void ShellServices::play_start_sequence()
-{
-    m_sound->play_sequence({QStringLiteral("scatter"), QStringLiteral("game-start")});
-}
-
-void ShellServices::announce_move(const ChessBoard &before, ChessMove move)
-{
-    ChessBoard after = before;
-    const bool promotion = zel::kind_of(move) == zel::PROMOTION;
-    const bool legal = after.push(move);
-    m_sound->playMove(before.isCastling(move), before.isCapture(move), legal && after.isCheck(), promotion);
-    if (!m_ctx.settings->move_announcements || !legal)
-        return;
-    const auto words = MoveAnnouncer::_tts_move_vocabulary(m_ctx.settings->tts_language);
-    m_speech->say(MoveAnnouncer::spokenMove(before, move, words, m_ctx.settings->speech_pause_ms));
-}
-
-void ShellServices::announce_result(const QString &result, const QString &termination, bool playerWon, bool playerLost)
-{
-    if (!m_ctx.settings->move_announcements)
-        return;
-    m_speech->say(MoveAnnouncer::english_result_announcement(m_ctx.settings->tts_language, result, termination, playerWon,
-                                                             playerLost));
-}
-
-void ShellServices::installInto(GameHooks &hooks)
-{
-    hooks.play_sound.listen([this](const QString &name) {
-        // The controller asks for "scatter" then "game-start": the start sequence plays both.
-        if (name == QLatin1String("scatter"))
-            play_start_sequence();
-        else if (name != QLatin1String("game-start"))
-            play(name);
-    });
-    hooks.speak_move.listen([this](const ChessBoard &before, ChessMove move) {
-        ChessBoard after = before;
-        if (!m_ctx.settings->move_announcements || !after.push(move))
-            return;
-        const auto words = MoveAnnouncer::_tts_move_vocabulary(m_ctx.settings->tts_language);
-        m_speech->say(MoveAnnouncer::spokenMove(before, move, words, m_ctx.settings->speech_pause_ms));
-    });
-    hooks.speak.listen([this](const QString &text) {
-        if (m_ctx.settings->move_announcements)
-            speak(text);
-    });
+    if (m_announcer)
+        m_announcer->shutdown();
 }
 
 // ---------------------------------------------------------------- settings window
 
 void ShellServices::_applyEngineOptions(const EngineTabValues &v)
 {
-    Settings &s = *m_ctx.settings;
-    EngineSettings::applyTabValues(s, v);
-    for (EngineClient *c : m_ctx.engines())
-        EngineSettings::sendEngineOptions(c, s);
-    m_ctx.log(QStringLiteral(" [Settings] engine options: Threads=%1 Hash=%2 Ponder=%3 ShowPV=%4 resign=%5/%6 after %7")
-                  .arg(s.threads)
-                  .arg(s.hash)
-                  .arg(s.ponder)
-                  .arg(s.show_pv)
-                  .arg(s.engine_resign_enabled)
-                  .arg(s.engine_resign_threshold)
-                  .arg(s.engine_resign_after_moves));
+    m_ctx.log(EngineSettings::applyToEngines(*m_ctx.settings, v, m_ctx.engines()));
     m_ctx.save();
     if (m_ctx.showTalk)
         m_ctx.showTalk(T("engine_options_applied"));
@@ -169,10 +102,7 @@ void ShellServices::attachSettingsWindow(SettingsWindow *w)
             m_ctx.save();
         });
         connect(tab, &EngineSettingsTab::tablebaseChanged, this, [this](const QString &path, int depth) {
-            m_ctx.settings->tablebase_path = path.trimmed();
-            m_ctx.settings->syzygy_probe_depth = std::clamp(depth, 1, 100);
-            for (EngineClient *c : m_ctx.engines())
-                EngineSettings::sendTablebaseOptions(c, *m_ctx.settings);
+            EngineSettings::setTablebase(*m_ctx.settings, path, depth, m_ctx.engines());
             m_ctx.save();
         });
         connect(tab, &EngineSettingsTab::clearHashRequested, this, [this] {
@@ -191,37 +121,18 @@ void ShellServices::attachSettingsWindow(SettingsWindow *w)
     SpeechSettingsBox *box = nullptr;
     if (QWidget *page = w->interfaceTab(); page && qobject_cast<QBoxLayout *>(page->layout())) {
         box = new SpeechSettingsBox(
-            s, [this](const QString &l, const QString &g) { return m_speech->voice_availability(l, g); }, page);
+            s, [this](const QString &l, const QString &g) { return m_announcer->speech().voice_availability(l, g); }, page);
         auto *layout = static_cast<QBoxLayout *>(page->layout());
         layout->insertWidget(std::max(0, layout->count() - 1), box);  // above the closing stretch
     }
     if (box) {
-        connect(box, &SpeechSettingsBox::soundChanged, this, [this](bool on) {
-            m_ctx.settings->sound = on;
-            m_sound->setEnabled(on);
-            m_ctx.save();
-        });
-        connect(box, &SpeechSettingsBox::announcementsChanged, this, [this](bool on) {
-            m_ctx.settings->move_announcements = on;
-            m_speech->set_enabled(on);
-            m_ctx.save();
-        });
-        connect(box, &SpeechSettingsBox::rateChanged, this, [this](int rate) {
-            m_ctx.settings->voice_rate = std::clamp(rate, -5, 5);
-            m_speech->set_rate(m_ctx.settings->voice_rate);
-            m_ctx.save();
-        });
-        connect(box, &SpeechSettingsBox::pauseChanged, this, [this](int ms) {
-            m_ctx.settings->speech_pause_ms = std::clamp(ms, 0, 2000);
-            m_ctx.save();
-        });
-        connect(box, &SpeechSettingsBox::voiceChanged, this, [this](const QString &lang, const QString &gender) {
-            m_ctx.settings->tts_language = lang;
-            m_ctx.settings->tts_gender = gender;
-            m_speech->set_voice(lang, gender);
-            m_speech->stop();
-            m_ctx.save();
-        });
+        GameAnnouncer *a = m_announcer.get();
+        connect(box, &SpeechSettingsBox::soundChanged, this, [a](bool on) { a->setSound(on); });
+        connect(box, &SpeechSettingsBox::announcementsChanged, this, [a](bool on) { a->setAnnouncements(on); });
+        connect(box, &SpeechSettingsBox::rateChanged, this, [a](int rate) { a->setRate(rate); });
+        connect(box, &SpeechSettingsBox::pauseChanged, this, [a](int ms) { a->setPause(ms); });
+        connect(box, &SpeechSettingsBox::voiceChanged, this,
+                [a](const QString &lang, const QString &gender) { a->setVoice(lang, gender); });
     }
 }
 

@@ -4,13 +4,10 @@
 // system monitor, the update check and screenshots. The window creates one instance at
 // start-up and reaches all of this through it.
 
-#include "game/gamehooks.h"
+#include "game/gameannouncer.h"
 #include "protocollogwindow.h"
 #include "persistence/settings.h"
-#include "rules/chessboard.h"
 #include "shell/apppaths.h"
-#include "shell/soundmanager.h"
-#include "shell/speechmanager.h"
 
 #include <QObject>
 #include <QPointer>
@@ -45,17 +42,21 @@ public:
     explicit ShellServices(ShellContext ctx, QObject *parent = nullptr);
     ~ShellServices() override;
 
-    SoundManager &sound() { return *m_sound; }
-    SpeechManager &speech() { return *m_speech; }
-    void play(const QString &name) { m_sound->play(name); }
-    void speak(const QString &text) { m_speech->say(text); }
-    // "scatter" then "game-start".
-    void play_start_sequence();
-    // The move's sounds and, when announcements are on, its spoken text (board: before the move).
-    void announce_move(const ChessBoard &before, ChessMove move);
-    void announce_result(const QString &result, const QString &termination, bool playerWon, bool playerLost);
-    // Fills the game controller's sound and speech hooks.
-    void installInto(GameHooks &hooks);
+    // The game's sounds and speech (gui/game, headless): the program's audio output and
+    // espeak-ng behind it.
+    GameAnnouncer &announcer() { return *m_announcer; }
+    SoundManager &sound() { return m_announcer->sound(); }
+    SpeechManager &speech() { return m_announcer->speech(); }
+    void play(const QString &name) { m_announcer->play(name); }
+    void speak(const QString &text) { m_announcer->speak(text); }
+    void play_start_sequence() { m_announcer->play_start_sequence(); }
+    void announce_move(const ChessBoard &before, ChessMove move) { m_announcer->announce_move(before, move); }
+    void announce_result(const QString &result, const QString &termination, bool playerWon, bool playerLost)
+    {
+        m_announcer->announce_result(result, termination, playerWon, playerLost);
+    }
+    // Listens to the game controller's sound and speech events.
+    void installInto(GameHooks &hooks) { m_announcer->installInto(hooks); }
 
     // Adds the engine tab's and the speech box's wiring to a settings window.
     void attachSettingsWindow(SettingsWindow *w);
@@ -83,8 +84,7 @@ private:
     ShellContext m_ctx;
     std::unique_ptr<SystemClockSource> m_clock;
     QtSoundBackend *m_backend = nullptr;
-    std::unique_ptr<SoundManager> m_sound;
-    std::unique_ptr<SpeechManager> m_speech;
+    std::unique_ptr<GameAnnouncer> m_announcer;
     QPointer<ProtocolLogWindow> m_logWindow;
     QStringList m_logBacklog;  // the latest lines, shown when the view opens
 };

@@ -432,8 +432,9 @@ void TstLiveAnalysis::infoBoxThrottle()
     QCOMPARE(rig.live.info().score, QString("Mate in 4"));
     rig.clock.advance(120);
     rig.host.source = "ZEL Tavrel the Magnificent";
-    rig.live.on_playing_engine_update({{"depth", "6"}, {"seldepth", "9"}, {"score_bound", "upper"},
-                                       {"pv", "e2e4 e7e5 g1f3 b8c6 f1b5 a7a6"}});
+    // The bound belongs to the score (UCI "score cp 20 upperbound").
+    rig.live.on_playing_engine_update({{"depth", "6"}, {"seldepth", "9"}, {"score_type", "cp"}, {"score_val", "20"},
+                                       {"score_bound", "upper"}, {"pv", "e2e4 e7e5 g1f3 b8c6 f1b5 a7a6"}});
     QCOMPARE(changed.count(), 3);
     QCOMPARE(rig.live.info().caption, QString("ZEL Tavrel the "));
     QCOMPARE(rig.live.info().depth, QString("(6/9+)"));

@@ -403,22 +403,27 @@ void TstReviewLogic::pvToSanStopsAtIllegalMove()
 void TstReviewLogic::mateTextFromWhitesView()
 {
     // Mate in 3 for the side to move (Black) reported as -3: White mates.
-    QCOMPARE(mate_text(score("mate", "-3"), zel::BLACK), QString("M+3"));
-    QCOMPARE(mate_text(score("mate", "-2"), zel::WHITE), QString("M-2"));
-    QCOMPARE(mate_text(score("mate", "4"), zel::WHITE), QString("M+4"));
+    const auto mate = [](const char *value) { return *EngineInfo::fromText(score("mate", value)).score; };
+    QCOMPARE(mate_text(mate("-3"), zel::BLACK), QString("M+3"));
+    QCOMPARE(mate_text(mate("-2"), zel::WHITE), QString("M-2"));
+    QCOMPARE(mate_text(mate("4"), zel::WHITE), QString("M+4"));
 }
 
 void TstReviewLogic::boxTexts()
 {
-    QCOMPARE(info_score_text(score("cp", "35")), QString("+0.35"));
-    QCOMPARE(info_score_text(score("cp", "-120")), QString("-1.20"));
-    QCOMPARE(info_score_text(score("cp", "0")), QString("+0.00"));
-    QCOMPARE(info_score_text(score("mate", "-4")), QString("Mate in -4"));
+    // The box reads the typed information the parsers build from the engine's lines.
+    const auto typed = [](const AnalysisInfo &text) { return EngineInfo::fromText(text); };
+    QCOMPARE(info_score_text(typed(score("cp", "35"))), QString("+0.35"));
+    QCOMPARE(info_score_text(typed(score("cp", "-120"))), QString("-1.20"));
+    QCOMPARE(info_score_text(typed(score("cp", "0"))), QString("+0.00"));
+    QCOMPARE(info_score_text(typed(score("mate", "-4"))), QString("Mate in -4"));
+    QCOMPARE(info_score_text(typed(score("cp", "x"))), QString("-"));
     QCOMPARE(info_score_text({}), QString("-"));
-    const AnalysisInfo d{{"depth", "18"}, {"seldepth", "27"}, {"score_bound", "lower"}};
+    const EngineInfo d = parseEngineInfo("info depth 18 seldepth 27 score cp 40 lowerbound nodes 100 pv e2e4");
     QCOMPARE(info_depth_text(d, false), QString("18"));
     QCOMPARE(info_depth_text(d, true), QString("(18/27-)"));
-    QCOMPARE(info_depth_text({{"depth", "9"}, {"score_bound", "upper"}}, true), QString("(9+)"));
+    QCOMPARE(info_depth_text(parseEngineInfo("info depth 9 score mate 3 upperbound"), true), QString("(9+)"));
+    QCOMPARE(info_depth_text(parseEngineInfo("info depth 9 score cp 3"), true), QString("(9)"));
     QCOMPARE(info_depth_text({}, true), QString("-"));
     QCOMPARE(BoardModel::evaluationLabel(95000, {}), QString("#"));
 }

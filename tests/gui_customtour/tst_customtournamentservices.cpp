@@ -3,12 +3,18 @@
 // the player's pairing on the board, the rated result changes the player's CSR once, the
 // pairing keeps the snapshot, the game goes into the event's PGN with its key and into
 // the archive once, and the window comes back with the event's status, whatever the
-// order the features were installed in.
+// order the features were installed in (those that take part in the game's end, and the
+// analysis, book and sound features beside them: the book plays the engine's moves, the
+// finished game is reviewed automatically, the moves and the result sound).
 
 #include "../gui_competitions/competitions_fixture.h"
 #include "../gui_game/gametestsupport.h"
 
+#include "analysis/analysissession.h"
+#include "game/booksession.h"
+#include "game/gameannouncer.h"
 #include "persistence/gamearchive.h"
+#include "recordingsound.h"
 
 #include "widgets/careerservices.h"
 #include "widgets/competitionservices.h"
@@ -23,6 +29,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <random>
 
 class TstCustomTournamentServices : public QObject {
     Q_OBJECT
@@ -35,12 +42,28 @@ private slots:
 
 void TstCustomTournamentServices::playMyGameOnTheBoard_data()
 {
-    // Every order of the three features that take part in the game's end.
+    // Every order of the three features that take part in the game's end, each with the
+    // analysis, book and sound features put in among them at shuffled places; then all
+    // six forwards, backwards and in shuffled orders. The seed keeps the rows the same.
     QTest::addColumn<QStringList>("order");
-    QStringList order{"competitions", "custom", "files"};
-    do
-        QTest::newRow(qPrintable(order.join(' '))) << order;
-    while (std::next_permutation(order.begin(), order.end()));
+    std::mt19937 rng(20270104);
+    int row = 0;
+    auto add = [&row](const QStringList &order) { QTest::newRow(qPrintable(QString::number(++row) + ": " + order.join(' '))) << order; };
+    QStringList ends{"competitions", "custom", "files"};
+    do {
+        QStringList order = ends;
+        for (const char *feature : {"analysis", "book", "shell"})
+            order.insert(int(rng() % unsigned(order.size() + 1)), QString::fromLatin1(feature));
+        add(order);
+    } while (std::next_permutation(ends.begin(), ends.end()));
+    QStringList all{"competitions", "custom", "files", "analysis", "book", "shell"};
+    add(all);
+    std::reverse(all.begin(), all.end());
+    add(all);
+    for (int i = 0; i < 6; ++i) {
+        std::shuffle(all.begin(), all.end(), rng);
+        add(all);
+    }
 }
 
 void TstCustomTournamentServices::playMyGameOnTheBoard()
@@ -98,13 +121,58 @@ void TstCustomTournamentServices::playMyGameOnTheBoard()
     fc.showTalk = [](const QString &) {};
     GameFilesServices files(fc);
 
+    // Live analysis and review: the finished game is reviewed at once (node-limited).
+    fx.session->settings().auto_analyze_finished_human_games = true;
+    AnalysisSessionContext ac;
+    ac.game = fx.game.get();
+    ac.board = &fx.model;
+    ac.clock = &fx.clock;
+    ac.analysisEngine = fx.analysis;
+    ac.settings = &fx.session->settings();
+    AnalysisSession analysis(ac);
+    ReviewTiming timing;
+    timing.nodes = 1000;
+    timing.pause_ms = 0;
+    analysis.setReviewTiming(timing);
+    fx.analysis->setResponder([](const ScriptedEngineClient::Request &r) -> std::optional<ScriptedEngineClient::Reply> {
+        if (r.nodes <= 0)
+            return std::nullopt;
+        return ScriptedEngineClient::Reply{std::nullopt, {{"score_type", "cp"}, {"score_val", "0"}, {"depth", "10"}}, 5, {}};
+    });
+
+    // The GUI book holds the whole game: the engine's moves come from it.
+    const QString bookFile = fx.dir.filePath("fools.zbk");
+    writeFile(bookFile, "f2f3 e7e5 g2g4 d8h4\n");
+    fx.session->settings().gui_book_file = bookFile;
+    fx.session->settings().gui_book_enabled = true;
+    BookSessionContext bc;
+    bc.settings = &fx.session->settings();
+    bc.paths.resourceDir = QStringLiteral(ZEL_SOURCE_DIR "/data");
+    BookSession books(bc);
+    QVERIFY(books.load_gui_book());
+
+    // Sounds and spoken moves.
+    fx.session->settings().sound = true;
+    fx.session->settings().move_announcements = true;
+    RecordingSoundBackend sounds;
+    auto speechProcess = std::make_unique<RecordingSpeechProcess>();
+    const std::shared_ptr<RecordingSpeechProcess::Log> spoken = speechProcess->log;
+    GameAnnouncer announcer(fx.session->settings(), QStringLiteral(ZEL_SOURCE_DIR "/data/assets/sounds"), &sounds, fx.clock,
+                            std::move(speechProcess));
+
     for (const QString &feature : order) {
         if (feature == "competitions")
             competitions.installInto(fx.game->hooks());
         else if (feature == "custom")
             custom.installInto(fx.game->hooks());
-        else
+        else if (feature == "files")
             files.installInto(fx.game->hooks());
+        else if (feature == "analysis")
+            analysis.installInto(fx.game->hooks());
+        else if (feature == "book")
+            books.attachGame(*fx.game, fx.model, fx.clock);
+        else
+            announcer.installInto(fx.game->hooks());
     }
 
     CustomTournament::CreateOptions o;
@@ -132,6 +200,10 @@ void TstCustomTournamentServices::playMyGameOnTheBoard()
     QVERIFY(fx.game->state().game_active && fx.game->state().rated_game);
     QCOMPARE(fx.game->state().current_personality.name, QString("Aldo"));
     QCOMPARE(custom.eventAndRound()->second, first.key);
+    // The start sequence ("scatter", "game-start") silences single sounds while it plays.
+    QCOMPARE(sounds.plays.value(0), QString("scatter"));
+    for (int i = 0; i < 100 && announcer.sound().sequencePlaying(); ++i)
+        fx.clock.advance(50);
     const QStringList line{"f2f3", "e7e5", "g2g4", "d8h4"};
     for (int step = 0; step < 200 && !fx.game->state().game_finished; ++step) {
         if (fx.game->is_person_turn())
@@ -158,6 +230,21 @@ void TstCustomTournamentServices::playMyGameOnTheBoard()
     QVERIFY(!custom.boardGame().pending());
     QVERIFY(!fx.game->state().tournament_game_pending);
     QVERIFY(custom.window() && custom.window()->isVisible());  // the event's status again
+
+    // The book played the engine's moves; the moves and the result sounded and were said;
+    // the finished game was reviewed.
+    int engineMoves = 0;
+    for (const ScriptedEngineClient::Request &r : fx.engine->requests())
+        engineMoves += r.kind == ScriptedEngineClient::Request::Move;
+    QCOMPARE(engineMoves, 0);
+    QVERIFY2(sounds.plays.contains("move-check"), qPrintable(sounds.plays.join(' ')));
+    QCOMPARE(sounds.plays.last(), QString(white ? "end" : "win"));
+    QVERIFY2(spoken->lines.size() >= 4, qPrintable(QString::number(spoken->lines.size())));
+    for (int i = 0; i < 100 && !analysis.review()->isActive(); ++i)
+        fx.clock.advance(10);
+    for (int i = 0; i < 2000 && analysis.review()->isActive(); ++i)
+        fx.clock.advance(10);
+    QCOMPARE(analysis.review()->records().size(), 4);
 }
 
 void TstCustomTournamentServices::savedGameOfThePlayersPairing()

@@ -214,6 +214,43 @@ private slots:
         r.f.session->stop_engines();
     }
 
+    // The settings window's flows: a configuration is stored into the entry (the engine's
+    // own name only where the entry has none), the picker's analysis choice is told even
+    // when nothing is swapped, and the mode selector starts every mode from the own engine.
+    void configurationAnalysisChoiceAndModeFlows()
+    {
+        Rig r;
+        const QJsonObject options{{"Hash", 64}};
+        QVERIFY(r.opponents->store_configuration(r.uciId, options, "Fake UCI 2", "UCI"));
+        QVERIFY(r.opponents->store_configuration(r.uciId, options, "Another name", QString()));
+        ExternalEngineRegistry reread(r.registry.filePath());
+        reread.load();
+        QCOMPARE(reread.get(r.uciId)->uci_options, options);
+        QCOMPARE(reread.get(r.uciId)->id_name, QString("Fake UCI 2"));
+        QCOMPARE(reread.get(r.uciId)->protocol, QString("UCI"));
+        QVERIFY(!r.opponents->store_configuration("gone", options, "X", "UCI"));
+
+        QSignalSpy changed(r.opponents.get(), &ExternalOpponents::analysisEngineChanged);
+        r.opponents->choose_analysis_engine({});  // the own engine again: only the names
+        QCOMPARE(changed.count(), 1);
+        r.opponents->choose_analysis_engine(r.missingId);  // cannot start: logged, the names told
+        QCOMPARE(r.f.session->settings().analysis_external_engine_id, QString());
+        QCOMPARE(changed.count(), 2);
+        r.opponents->choose_analysis_engine(r.uciId);
+        QCOMPARE(r.f.session->settings().analysis_external_engine_id, r.uciId);
+        QCOMPARE(changed.count(), 3);
+
+        QVERIFY(r.opponents->choose_opponent("ext:" + r.wbId, false));
+        r.f.game->on_mode_changed("human_vs_human");
+        QVERIFY(!r.opponents->mode_chosen("human_vs_human"));
+        QVERIFY(r.f.game->state().active_external_engine_id.isEmpty());  // the own engine plays again
+        r.f.game->on_mode_changed("human_vs_zel");
+        QVERIFY(r.opponents->mode_chosen("human_vs_zel"));  // the picker opens
+        r.f.game->start_new_game();
+        QVERIFY(r.f.play("e2e4"));
+        QVERIFY(!r.opponents->mode_chosen("human_vs_human"));  // refused while the game runs
+    }
+
     void analysisEngineSwapsAndComesBackOnRemoval()
     {
         Rig r;
