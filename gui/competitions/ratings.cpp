@@ -326,6 +326,35 @@ RatingChanges RatingStore::_apply_nonhuman_rating_pair(const QString &white, con
     return changes;
 }
 
+QJsonObject ratingChangesToJson(const RatingChanges &changes)
+{
+    QJsonObject o;
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it)
+        o.insert(it.key(), QJsonObject{{QStringLiteral("before"), it->before},
+                                       {QStringLiteral("after"), it->after},
+                                       {QStringLiteral("delta"), it->delta}});
+    return o;
+}
+
+RatedMatchPlan planRatedMatch(const QString &white, const QString &black, bool personalitySwitch, bool externalSwitch)
+{
+    RatedMatchPlan plan;
+    auto side = [&](const QString &id, bool &may) {
+        if (id.isEmpty() || id == HUMAN_PARTICIPANT_ID)
+            return;
+        if (id.startsWith(EXTERNAL_PARTICIPANT_PREFIX)) {
+            may = externalSwitch;
+            plan.needsExternalSwitch |= !externalSwitch;
+        } else if (!_is_official_zel_personality(id)) {
+            may = personalitySwitch;
+            plan.needsPersonalitySwitch |= !personalitySwitch;
+        }
+    };
+    side(white, plan.whiteMay);
+    side(black, plan.blackMay);
+    return plan;
+}
+
 PlayerGameRecord recordPlayerGame(const PlayerGameInput &in)
 {
     PlayerGameRecord out;

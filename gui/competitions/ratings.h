@@ -114,6 +114,21 @@ private:
     QMap<QString, int> m_games;
 };
 
+// identifier -> {"before", "after", "delta"}, as the result window reads them.
+QJsonObject ratingChangesToJson(const RatingChanges &changes);
+
+// What a rated match between two computer participants can change, with the switches
+// "personalities' CSR may change" and "external engines' CSR may change" as they are now.
+struct RatedMatchPlan {
+    bool whiteMay = false, blackMay = false;  // may change now
+    // Switches that are off although a side of this match would change with them on.
+    bool needsPersonalitySwitch = false, needsExternalSwitch = false;
+    // No switch can make either side change (official personalities, the player).
+    bool fixed() const { return !whiteMay && !blackMay && !needsPersonalitySwitch && !needsExternalSwitch; }
+    bool needsSwitch() const { return needsPersonalitySwitch || needsExternalSwitch; }
+};
+RatedMatchPlan planRatedMatch(const QString &white, const QString &black, bool personalitySwitch, bool externalSwitch);
+
 // The player's rated game against an engine (the history record of the profile).
 struct PlayerGameInput {
     QString date;          // ISO local time to the second

@@ -819,10 +819,22 @@ void GameController::show_game_result(const QString &resultIn, const QString &te
     last_game_result = official_game_over ? official_result : result;
     last_game_termination = official_game_over ? official_termination_reason : termination;
 
-    // 3. Summary.
+    // 3. Summary: a side whose rating the match changed shows before, after and the change.
+    QJsonObject changes;
+    if (game_mode == QLatin1String("personality_match") && !tournament_game && result != QLatin1String("*")
+        && m_hooks.match_rating_changes)
+        changes = m_hooks.match_rating_changes(_finished_game(result, termination));
     auto line = [&](Side s) {
         const Plate p = plate(s);
+        const QJsonObject change = changes.value(match_personalities[s == Side::White ? 0 : 1]).toObject();
         QString rating = p.rating.isEmpty() ? QStringLiteral("?") : p.rating;
+        if (!change.isEmpty()) {
+            const int delta = change.value(QLatin1String("delta")).toInt();
+            rating = QStringLiteral("%1 → %2 (%3)")
+                         .arg(change.value(QLatin1String("before")).toInt())
+                         .arg(change.value(QLatin1String("after")).toInt())
+                         .arg(delta > 0 ? QStringLiteral("+%1").arg(delta) : QString::number(delta));
+        }
         return msg(s == Side::White ? "white" : "black") + QStringLiteral(": ") + p.name + QStringLiteral(" — CSR ") + rating;
     };
     const QString summary = line(Side::White) + QLatin1Char('\n') + line(Side::Black);

@@ -345,7 +345,7 @@ QStringList filterMatchParticipants(const ParticipantCatalogue &catalogue, const
 }
 
 PersonalityMatchDialog::PersonalityMatchDialog(const ParticipantCatalogue &catalogue, const QString &flagsDir,
-                                               const Choice &initial, std::function<bool()> confirmRated,
+                                               const Choice &initial, ConfirmRated confirmRated,
                                                QWidget *parent)
     : QDialog(parent), m_catalogue(catalogue), m_flagsDir(flagsDir), m_confirmRated(std::move(confirmRated))
 {
@@ -441,7 +441,7 @@ PersonalityMatchDialog::PersonalityMatchDialog(const ParticipantCatalogue &catal
     m_rated = checkBox(T("event_dynamic_rating"), this);
     m_rated->setChecked(initial.rated);
     connect(m_rated, &QCheckBox::toggled, this, [this](bool on) {
-        if (on && m_confirmRated && !m_confirmRated()) {
+        if (on && m_confirmRated && !m_confirmRated(m_ids[0], m_ids[1], false)) {
             const QSignalBlocker block(m_rated);
             m_rated->setChecked(false);
         }
@@ -465,6 +465,11 @@ PersonalityMatchDialog::PersonalityMatchDialog(const ParticipantCatalogue &catal
             return;
         if (m_ids[0].isEmpty() || m_ids[1].isEmpty())
             return;
+        // The participants may have changed since the box was ticked.
+        if (m_rated->isChecked() && m_confirmRated && !m_confirmRated(m_ids[0], m_ids[1], true)) {
+            m_rated->setChecked(false);
+            return;
+        }
         emit startRequested(choice());
         accept();
     });

@@ -111,8 +111,11 @@ public:
         int minutes = 10, increment = 0;
         bool rated = false, chess960 = false;
     };
+    // confirmRated(white, black, starting): asked when the rated box is ticked and again at
+    // the start of a rated match (false: the match is not rated, the box is cleared).
+    using ConfirmRated = std::function<bool(const QString &, const QString &, bool)>;
     PersonalityMatchDialog(const ParticipantCatalogue &catalogue, const QString &flagsDir, const Choice &initial,
-                           std::function<bool()> confirmRated, QWidget *parent);
+                           ConfirmRated confirmRated, QWidget *parent);
     ~PersonalityMatchDialog() override;
 
     Choice choice() const;
@@ -143,7 +146,7 @@ private:
 
     const ParticipantCatalogue &m_catalogue;
     QString m_flagsDir;
-    std::function<bool()> m_confirmRated;
+    ConfirmRated m_confirmRated;
     QString m_ids[2];
     int m_active = 0;
     QStringList m_listed;

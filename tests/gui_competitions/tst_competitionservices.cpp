@@ -11,6 +11,7 @@
 #include "widgets/competitionservices.h"
 #include "widgets/competitionwindows.h"
 #include "widgets/tournamentview.h"
+#include "widgets/uitext.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -102,6 +103,8 @@ private slots:
     void ratedGameAgainstPersonality_data();
     void ratedGameAgainstPersonality();
     void ratedMatchChangesBothPersonalities();
+    void ratedMatchPromiseAndResultLines_data();
+    void ratedMatchPromiseAndResultLines();
     void tournamentWindowPlaysAnEvent();
     void matchWindowListsAndStarts();
     void statisticsResetClearsHistoryAndRating();
@@ -216,6 +219,89 @@ void TstCompetitionServices::ratedMatchChangesBothPersonalities()
     // Invalid times start nothing.
     QVERIFY(!s.services->start_personality_match("Ciro", "Dora", 0, 0, true, false));
     QVERIFY(!s.services->start_personality_match("Ciro", "Dora", 5, 3601, true, false));
+}
+
+// The match window's rated box and the hub's "Personalities' CSR may change": what the
+// question says, what the switch becomes, and the result window's rating lines agree.
+void TstCompetitionServices::ratedMatchPromiseAndResultLines_data()
+{
+    QTest::addColumn<QString>("white");
+    QTest::addColumn<QString>("black");
+    QTest::addColumn<bool>("ratedBox");
+    QTest::addColumn<bool>("hubSwitch");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<int>("questions");       // yes/no questions asked
+    QTest::addColumn<bool>("namesTheSwitch");  // the question says it turns the switch on
+    QTest::addColumn<bool>("switchAfter");
+    QTest::addColumn<QString>("whiteLine");
+    QTest::addColumn<QString>("blackLine");
+    // Fool's mate: White loses. Aldo 700 against Bice 650: E = 0.5714, change -18.
+    const QString aldoPlain = "White: Aldo — CSR 700", bicePlain = "Black: Bice — CSR 650";
+    const QString aldoRated = "White: Aldo — CSR 700 → 682 (-18)", biceRated = "Black: Bice — CSR 650 → 668 (+18)";
+    QTest::newRow("unrated, switch off") << "Aldo" << "Bice" << false << false << true << 0 << false << false << aldoPlain << bicePlain;
+    QTest::newRow("unrated, switch on") << "Aldo" << "Bice" << false << true << true << 0 << false << true << aldoPlain << bicePlain;
+    QTest::newRow("rated, switch on") << "Aldo" << "Bice" << true << true << true << 1 << false << true << aldoRated << biceRated;
+    QTest::newRow("rated, switch off, yes") << "Aldo" << "Bice" << true << false << true << 1 << true << true << aldoRated << biceRated;
+    QTest::newRow("rated, switch off, no") << "Aldo" << "Bice" << true << false << false << 1 << true << false << aldoPlain << bicePlain;
+    // Against the official rating nothing moves, but the lines still say so.
+    QTest::newRow("rated, against the official rating")
+        << "Velmar" << "ZEL_26.7_Tavrel" << true << true << true << 1 << false << true
+        << "White: Velmar — CSR 1250 → 1250 (0)" << "Black: ZEL_26.7_Tavrel — CSR 2900 → 2900 (0)";
+}
+
+void TstCompetitionServices::ratedMatchPromiseAndResultLines()
+{
+    QFETCH(QString, white);
+    QFETCH(QString, black);
+    QFETCH(bool, ratedBox);
+    QFETCH(bool, hubSwitch);
+    QFETCH(bool, answer);
+    QFETCH(int, questions);
+    QFETCH(bool, namesTheSwitch);
+    QFETCH(bool, switchAfter);
+    QFETCH(QString, whiteLine);
+    QFETCH(QString, blackLine);
+    Setup s;
+    writeFile(s.folder.personalities() + "/ZEL_26.7_Tavrel.epr", personalityText("ZEL_26.7_Tavrel", 2900));
+    Settings &st = s.fx.session->settings();
+    st.personality_dynamic_rating_enabled = hubSwitch;
+    st.last_match_settings.dynamic_rating = false;
+    QStringList asked;
+    s.services->askUser = [&](const QString &, const QString &text, bool question) {
+        if (question)
+            asked << text;
+        return answer;
+    };
+    s.services->open_personality_match();
+    auto *w = qobject_cast<PersonalityMatchDialog *>(s.services->matchWindow());
+    QVERIFY(w);
+    w->setActiveSide(0);
+    w->chooseParticipant(white);
+    w->setActiveSide(1);
+    w->chooseParticipant(black);
+    w->minutesField()->setText("1");
+    w->incrementField()->setText("0");
+    w->ratedBox()->setChecked(ratedBox);
+    QCOMPARE(w->ratedBox()->isChecked(), ratedBox && answer);
+    s.fx.engine->setResponder(line());
+    s.fx.second->setResponder(line());
+    QTest::mouseClick(w->startButton(), Qt::LeftButton);
+    s.runClock();
+    QCOMPARE(s.fx.game->state().last_game_result, QStringLiteral("0-1"));
+
+    QCOMPARE(asked.size(), questions);
+    const QString switchName = T("personality_dynamic_rating");
+    for (const QString &text : asked)
+        QCOMPARE(text.contains(switchName), namesTheSwitch);
+    QCOMPARE(st.personality_dynamic_rating_enabled, switchAfter);
+    QVERIFY(!s.fx.view.results.empty());
+    const QStringList lines = s.fx.view.results.back().summary.split('\n');
+    QCOMPARE(lines.value(0), whiteLine);
+    QCOMPARE(lines.value(1), blackLine);
+    // The ratings shown last on each line are the stored ones.
+    auto shown = [](const QString &l) { return l.section(l.contains("→") ? "→ " : "CSR ", 1).section(' ', 0, 0).toInt(); };
+    QCOMPARE(s.services->ratings()._participant_rating(white), shown(whiteLine));
+    QCOMPARE(s.services->ratings()._participant_rating(black), shown(blackLine));
 }
 
 void TstCompetitionServices::tournamentWindowPlaysAnEvent()
