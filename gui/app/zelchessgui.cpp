@@ -828,6 +828,7 @@ void ZELChessGUI::open_settings()
         pc.personalityDir = m_paths.personalityDir();
         pc.flagsDir = m_paths.flagsDir();
         pc.language = m_session->settings().language;
+        pc.ratings = &m_session->personalityRatings();
         pc.current = [this] { return m_game->state().current_personality.name; };
         pc.canChoose = [this] {
             return m_game->selectors_enabled() && m_game->state().game_mode == QLatin1String("human_vs_zel");

@@ -293,7 +293,11 @@ int RatingStore::_set_participant_rating(const QString &id, int rating)
     }
     m_catalogue.setPersonalityElo(id, rating);
     QString error;
-    if (!rewritePersonalityElo(m_catalogue.personalityPath(id), rating, &error) && m_log)
+    // A player profile keeps its own copy; the personality file stays as shipped.
+    PersonalityRatings *profile = m_catalogue.personalityRatings();
+    const bool ok = profile && profile->active() ? profile->store(id, rating, &error)
+                                                 : rewritePersonalityElo(m_catalogue.personalityPath(id), rating, &error);
+    if (!ok && m_log)
         m_log(QStringLiteral(" Personality rating save error: ") + error);
     return rating;
 }

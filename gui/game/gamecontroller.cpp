@@ -2,6 +2,7 @@
 #include "gamecontrollerhelpers.h"
 
 #include "persistence/languagecatalog.h"
+#include "persistence/personalityratings.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -13,7 +14,7 @@
 
 using namespace controller_detail;
 
-PersonalityInfo readPersonalityInfo(const QString &personalityDir, const QString &name)
+PersonalityInfo readPersonalityInfo(const QString &personalityDir, const QString &name, const PersonalityRatings *ratings)
 {
     PersonalityInfo info;
     info.name = name;
@@ -44,6 +45,12 @@ PersonalityInfo readPersonalityInfo(const QString &personalityDir, const QString
             info.resign = ok ? r : 0;
         }
     }
+    if (ratings && ratings->active() && !info.elo.isEmpty()) {
+        // The built-in reference rating is fixed.
+        const QString key = name.trimmed().toCaseFolded();
+        if (!key.startsWith(QLatin1String("zel")) && key != QLatin1String("tavrel"))
+            info.elo = ratings->elo(name, info.elo);
+    }
     return info;
 }
 
@@ -69,7 +76,7 @@ GameController::GameController(GameSession &session, BoardModel &board, GameView
     engine_resign_threshold = s.engine_resign_threshold;
     engine_resign_after_moves = s.engine_resign_after_moves;
     continue_after_time = s.continue_after_time;
-    current_personality = readPersonalityInfo(m_personalityDir, s.current_personality);
+    current_personality = readPersonalityInfo(m_personalityDir, s.current_personality, &m_session.personalityRatings());
     if (current_personality.elo.isEmpty())
         current_personality.elo = s.current_personality_elo;
 

@@ -34,6 +34,8 @@ struct Restorable;
 }
 
 // What the controller knows about a personality (read from its .epr file).
+class PersonalityRatings;
+
 struct PersonalityInfo {
     QString name;     // file stem
     QString display;  // "Name" or the stem
@@ -41,7 +43,9 @@ struct PersonalityInfo {
     QString country;
     int resign = 0;   // pawns; 0 or more: never
 };
-PersonalityInfo readPersonalityInfo(const QString &personalityDir, const QString &name);
+// With ratings, a profile's own rating of the personality replaces the file's.
+PersonalityInfo readPersonalityInfo(const QString &personalityDir, const QString &name,
+                                    const PersonalityRatings *ratings = nullptr);
 
 // Everything the rest of the program reads about the game on the board (names as it
 // knows them). The controller alone writes it.

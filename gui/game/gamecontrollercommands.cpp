@@ -358,7 +358,7 @@ void GameController::on_personality_changed(const QString &personality)
 {
     if (personality.trimmed().isEmpty() || (game_active && !game_finished))
         return;
-    current_personality = readPersonalityInfo(m_personalityDir, personality.trimmed());
+    current_personality = readPersonalityInfo(m_personalityDir, personality.trimmed(), &m_session.personalityRatings());
     Settings &s = m_session.settings();
     s.current_personality = current_personality.name;
     if (!current_personality.elo.isEmpty())
@@ -485,7 +485,7 @@ GameController::Plate GameController::plate(Side side) const
             p.country = QStringLiteral("pawn");
             return p;
         }
-        const PersonalityInfo info = readPersonalityInfo(m_personalityDir, id);
+        const PersonalityInfo info = readPersonalityInfo(m_personalityDir, id, &m_session.personalityRatings());
         p.name = info.display;
         p.rating = info.elo;
         p.country = info.country;

@@ -30,6 +30,7 @@ void CareerServices::_attach()
     if (!m_catalogue) {
         if (!m_ownCatalogue)
             m_ownCatalogue = std::make_unique<ParticipantCatalogue>();
+        m_ownCatalogue->setPersonalityRatings(&m_ctx.session->personalityRatings());
         m_ownCatalogue->load_personalities(m_ctx.paths.personalityDir());
         m_catalogue = m_ownCatalogue.get();
     }

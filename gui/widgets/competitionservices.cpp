@@ -41,6 +41,8 @@ QString signedNumber(int v)
 CompetitionServices::CompetitionServices(CompetitionContext ctx, QObject *parent)
     : QObject(parent), m_ctx(std::move(ctx)), m_transcript(m_ctx.debugFile, m_ctx.log)
 {
+    // Personalities' ratings are the active profile's own (the session follows the profile).
+    m_catalogue.setPersonalityRatings(&m_ctx.session->personalityRatings());
     load_personalities();
     tournament();  // the rating store and the event exist from the start (shared with the career)
     m_games = std::make_unique<PresetTournamentGames>(*m_tournament);

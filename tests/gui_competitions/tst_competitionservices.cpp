@@ -34,14 +34,6 @@ ScriptedEngineClient::Responder line(const QStringList &moves = {"f2f3", "e7e5",
     };
 }
 
-QByteArray withElo(const QByteArray &text, int elo)
-{
-    QByteArray out = text;
-    const int at = out.indexOf("Elo = ");
-    const int end = out.indexOf('\n', at);
-    return out.replace(at, end - at, "Elo = " + QByteArray::number(elo));
-}
-
 // Personalities written before the controller reads them.
 struct Folder {
     QTemporaryDir dir;
@@ -105,6 +97,7 @@ private slots:
     void ratedMatchChangesBothPersonalities();
     void ratedMatchPromiseAndResultLines_data();
     void ratedMatchPromiseAndResultLines();
+    void personalityRatingsBelongToTheProfile();
     void tournamentWindowPlaysAnEvent();
     void matchWindowListsAndStarts();
     void statisticsResetClearsHistoryAndRating();
@@ -164,8 +157,10 @@ void TstCompetitionServices::ratedGameAgainstPersonality()
 
     QCOMPARE(st.player_elo, playerAfter);
     QCOMPARE(st.player_history.size(), rated ? 1 : 0);
-    const QByteArray velmar = s.folder.read("Velmar");
-    QCOMPARE(velmar, withElo(s.folder.files["Velmar"], velmarAfter));  // only the Elo value changes
+    // The profile keeps its own rating; the personality file stays as shipped.
+    QCOMPARE(s.folder.read("Velmar"), s.folder.files["Velmar"]);
+    const QString ratings = s.fx.session->personalityRatings().file();
+    QCOMPARE(storedRating(ratings, "Velmar"), velmarAfter == 1250 ? 0 : velmarAfter);
     if (!rated) {
         QCOMPARE(s.fx.view.results.back().ratingLine, QStringLiteral("★ Unrated game"));
         return;
@@ -201,8 +196,10 @@ void TstCompetitionServices::ratedMatchChangesBothPersonalities()
     s.runClock();
     QCOMPARE(s.fx.game->state().last_game_result, QStringLiteral("0-1"));
     // Aldo 700 loses to Bice 650 as White: E = 0.5714, change −18.
-    QCOMPARE(s.folder.read("Aldo"), withElo(s.folder.files["Aldo"], 682));
-    QCOMPARE(s.folder.read("Bice"), withElo(s.folder.files["Bice"], 668));
+    const QString ratings = s.fx.session->personalityRatings().file();
+    QCOMPARE(storedRating(ratings, "Aldo"), 682);
+    QCOMPARE(storedRating(ratings, "Bice"), 668);
+    QCOMPARE(s.folder.read("Aldo"), s.folder.files["Aldo"]);
     QCOMPARE(s.services->last_dynamic_rating_changes().value("Aldo").delta, -18);
     const LastMatchSettings &last = s.fx.session->settings().last_match_settings;
     QCOMPARE(last.white + last.black, QStringLiteral("AldoBice"));
@@ -214,8 +211,8 @@ void TstCompetitionServices::ratedMatchChangesBothPersonalities()
     // Unrated: nothing changes.
     QVERIFY(s.services->start_personality_match("Ciro", "Dora", 1, 0, false, false));
     s.runClock();
-    QCOMPARE(s.folder.read("Ciro"), s.folder.files["Ciro"]);
-    QCOMPARE(s.folder.read("Dora"), s.folder.files["Dora"]);
+    QCOMPARE(storedRating(ratings, "Ciro"), 0);
+    QCOMPARE(storedRating(ratings, "Dora"), 0);
     // Invalid times start nothing.
     QVERIFY(!s.services->start_personality_match("Ciro", "Dora", 0, 0, true, false));
     QVERIFY(!s.services->start_personality_match("Ciro", "Dora", 5, 3601, true, false));
@@ -304,6 +301,63 @@ void TstCompetitionServices::ratedMatchPromiseAndResultLines()
     QCOMPARE(s.services->ratings()._participant_rating(black), shown(blackLine));
 }
 
+// Two players on one installation: the first one's rated match moves the personalities in
+// his profile only; the second starts from the personality files; each sees his own after
+// switching back and forth, in the catalogue, on the board's plate and in a new session.
+void TstCompetitionServices::personalityRatingsBelongToTheProfile()
+{
+    Setup s;
+    GameSession &session = *s.fx.session;
+    ProfileManager &profiles = session.profiles();
+    const QString anna = profiles.create_player_profile("Anna", "Italy", false);
+    session.settings().personality_dynamic_rating_enabled = true;
+    s.fx.engine->setResponder(line());
+    s.fx.second->setResponder(line());
+    QVERIFY(s.services->start_personality_match("Aldo", "Bice", 1, 0, true, false));
+    s.runClock();
+    QCOMPARE(s.services->ratings()._participant_rating("Aldo"), 682);
+    const QString annaFile = session.personalityRatings().file();
+    QVERIFY(annaFile.startsWith(profiles.paths().database));
+    QCOMPARE(storedRating(annaFile, "Aldo"), 682);
+
+    const QString bruno = profiles.create_player_profile("Bruno", "Italy", false);
+    QVERIFY(session.personalityRatings().file() != annaFile);
+    auto plateOf = [&](const QString &id) {
+        s.fx.game->on_personality_changed(id);
+        return s.fx.game->state().current_personality.elo;
+    };
+    struct Seen {
+        const char *profile;
+        QString id;
+        int aldo, bice;
+    };
+    for (const Seen &k : {Seen{"Bruno", bruno, 700, 650}, Seen{"Anna", anna, 682, 668}, Seen{"Bruno again", bruno, 700, 650}}) {
+        if (session.settings().active_profile_id != k.id)
+            QVERIFY(session.switch_profile(k.id));
+        s.services->load_personalities();
+        QVERIFY2(s.services->ratings()._participant_rating("Aldo") == k.aldo, k.profile);
+        QVERIFY2(s.services->catalogue().match_participant_info("Bice").elo == QString::number(k.bice), k.profile);
+        QVERIFY2(plateOf("Aldo") == QString::number(k.aldo), k.profile);
+    }
+    // Bruno's own game changes his copy, not Anna's.
+    QVERIFY(s.services->start_personality_match("Ciro", "Aldo", 1, 0, true, false));
+    s.runClock();
+    QVERIFY(storedRating(session.personalityRatings().file(), "Aldo") > 700);
+    QCOMPARE(storedRating(annaFile, "Aldo"), 682);
+    QCOMPARE(storedRating(annaFile, "Ciro"), 0);
+    for (const char *id : {"Aldo", "Bice", "Ciro"})
+        QCOMPARE(s.folder.read(id), s.folder.files[id]);
+
+    // A damaged copy reads as the files' ratings and is kept aside at the next change.
+    writeFile(annaFile, "{ not json");
+    QVERIFY(session.switch_profile(anna));
+    s.services->load_personalities();
+    QCOMPARE(s.services->ratings()._participant_rating("Aldo"), 700);
+    s.services->ratings()._set_participant_rating("Aldo", 710);
+    QCOMPARE(storedRating(annaFile, "Aldo"), 710);
+    QCOMPARE(readFile(annaFile + ".corrupt"), QByteArray("{ not json"));
+}
+
 void TstCompetitionServices::tournamentWindowPlaysAnEvent()
 {
     Setup s;
@@ -372,7 +426,8 @@ void TstCompetitionServices::tournamentWindowPlaysAnEvent()
     const int whiteDelta = t.pairing(watched)->rating_delta.value(white);
     QVERIFY(whiteDelta < 0);
     QCOMPARE(t.pairing(watched)->rating_delta.value(black), -whiteDelta);
-    QCOMPARE(s.folder.read(white), withElo(s.folder.files[white], t.pairing(watched)->rating_after.value(white)));
+    QCOMPARE(storedRating(s.fx.session->personalityRatings().file(), white), t.pairing(watched)->rating_after.value(white));
+    QCOMPARE(s.folder.read(white), s.folder.files[white]);
     QVERIFY(QFileInfo::exists(s.fx.dir.filePath("zel.debug")));
 
     // The rest simulated and the player's games resigned: the event ends and can be replaced.
