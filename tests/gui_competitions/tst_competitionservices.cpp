@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -366,7 +367,13 @@ void TstCompetitionServices::tournamentWindowPlaysAnEvent()
     auto *w = qobject_cast<PresetTournamentWindow *>(s.services->tournamentWindow());
     QVERIFY(w);
     QVERIFY(w->showsForm());
+    // Eight players need seven opponents, and five lie in 500-800: the form says how far
+    // the field reaches; six need five, and the note goes.
+    QVERIFY(w->fieldNote()->isVisibleTo(w));
+    QCOMPARE(w->fieldNote()->text(),
+             QStringLiteral("Only 5 participants are rated 500–800: the nearest ratings complete the field (550–1250)."));
     w->participantsBox()->setCurrentIndex(0);  // 6: the player and the five of the Beginner range
+    QVERIFY(!w->fieldNote()->isVisibleTo(w));
     QTest::mouseClick(w->createButton(), Qt::LeftButton);
     QVERIFY(!w->showsForm());
     PresetTournament &t = s.services->tournament();
