@@ -127,7 +127,7 @@ void CareerServices::open_career_mode()
         _start_career_event();
         return;
     }
-    QDialog *d = makeCareerQuestion(QSize(540, 340), T("career_warning_title"), T("career_warning_message"),
+    QDialog *d = makeCareerQuestion(QSize(540, 310), T("career_warning_title"), T("career_warning_message"),
                                     T("career_decline"), T("career_confirm"), m_ctx.window);
     _addShortSeasonChoice(d);
     connect(d, &QDialog::accepted, this, [this] { _begin_new_career(); });
@@ -281,7 +281,7 @@ void CareerServices::open_career_progress()
 
 void CareerServices::confirm_career_restart()
 {
-    QDialog *d = makeCareerQuestion(QSize(530, 315), T("career_restart_title"), T("career_restart_message"), T("cancel"),
+    QDialog *d = makeCareerQuestion(QSize(530, 285), T("career_restart_title"), T("career_restart_message"), T("cancel"),
                                     T("career_restart_confirm"), m_ctx.window);
     _addShortSeasonChoice(d);
     connect(d, &QDialog::accepted, this, [this] {

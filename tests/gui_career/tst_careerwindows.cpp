@@ -14,6 +14,7 @@
 #include "../gui_competitions/competitions_fixture.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -147,8 +148,14 @@ void TstCareerWindows::careerFlowInTheMainWindow()
     warning->reject();
     QVERIFY(!career.career().active());
     career.open_career_mode();
+    // The shorter first season is chosen on the warning and kept in the settings.
+    auto *shorter = dialogTitled(T("career_warning_title"))->findChild<QCheckBox *>("shortFirstSeason");
+    QVERIFY(shorter && !shorter->isChecked());
+    shorter->setChecked(true);
     dialogTitled(T("career_warning_title"))->accept();
     QVERIFY(career.career().active());
+    QVERIFY(session.settings().career_short_first_season);
+    QCOMPARE(career.career().state().current_event->value("games_per_pair").toInt(), 1);
     QCOMPARE(session.settings().player_elo, 500);
     QVERIFY(refreshed > 0);
     QVERIFY(QFileInfo::exists(session.profiles().paths().database + "/career_state.json"));
