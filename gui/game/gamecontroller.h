@@ -308,6 +308,11 @@ public:
     // Names and ratings of the two plates.
     using Plate = GameControllerState::Plate;
     Plate plate(Side side) const;
+    // The name the talk panel gives an engine's words: the side it plays (in a match White
+    // on the primary client, Black on the second; against the person the engine's side,
+    // the personality's display name or the registered engine's), else the engine's own.
+    enum class TalkClient { Primary, Second, Other };
+    QString talk_speaker(TalkClient client, const QString &engineName) const;
     // Engine score for the person's draw offer (engine's own view), none when unknown.
     std::optional<int> engine_score_for_offer() const;
     bool quiet_position() const;

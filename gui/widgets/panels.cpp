@@ -290,6 +290,8 @@ ControlsPanel buildControlsPanel(QWidget *parent)
     sh->setContentsMargins(8, 3, 8, 3);
     cp.cpu = makeLabel(QStringLiteral("CPU: ---%"), strip, QStringLiteral("#41ff78"));
     cp.ram = makeLabel(QStringLiteral("RAM: --- MB"), strip, QStringLiteral("#41ff78"));
+    cp.cpu->setObjectName(QStringLiteral("statusCpu"));
+    cp.ram->setObjectName(QStringLiteral("statusRam"));
     sh->addWidget(cp.cpu);
     sh->addStretch();
     sh->addWidget(cp.ram);

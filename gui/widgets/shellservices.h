@@ -4,6 +4,7 @@
 // system monitor, the update check and screenshots. The window creates one instance at
 // start-up and reaches all of this through it.
 
+#include "shell/processload.h"
 #include "game/gamehooks.h"
 #include "protocollogwindow.h"
 #include "persistence/settings.h"
@@ -85,6 +86,7 @@ private:
     QtSoundBackend *m_backend = nullptr;
     std::unique_ptr<SoundManager> m_sound;
     std::unique_ptr<SpeechManager> m_speech;
+    ProcessLoadMonitor m_load;  // the status strip's and the system monitor's figures
     QPointer<ProtocolLogWindow> m_logWindow;
     QStringList m_logBacklog;  // the latest lines, shown when the view opens
 };

@@ -99,6 +99,7 @@ private slots:
     void ratedMatchPromiseAndResultLines_data();
     void ratedMatchPromiseAndResultLines();
     void personalityRatingsBelongToTheProfile();
+    void talkNamesTheSpeaker();
     void tournamentWindowPlaysAnEvent();
     void matchWindowListsAndStarts();
     void statisticsResetClearsHistoryAndRating();
@@ -357,6 +358,38 @@ void TstCompetitionServices::personalityRatingsBelongToTheProfile()
     s.services->ratings()._set_participant_rating("Aldo", 710);
     QCOMPARE(storedRating(annaFile, "Aldo"), 710);
     QCOMPARE(readFile(annaFile + ".corrupt"), QByteArray("{ not json"));
+}
+
+// The talk panel's speaker: the participant the client plays, by display name.
+void TstCompetitionServices::talkNamesTheSpeaker()
+{
+    Setup s;
+    writeFile(s.folder.personalities() + "/Nonna_Rosa.epr", personalityText("Nonna Rosa", 550));
+    GameController &g = *s.fx.game;
+    using C = GameController::TalkClient;
+    const QString own = "ZEL 26.7";
+    struct Case {
+        const char *name;
+        std::function<void()> setUp;
+        C client;
+        QString speaker;
+    };
+    const QList<Case> cases{
+        {"against the person: the personality's display name", [&] { g.on_personality_changed("Nonna_Rosa"); },
+         C::Primary, "Nonna Rosa"},
+        {"against the person: a client that plays nothing", [&] { g.on_personality_changed("Nonna_Rosa"); }, C::Other, own},
+        {"match: White on the primary client", [&] { s.services->start_personality_match("Aldo", "Nonna_Rosa", 1, 0, false, false); },
+         C::Primary, "Aldo"},
+        {"match: Black on the second client", [&] { s.services->start_personality_match("Aldo", "Nonna_Rosa", 1, 0, false, false); },
+         C::Second, "Nonna Rosa"},
+        {"two people: the engine's own name", [&] { g.on_mode_changed("human_vs_human"); }, C::Primary, own},
+    };
+    for (const Case &k : cases) {
+        k.setUp();
+        QVERIFY2(g.talk_speaker(k.client, own) == k.speaker, qPrintable(QString("%1: %2").arg(k.name, g.talk_speaker(k.client, own))));
+        if (g.state().game_mode == "personality_match")
+            g.stop_match(true);
+    }
 }
 
 void TstCompetitionServices::tournamentWindowPlaysAnEvent()

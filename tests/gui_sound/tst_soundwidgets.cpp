@@ -21,6 +21,8 @@
 #include <QListWidget>
 #include <QTextBrowser>
 #include <QPushButton>
+#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -144,6 +146,33 @@ private slots:
     {
         SystemMonitorWindow w(1000, nullptr);
         QVERIFY(w.rowCount() >= 1);
+    }
+
+    // The status strip and the system monitor read one monitor: after two samples the
+    // strip has real figures (not "---%"), the same rows as the window's table.
+    void statusStripAndMonitorShareTheirFigures()
+    {
+        ProcessLoadMonitor load;
+        QCOMPARE(load.cpuText(), QStringLiteral("CPU: ---%"));
+        load.sample();
+        QCOMPARE(load.cpuText(), QStringLiteral("CPU: ---%"));  // one sample measures nothing yet
+        // Busy until the system has counted some CPU time of ours (at most two seconds).
+        QElapsedTimer busy;
+        busy.start();
+        const qint64 ticks = ProcessStats::sample(ProcessStats::ownPid()).cpuTicks;
+        volatile double x = 0;
+        while (ProcessStats::sample(ProcessStats::ownPid()).cpuTicks < ticks + 2 && busy.elapsed() < 2000)
+            for (int i = 0; i < 100000; ++i)
+                x = x + 1;
+        load.sample();
+        QVERIFY(load.hasCpuFigures());
+        QVERIFY(QRegularExpression("^CPU: \\d+%$").match(load.cpuText()).hasMatch());
+        QVERIFY(QRegularExpression("^RAM: \\d+ MB$").match(load.ramText()).hasMatch());
+        QVERIFY(load.totalCpuPercent() > 0);
+        SystemMonitorWindow w(load, nullptr);
+        QCOMPARE(w.rowCount(), int(load.rows().size()));
+        load.sample();
+        QCOMPARE(w.rowCount(), int(load.rows().size()));  // the window follows every sample
     }
 
     // The personality tab lists the folder's files, shows the description in the chosen
