@@ -330,6 +330,24 @@ RatingChanges RatingStore::_apply_nonhuman_rating_pair(const QString &white, con
     return changes;
 }
 
+void MatchRatings::begin(const QString &white, const QString &black, bool rated)
+{
+    m_white = white;
+    m_black = black;
+    m_rated = rated;
+    m_applied = false;
+    m_changes.clear();
+}
+
+const RatingChanges &MatchRatings::finish(RatingStore &store, const QString &result)
+{
+    if (m_rated && !m_applied) {
+        m_applied = true;
+        m_changes = store._apply_nonhuman_rating_pair(m_white, m_black, result, true, true);
+    }
+    return m_changes;
+}
+
 QJsonObject ratingChangesToJson(const RatingChanges &changes)
 {
     QJsonObject o;

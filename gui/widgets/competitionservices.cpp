@@ -252,18 +252,14 @@ void CompetitionServices::_on_game_finished(const QString &result)
 
 QJsonObject CompetitionServices::_matchRatingChanges(const QString &result)
 {
-    GameController *c = m_ctx.controller;
-    if (!m_matchRunning || m_games->pending() || !m_matchRated)
+    if (!m_matchRunning || m_games->pending() || !m_match.rated())
         return {};
-    if (!m_matchApplied) {
-        m_matchApplied = true;
-        const RatingChanges changes = ratings()._apply_nonhuman_rating_pair(c->state().match_personalities[0],
-                                                                             c->state().match_personalities[1], result, true, true);
-        m_lastChanges.clear();
+    if (!m_match.applied()) {
+        const RatingChanges &changes = m_match.finish(ratings(), result);
         if (!changes.isEmpty())
             _afterRatingChange(changes);
     }
-    return ratingChangesToJson(m_lastChanges);
+    return ratingChangesToJson(m_match.finish(ratings(), result));
 }
 
 bool CompetitionServices::_ask(const QString &title, const QString &text, bool question)
@@ -703,8 +699,7 @@ bool CompetitionServices::start_personality_match(const QString &white, const QS
     c->set_chess960(chess960);
     c->use_chess960_start(chess960, std::nullopt, QString());  // a new position for this match
     m_matchRunning = true;
-    m_matchRated = rated;
-    m_matchApplied = false;
+    m_match.begin(white, black, rated);
     m_lastChanges.clear();
     m_ctx.log(QStringLiteral(" [Match] start %1 - %2, %3+%4%5").arg(white, black).arg(minutes).arg(increment)
                   .arg(rated ? QStringLiteral(", rated") : QString()));

@@ -177,7 +177,8 @@ private:
 
     std::unique_ptr<PresetTournamentGames> m_games;
     // The single match started from the match window.
-    bool m_matchRunning = false, m_matchRated = false, m_matchApplied = false;
+    bool m_matchRunning = false;
+    MatchRatings m_match;
     bool m_reopenAfterContinuation = false;
     struct SavedClock {
         QString mode;
