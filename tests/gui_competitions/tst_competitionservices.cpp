@@ -11,9 +11,13 @@
 #include "widgets/competitionservices.h"
 #include "widgets/competitionwindows.h"
 #include "widgets/tournamentview.h"
+#include "widgets/themepainter.h"
+#include "widgets/gameresultdialog.h"
 #include "widgets/uitext.h"
 
 #include <QCheckBox>
+#include <QRegularExpression>
+#include <QDir>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -297,6 +301,21 @@ void TstCompetitionServices::ratedMatchPromiseAndResultLines()
     const QStringList lines = s.fx.view.results.back().summary.split('\n');
     QCOMPARE(lines.value(0), whiteLine);
     QCOMPARE(lines.value(1), blackLine);
+    // Pictures of the result window for the notes (ZEL_SHOT_DIR), in a dark and a light theme.
+    if (const QString dir = qEnvironmentVariable("ZEL_SHOT_DIR"); !dir.isEmpty() && whiteLine.contains("→")) {
+        QDir().mkpath(dir);
+        for (const QString theme : {"graphite", "cream"}) {
+            QWidget host;
+            ThemePainter::panel(&host, QStringLiteral("#1a1a2e"));
+            GameResultDialog d(s.fx.view.results.back(), T("game_result"), T("ok"), &host);
+            ThemePainter::apply(&d, InterfaceThemes::byKey(theme));
+            ThemePainter::assignGlyphFonts(&d, {});
+            d.show();
+            QCoreApplication::processEvents();
+            const QString name = QString(QTest::currentDataTag()).replace(QRegularExpression("[^a-z]+"), "_");
+            d.grab().save(dir + "/match_result_" + name + "_" + theme + ".png");
+        }
+    }
     // The ratings shown last on each line are the stored ones.
     auto shown = [](const QString &l) { return l.section(l.contains("→") ? "→ " : "CSR ", 1).section(' ', 0, 0).toInt(); };
     QCOMPARE(s.services->ratings()._participant_rating(white), shown(whiteLine));
