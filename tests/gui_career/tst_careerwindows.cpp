@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -164,6 +165,15 @@ void TstCareerWindows::careerFlowInTheMainWindow()
     QDialog *intro = dialogTitled(T("career_welcome_title"));
     QVERIFY(intro);
     QCOMPARE(intro->size(), QSize(620, 535));
+    // Three personalities cannot fill a league of twelve: the introduction says how far it reaches.
+    auto *fieldNote = intro->findChild<QLabel *>("careerFieldNote");
+    QVERIFY(fieldNote);
+    QCOMPARE(fieldNote->text(),
+             QStringLiteral("Only 3 participants are rated 500–799: the nearest ratings complete the field (520–700)."));
+    if (const QString shots = qEnvironmentVariable("ZEL_SHOT_DIR"); !shots.isEmpty()) {
+        QDir().mkpath(shots);
+        intro->grab().save(shots + "/career_intro_field_note.png");
+    }
     const QString first = career.career().state().current_event->value("name").toString();
     QVERIFY(first.startsWith("Novice League - Division IV 1"));
     intro->accept();

@@ -424,6 +424,12 @@ void TstCompetitionServices::tournamentWindowPlaysAnEvent()
     QVERIFY(w->fieldNote()->isVisibleTo(w));
     QCOMPARE(w->fieldNote()->text(),
              QStringLiteral("Only 5 participants are rated 500–800: the nearest ratings complete the field (550–1250)."));
+    if (const QString shots = qEnvironmentVariable("ZEL_SHOT_DIR"); !shots.isEmpty()) {
+        ThemePainter::apply(w, InterfaceThemes::byKey(QStringLiteral("graphite")));
+        w->show();
+        QCoreApplication::processEvents();
+        w->grab().save(shots + "/preset_form_field_note.png");
+    }
     w->participantsBox()->setCurrentIndex(0);  // 6: the player and the five of the Beginner range
     QVERIFY(!w->fieldNote()->isVisibleTo(w));
     QTest::mouseClick(w->createButton(), Qt::LeftButton);
