@@ -698,10 +698,12 @@ void ZELChessGUI::on_engine_talk_message(const QString &message, EngineClient *s
 {
     if (!m_session->settings().talk_enabled || !sender || sender == m_analysisEngine)
         return;
-    // The own playing engine speaks as the chosen personality.
-    QString name = sender->engine_id_name().isEmpty() ? m_engineIdentity : sender->engine_id_name();
-    if (sender == m_engine && !m_session->settings().current_personality.trimmed().isEmpty())
-        name = m_session->settings().current_personality.trimmed();
+    // An engine speaks as the participant it plays (display names, registered engines' names).
+    const QString own = sender->engine_id_name().isEmpty() ? m_engineIdentity : sender->engine_id_name();
+    const auto client = sender == m_session->playing()  ? GameController::TalkClient::Primary
+                        : sender == m_session->second() ? GameController::TalkClient::Second
+                                                        : GameController::TalkClient::Other;
+    const QString name = m_game->talk_speaker(client, own);
     m_info.talkHeader->setText(QStringLiteral("💬 ") + tr_key("engine_says", {{"name", name}}));
     m_info.talkPanel->setPlainText(message);
     // The first flash shows at once; a new message restarts the sequence.
@@ -822,6 +824,7 @@ void ZELChessGUI::open_settings()
         pc.personalityDir = m_paths.personalityDir();
         pc.flagsDir = m_paths.flagsDir();
         pc.language = m_session->settings().language;
+        pc.ratings = &m_session->personalityRatings();
         pc.current = [this] { return m_game->state().current_personality.name; };
         pc.canChoose = [this] {
             return m_game->selectors_enabled() && m_game->state().game_mode == QLatin1String("human_vs_zel");

@@ -206,40 +206,27 @@ QPair<int, int> _career_time_control(const QString &type, std::mt19937_64 &rng)
     return quick[pick(rng, 7)];
 }
 
-QStringList _career_candidates(const ParticipantCatalogue &catalogue, int division, std::mt19937_64 &rng)
+FieldChoice _career_field(const ParticipantCatalogue &catalogue, int division)
 {
     const CareerDivision &div = CAREER_DIVISIONS[careerDivisionIn(division)];
-    struct Entry {
-        QString id;
-        int rating;
-    };
-    QList<Entry> pool, inRange;
+    QList<RatedEntry> pool;
     for (const QString &id : catalogue.personalities()) {
         bool ok = false;
         const int elo = catalogue.metadata(id).elo.trimmed().toInt(&ok);
         pool.append({id, ok ? elo : CSR_DEFAULT_RATING});
-        if (pool.last().rating >= div.low && pool.last().rating <= div.high)
-            inRange.append(pool.last());
     }
-    QStringList out;
-    if (pool.size() <= CAREER_OPPONENTS) {
-        for (const Entry &e : pool)
-            out << e.id;
-        return out;
-    }
-    if (inRange.size() >= CAREER_OPPONENTS) {
-        std::shuffle(inRange.begin(), inRange.end(), rng);
-        for (int i = 0; i < CAREER_OPPONENTS; ++i)
-            out << inRange[i].id;
-        return out;
-    }
-    const double middle = (div.low + div.high) / 2.0;
-    std::stable_sort(pool.begin(), pool.end(), [middle](const Entry &a, const Entry &b) {
-        return std::abs(a.rating - middle) < std::abs(b.rating - middle);
-    });
-    for (int i = 0; i < CAREER_OPPONENTS; ++i)
-        out << pool[i].id;
-    return out;
+    return chooseField(pool, div.low, div.high, CAREER_OPPONENTS);
+}
+
+QStringList _career_candidates(const ParticipantCatalogue &catalogue, int division, std::mt19937_64 &rng)
+{
+    // Enough in the league's range: 11 of them at random. Otherwise the nearest ratings
+    // (nearest to the range is nearest to its middle for those outside it).
+    FieldChoice field = _career_field(catalogue, division);
+    if (field.shortOfRange())
+        return field.ids;
+    std::shuffle(field.ids.begin(), field.ids.end(), rng);
+    return field.ids.mid(0, CAREER_OPPONENTS);
 }
 
 Career::Career(ParticipantCatalogue &catalogue, RatingStore &ratings, PresetTournament &tournament, QString stateFile,
@@ -377,9 +364,18 @@ Career::StartStatus Career::_start_career_event()
     const int d = m_state.division();
     const CareerDivision &div = CAREER_DIVISIONS[d];
     const QString name = _career_event_name(m_state, type, m_tr);
-    const auto [minutes, increment] = _career_time_control(type, m_rng);
+    auto [minutes, increment] = _career_time_control(type, m_rng);
     QString format = FORMAT_ROUND_ROBIN;
     int games = div.games;
+    // The shorter first season: its official event is one game against each opponent at
+    // the cups' quick time controls (11 games instead of up to 44 at 30-45 minutes).
+    const bool shortened = shortFirstSeason && type == CAREER_OFFICIAL && m_state.season <= 1;
+    if (shortened) {
+        const QPair<int, int> quick = _career_time_control(CAREER_CUP, m_rng);
+        minutes = quick.first;
+        increment = quick.second;
+        games = 1;
+    }
     if (isCareerMemorial(type)) {
         games = 2;
     } else if (type == CAREER_CUP) {
@@ -392,6 +388,7 @@ Career::StartStatus Career::_start_career_event()
     }
     m_catalogue.load_personalities(m_catalogue.personalityFolder());
     const QStringList opponents = _career_candidates(m_catalogue, d, m_rng);
+    const FieldChoice field = _career_field(m_catalogue, d);
     if (opponents.size() < 2) {
         if (m_log)
             m_log(QStringLiteral(" Career start failed: insufficient personalities"));
@@ -435,6 +432,16 @@ Career::StartStatus Career::_start_career_event()
     current.insert("minutes", minutes);
     current.insert("increment", increment);
     current.insert("games_per_pair", games);
+    if (shortened)
+        current.insert("short_season", true);
+    if (field.shortOfRange()) {
+        // The introduction says that the league's range could not fill the field.
+        current.insert("field_in_range", field.inRange);
+        current.insert("range_low", div.low);
+        current.insert("range_high", div.high);
+        current.insert("field_low", field.lowest);
+        current.insert("field_high", field.highest);
+    }
     if (betweenWrites)
         betweenWrites();
     m_state.current_event = current;

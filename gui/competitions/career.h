@@ -93,6 +93,8 @@ QPair<int, int> _career_time_control(const QString &type, std::mt19937_64 &rng);
 // 11 personalities for a division: at random among those in its range, else the nearest
 // to its middle (catalogue order breaks ties), or the whole pool when it is that small.
 QStringList _career_candidates(const ParticipantCatalogue &catalogue, int division, std::mt19937_64 &rng);
+// The league's pool: who lies in its range, and how far the field reaches when too few do.
+FieldChoice _career_field(const ParticipantCatalogue &catalogue, int division);
 
 class Career {
 public:
@@ -136,6 +138,9 @@ public:
     // Called between the tournament's write and the career's when an event starts (the
     // crash script stops the program there).
     std::function<void()> betweenWrites;
+    // The setting "career_short_first_season": the first season's official event is one
+    // game per opponent at quick time controls.
+    bool shortFirstSeason = false;
 
     struct Completion {
         int rank = 0;

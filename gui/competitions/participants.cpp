@@ -202,8 +202,12 @@ void ParticipantCatalogue::load_external_engines(const QString &registryPath)
 
 PersonalityMetadata ParticipantCatalogue::metadata(const QString &identifier) const
 {
-    if (m_meta.contains(identifier))
-        return m_meta.value(identifier);
+    if (m_meta.contains(identifier)) {
+        PersonalityMetadata m = m_meta.value(identifier);
+        if (m_profileRatings && m_profileRatings->active() && !_is_official_zel_personality(identifier))
+            m.elo = m_profileRatings->elo(identifier, m.elo);
+        return m;
+    }
     PersonalityMetadata m;
     m.display_name = identifier;
     return m;
@@ -286,7 +290,7 @@ ParticipantInfo ParticipantCatalogue::match_participant_info(const QString &part
 
 void ParticipantCatalogue::setPersonalityElo(const QString &identifier, int rating)
 {
-    if (m_meta.contains(identifier))
+    if (m_meta.contains(identifier) && !(m_profileRatings && m_profileRatings->active()))
         m_meta[identifier].elo = QString::number(rating);
 }
 

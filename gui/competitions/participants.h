@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/level_calibration.h"
+#include "persistence/personalityratings.h"
 // The participant catalogue every competition draws from: the engine's personalities
 // (read from their ".epr" files) and the registered external engines, with identifiers,
 // display names, ratings as text, countries and the country keys used for flags and
@@ -81,6 +82,7 @@ public:
     QString personalityFolder() const { return m_folder; }
     QString registryPath() const { return m_registryPath; }
     const QStringList &personalities() const { return m_personalities; }
+    // The files' metadata as read (ratings without the profile's).
     const QMap<QString, PersonalityMetadata> &personality_metadata() const { return m_meta; }
     PersonalityMetadata metadata(const QString &identifier) const;
     QString personalityPath(const QString &identifier) const;
@@ -92,6 +94,11 @@ public:
     ParticipantInfo match_participant_info(const QString &participantId) const;
     bool contains(const QString &participantId) const;
 
+    // The profile's own ratings of the personalities, read over the files' "Elo" lines by
+    // every reader of this catalogue and written by the rating store (null: the files').
+    void setPersonalityRatings(PersonalityRatings *ratings) { m_profileRatings = ratings; }
+    PersonalityRatings *personalityRatings() const { return m_profileRatings; }
+
     // Keeps the in-memory rating text after a rating change.
     void setPersonalityElo(const QString &identifier, int rating);
     void setExternalElo(const QString &participantId, int rating);
@@ -102,4 +109,5 @@ private:
     QStringList m_personalities;
     QMap<QString, PersonalityMetadata> m_meta;
     QJsonArray m_external;
+    PersonalityRatings *m_profileRatings = nullptr;
 };

@@ -77,18 +77,16 @@ void PresetTournament::forget()
         m_log(QStringLiteral(" Tournament save error: cannot remove ") + m_paths.stateFile);
 }
 
-QStringList PresetTournament::categoryCandidates(int category, int needed) const
+FieldChoice PresetTournament::categoryField(int category, int needed) const
 {
     const TournamentCategory &c = TOURNAMENT_CATEGORIES[std::clamp(category, 0, 9)];
-    QStringList inRange, all = m_catalogue.match_participant_ids();
-    for (const QString &id : all) {
+    QList<RatedEntry> all;
+    for (const QString &id : m_catalogue.match_participant_ids()) {
         bool ok = false;
         const int elo = m_catalogue.match_participant_info(id).elo.trimmed().toInt(&ok);
-        const int rating = ok ? elo : 0;
-        if (rating >= c.low && rating <= c.high)
-            inRange << id;
+        all.append({id, ok ? elo : 0});
     }
-    return inRange.size() < needed ? all : inRange;
+    return chooseField(all, c.low, c.high, needed);
 }
 
 bool PresetTournament::create_tournament(const CreateOptions &o)

@@ -11,6 +11,7 @@
 // completed event still lacks. Killing the program at any moment therefore loses at
 // most the game being played and never counts a game or a rating change twice.
 
+#include "fieldchoice.h"
 #include "ratings.h"
 #include "tournamentreports.h"
 #include "tournamentstate.h"
@@ -74,9 +75,10 @@ public:
     };
     // Creates, saves and reports a new event (the catalogue should be freshly scanned).
     bool create_tournament(const CreateOptions &options);
-    // Candidates of a category: catalogue participants whose "elo" lies in its range
-    // (every participant when fewer than needed).
-    QStringList categoryCandidates(int category, int needed) const;
+    // Candidates of a category: catalogue participants whose "elo" lies in its range; when
+    // fewer than needed lie there, the nearest ratings complete them (chooseField).
+    FieldChoice categoryField(int category, int needed) const;
+    QStringList categoryCandidates(int category, int needed) const { return categoryField(category, needed).ids; }
 
     const TournamentPairing *pairing(PairingRef ref) const;
     // The first unfinished pairing of the current round without the player / with him.

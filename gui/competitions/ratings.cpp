@@ -293,7 +293,11 @@ int RatingStore::_set_participant_rating(const QString &id, int rating)
     }
     m_catalogue.setPersonalityElo(id, rating);
     QString error;
-    if (!rewritePersonalityElo(m_catalogue.personalityPath(id), rating, &error) && m_log)
+    // A player profile keeps its own copy; the personality file stays as shipped.
+    PersonalityRatings *profile = m_catalogue.personalityRatings();
+    const bool ok = profile && profile->active() ? profile->store(id, rating, &error)
+                                                 : rewritePersonalityElo(m_catalogue.personalityPath(id), rating, &error);
+    if (!ok && m_log)
         m_log(QStringLiteral(" Personality rating save error: ") + error);
     return rating;
 }
@@ -324,6 +328,53 @@ RatingChanges RatingStore::_apply_nonhuman_rating_pair(const QString &white, con
                 setRatedGames(id, ratedGames(id) + 1);
     }
     return changes;
+}
+
+void MatchRatings::begin(const QString &white, const QString &black, bool rated)
+{
+    m_white = white;
+    m_black = black;
+    m_rated = rated;
+    m_applied = false;
+    m_changes.clear();
+}
+
+const RatingChanges &MatchRatings::finish(RatingStore &store, const QString &result)
+{
+    if (m_rated && !m_applied) {
+        m_applied = true;
+        m_changes = store._apply_nonhuman_rating_pair(m_white, m_black, result, true, true);
+    }
+    return m_changes;
+}
+
+QJsonObject ratingChangesToJson(const RatingChanges &changes)
+{
+    QJsonObject o;
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it)
+        o.insert(it.key(), QJsonObject{{QStringLiteral("before"), it->before},
+                                       {QStringLiteral("after"), it->after},
+                                       {QStringLiteral("delta"), it->delta}});
+    return o;
+}
+
+RatedMatchPlan planRatedMatch(const QString &white, const QString &black, bool personalitySwitch, bool externalSwitch)
+{
+    RatedMatchPlan plan;
+    auto side = [&](const QString &id, bool &may) {
+        if (id.isEmpty() || id == HUMAN_PARTICIPANT_ID)
+            return;
+        if (id.startsWith(EXTERNAL_PARTICIPANT_PREFIX)) {
+            may = externalSwitch;
+            plan.needsExternalSwitch |= !externalSwitch;
+        } else if (!_is_official_zel_personality(id)) {
+            may = personalitySwitch;
+            plan.needsPersonalitySwitch |= !personalitySwitch;
+        }
+    };
+    side(white, plan.whiteMay);
+    side(black, plan.blackMay);
+    return plan;
 }
 
 PlayerGameRecord recordPlayerGame(const PlayerGameInput &in)

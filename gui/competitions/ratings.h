@@ -114,6 +114,39 @@ private:
     QMap<QString, int> m_games;
 };
 
+// identifier -> {"before", "after", "delta"}, as the result window reads them.
+QJsonObject ratingChangesToJson(const RatingChanges &changes);
+
+// What a rated match between two computer participants can change, with the switches
+// "personalities' CSR may change" and "external engines' CSR may change" as they are now.
+struct RatedMatchPlan {
+    bool whiteMay = false, blackMay = false;  // may change now
+    // Switches that are off although a side of this match would change with them on.
+    bool needsPersonalitySwitch = false, needsExternalSwitch = false;
+    // No switch can make either side change (official personalities, the player).
+    bool fixed() const { return !whiteMay && !blackMay && !needsPersonalitySwitch && !needsExternalSwitch; }
+    bool needsSwitch() const { return needsPersonalitySwitch || needsExternalSwitch; }
+};
+RatedMatchPlan planRatedMatch(const QString &white, const QString &black, bool personalitySwitch, bool externalSwitch);
+
+// A match between two computer participants, started from the match window: rated or
+// not, and its rating change, applied once however often the end is reported (a time
+// forfeit with an informal continuation ends the game twice).
+class MatchRatings {
+public:
+    void begin(const QString &white, const QString &black, bool rated);
+    // The changes of result: computed and stored on the first call of a rated match (empty
+    // for an unrated one or when neither side may change), the same ones afterwards.
+    const RatingChanges &finish(RatingStore &store, const QString &result);
+    bool rated() const { return m_rated; }
+    bool applied() const { return m_applied; }
+
+private:
+    QString m_white, m_black;
+    bool m_rated = false, m_applied = false;
+    RatingChanges m_changes;
+};
+
 // The player's rated game against an engine (the history record of the profile).
 struct PlayerGameInput {
     QString date;          // ISO local time to the second

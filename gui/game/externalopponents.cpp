@@ -21,13 +21,14 @@ std::optional<int> ratingOf(const QString &text)
 
 }  // namespace
 
-std::vector<OpponentRow> opponentRows(const QString &personalityDir, const ExternalEngineRegistry &registry)
+std::vector<OpponentRow> opponentRows(const QString &personalityDir, const ExternalEngineRegistry &registry,
+                                      const PersonalityRatings *ratings)
 {
     std::vector<OpponentRow> rows;
     const QFileInfoList files = QDir(personalityDir).entryInfoList({QStringLiteral("*.epr"), QStringLiteral("*.EPR")},
                                                                   QDir::Files, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo &f : files) {
-        const PersonalityInfo info = readPersonalityInfo(personalityDir, f.completeBaseName());
+        const PersonalityInfo info = readPersonalityInfo(personalityDir, f.completeBaseName(), ratings);
         OpponentRow r;
         r.id = f.completeBaseName();
         r.name = info.display.isEmpty() ? r.id : info.display;

@@ -24,9 +24,11 @@ class EngineHost;
 struct GameHooks;
 class GameController;
 class GameSession;
+class PersonalityRatings;
 
 // Personalities of personalityDir first, then "ext:" + every registered engine.
-std::vector<OpponentRow> opponentRows(const QString &personalityDir, const ExternalEngineRegistry &registry);
+std::vector<OpponentRow> opponentRows(const QString &personalityDir, const ExternalEngineRegistry &registry,
+                                      const PersonalityRatings *ratings = nullptr);
 
 class ExternalOpponents : public QObject {
     Q_OBJECT

@@ -2,6 +2,7 @@
 #include "gamecontrollerhelpers.h"
 
 #include "persistence/languagecatalog.h"
+#include "persistence/personalityratings.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -13,7 +14,7 @@
 
 using namespace controller_detail;
 
-PersonalityInfo readPersonalityInfo(const QString &personalityDir, const QString &name)
+PersonalityInfo readPersonalityInfo(const QString &personalityDir, const QString &name, const PersonalityRatings *ratings)
 {
     PersonalityInfo info;
     info.name = name;
@@ -44,6 +45,12 @@ PersonalityInfo readPersonalityInfo(const QString &personalityDir, const QString
             info.resign = ok ? r : 0;
         }
     }
+    if (ratings && ratings->active() && !info.elo.isEmpty()) {
+        // The built-in reference rating is fixed.
+        const QString key = name.trimmed().toCaseFolded();
+        if (!key.startsWith(QLatin1String("zel")) && key != QLatin1String("tavrel"))
+            info.elo = ratings->elo(name, info.elo);
+    }
     return info;
 }
 
@@ -69,7 +76,7 @@ GameController::GameController(GameSession &session, BoardModel &board, GameView
     engine_resign_threshold = s.engine_resign_threshold;
     engine_resign_after_moves = s.engine_resign_after_moves;
     continue_after_time = s.continue_after_time;
-    current_personality = readPersonalityInfo(m_personalityDir, s.current_personality);
+    current_personality = readPersonalityInfo(m_personalityDir, s.current_personality, &m_session.personalityRatings());
     if (current_personality.elo.isEmpty())
         current_personality.elo = s.current_personality_elo;
 
@@ -819,10 +826,22 @@ void GameController::show_game_result(const QString &resultIn, const QString &te
     last_game_result = official_game_over ? official_result : result;
     last_game_termination = official_game_over ? official_termination_reason : termination;
 
-    // 3. Summary.
+    // 3. Summary: a side whose rating the match changed shows before, after and the change.
+    QJsonObject changes;
+    if (game_mode == QLatin1String("personality_match") && !tournament_game && result != QLatin1String("*")
+        && m_hooks.match_rating_changes)
+        changes = m_hooks.match_rating_changes(_finished_game(result, termination));
     auto line = [&](Side s) {
         const Plate p = plate(s);
+        const QJsonObject change = changes.value(match_personalities[s == Side::White ? 0 : 1]).toObject();
         QString rating = p.rating.isEmpty() ? QStringLiteral("?") : p.rating;
+        if (!change.isEmpty()) {
+            const int delta = change.value(QLatin1String("delta")).toInt();
+            rating = QStringLiteral("%1 → %2 (%3)")
+                         .arg(change.value(QLatin1String("before")).toInt())
+                         .arg(change.value(QLatin1String("after")).toInt())
+                         .arg(delta > 0 ? QStringLiteral("+%1").arg(delta) : QString::number(delta));
+        }
         return msg(s == Side::White ? "white" : "black") + QStringLiteral(": ") + p.name + QStringLiteral(" — CSR ") + rating;
     };
     const QString summary = line(Side::White) + QLatin1Char('\n') + line(Side::Black);

@@ -34,6 +34,8 @@ struct Restorable;
 }
 
 // What the controller knows about a personality (read from its .epr file).
+class PersonalityRatings;
+
 struct PersonalityInfo {
     QString name;     // file stem
     QString display;  // "Name" or the stem
@@ -41,7 +43,9 @@ struct PersonalityInfo {
     QString country;
     int resign = 0;   // pawns; 0 or more: never
 };
-PersonalityInfo readPersonalityInfo(const QString &personalityDir, const QString &name);
+// With ratings, a profile's own rating of the personality replaces the file's.
+PersonalityInfo readPersonalityInfo(const QString &personalityDir, const QString &name,
+                                    const PersonalityRatings *ratings = nullptr);
 
 // Everything the rest of the program reads about the game on the board (names as it
 // knows them). The controller alone writes it.
@@ -304,6 +308,11 @@ public:
     // Names and ratings of the two plates.
     using Plate = GameControllerState::Plate;
     Plate plate(Side side) const;
+    // The name the talk panel gives an engine's words: the side it plays (in a match White
+    // on the primary client, Black on the second; against the person the engine's side,
+    // the personality's display name or the registered engine's), else the engine's own.
+    enum class TalkClient { Primary, Second, Other };
+    QString talk_speaker(TalkClient client, const QString &engineName) const;
     // Engine score for the person's draw offer (engine's own view), none when unknown.
     std::optional<int> engine_score_for_offer() const;
     bool quiet_position() const;

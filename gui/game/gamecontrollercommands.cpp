@@ -358,7 +358,7 @@ void GameController::on_personality_changed(const QString &personality)
 {
     if (personality.trimmed().isEmpty() || (game_active && !game_finished))
         return;
-    current_personality = readPersonalityInfo(m_personalityDir, personality.trimmed());
+    current_personality = readPersonalityInfo(m_personalityDir, personality.trimmed(), &m_session.personalityRatings());
     Settings &s = m_session.settings();
     s.current_personality = current_personality.name;
     if (!current_personality.elo.isEmpty())
@@ -459,6 +459,26 @@ bool GameController::load_fen_from_entry(const QString &text)
 
 // ---------------------------------------------------------------- plates and title
 
+QString GameController::talk_speaker(TalkClient client, const QString &engineName) const
+{
+    if (client == TalkClient::Other || (pgn_game_shown && pgn_plates))
+        return engineName;
+    if (game_mode == QLatin1String("personality_match")) {
+        // With the person in the pairing, the one engine plays the other side.
+        std::optional<Side> side;
+        if (match_personalities[0] == kHuman)
+            side = Side::Black;
+        else if (match_personalities[1] == kHuman)
+            side = Side::White;
+        else
+            side = client == TalkClient::Primary ? Side::White : Side::Black;
+        return plate(*side).name;
+    }
+    if (game_mode == QLatin1String("human_vs_zel") && client == TalkClient::Primary)
+        return plate(person_side() == Side::White ? Side::Black : Side::White).name;
+    return engineName;
+}
+
 GameController::Plate GameController::plate(Side side) const
 {
     Plate p;
@@ -485,7 +505,7 @@ GameController::Plate GameController::plate(Side side) const
             p.country = QStringLiteral("pawn");
             return p;
         }
-        const PersonalityInfo info = readPersonalityInfo(m_personalityDir, id);
+        const PersonalityInfo info = readPersonalityInfo(m_personalityDir, id, &m_session.personalityRatings());
         p.name = info.display;
         p.rating = info.elo;
         p.country = info.country;

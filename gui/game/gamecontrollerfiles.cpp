@@ -208,7 +208,7 @@ bool GameController::restore_saved_game(const savedgame::Restorable &r, QString 
                                                                                             : QStringLiteral("white");
     const QString personality = g.value(QStringLiteral("current_personality")).toString().trimmed();
     if (!personality.isEmpty())
-        current_personality = readPersonalityInfo(m_personalityDir, personality);
+        current_personality = readPersonalityInfo(m_personalityDir, personality, &m_session.personalityRatings());
     active_external_engine_id = opponentId;
     const QJsonArray pair = g.value(QStringLiteral("match_personalities")).toArray();
     if (pair.size() == 2)

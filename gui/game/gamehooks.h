@@ -110,6 +110,10 @@ struct GameHooks {
     GameEvent<const FinishedGame &, const std::optional<QJsonObject> &> game_recorded;
     // Tournaments: the result shown to the person, after the dialog (or at once without one).
     GameEvent<const FinishedGame &> tournament_result;
+    // A match between two computer participants ended: the rating changes it made (applied
+    // once; asked again, the same changes), as identifier -> {before, after, delta}; empty
+    // when the match changed nothing. The result window shows them.
+    GamePolicy<QJsonObject(const FinishedGame &)> match_rating_changes{"match_rating_changes"};
     // Review: asks for the automatic review of the finished game.
     GameEvent<const FinishedGame &> schedule_auto_review;
     // GUI opening book: returns true when it takes over the next move of the side to move.

@@ -16,7 +16,20 @@ GameSession::GameSession(const QString &baseDir, const QString &settingsFile, Cl
       m_store(std::make_unique<SettingsStore>(settingsFile)),
       m_profiles(std::make_unique<ProfileManager>(baseDir, m_settings, m_log))
 {
-    m_profiles->setOnPathsChanged([this] { emit profileChanged(); });
+    _followProfileFiles();
+    m_profiles->setOnPathsChanged([this] {
+        _followProfileFiles();
+        emit profileChanged();
+    });
+}
+
+void GameSession::_followProfileFiles()
+{
+    const QString db = m_profiles->paths().database;
+    m_personalityRatings.setFile((db.isEmpty() ? m_profiles->rootDatabase() : db) + QLatin1Char('/')
+                                 + QLatin1String(PERSONALITY_RATINGS_FILE));
+    if (!m_personalityRatings.readError().isEmpty())
+        log(QStringLiteral(" Personality ratings read error: ") + m_personalityRatings.readError());
 }
 
 GameSession::~GameSession()
@@ -68,6 +81,7 @@ bool GameSession::switch_profile(const QString &id)
     m_profiles->_activate_profile_storage(id);
     m_profiles->_read_profile_data();
     const bool saved = m_store->save(m_settings, m_log);
+    _followProfileFiles();
     emit profileChanged();
     return saved;
 }

@@ -5,6 +5,7 @@
 // switch profiles through here, never through the main window.
 
 #include "engines/engineclient.h"
+#include "persistence/personalityratings.h"
 #include "persistence/profiles.h"
 #include "persistence/settings.h"
 
@@ -31,6 +32,10 @@ public:
     ProfileManager &profiles() { return *m_profiles; }
     ClockSource &clock() { return m_clock; }
     void log(const QString &line) const;
+    // The active profile's ratings of the personalities (the root database folder's before
+    // any profile exists); follows the profile before profileChanged is sent.
+    PersonalityRatings &personalityRatings() { return m_personalityRatings; }
+    const PersonalityRatings &personalityRatings() const { return m_personalityRatings; }
 
     // Reads the settings file and activates the profile it names.
     void load(const SettingsContext &ctx);
@@ -73,6 +78,7 @@ signals:
 
 private:
     void _watch(EngineClient *c);
+    void _followProfileFiles();
 
     ClockSource &m_clock;
     Logger m_log;
@@ -80,5 +86,6 @@ private:
     std::unique_ptr<SettingsStore> m_store;
     std::unique_ptr<ProfileManager> m_profiles;
     std::function<void(Settings &)> m_beforeSave;
+    PersonalityRatings m_personalityRatings;
     std::unique_ptr<EngineClient> m_playing, m_analysis, m_second;
 };

@@ -136,7 +136,7 @@ const QStringList kKnownKeys = {
     "continue_after_time", "confirm_game_actions", "clock_turn_tolerance_ms", "time_control_mode", "time_control_phases",
     "current_personality", "current_personality_elo", "last_match_settings", "external_engine_browse_initialized",
     "active_external_engine_id", "analysis_external_engine_id", "game_mode", "human_side", "free_play_human_side",
-    "rated_game", "personality_dynamic_rating_enabled", "external_engines_dynamic_rating_enabled", "language",
+    "rated_game", "personality_dynamic_rating_enabled", "external_engines_dynamic_rating_enabled", "career_short_first_season", "language",
     "talk_enabled", "program_log_enabled", "program_log_max_mb", "italian_talk", "move_announcements",
     "voice_rate", "speech_pause_ms", "tts_language", "tts_gender", "personality_resign_enabled",
     "engine_resign_enabled", "engine_resign_threshold", "engine_resign_after_moves", "player_name",
@@ -366,6 +366,7 @@ void Settings::read(const QJsonObject &o, const SettingsContext &ctx, QStringLis
     r.flag("rated_game", rated_game);
     r.flag("personality_dynamic_rating_enabled", personality_dynamic_rating_enabled);
     r.flag("external_engines_dynamic_rating_enabled", external_engines_dynamic_rating_enabled);
+    r.flag("career_short_first_season", career_short_first_season);
     QString lang;
     if (r.text("language", lang)) {
         lang = lang.trimmed().toLower();
@@ -493,6 +494,7 @@ QJsonObject Settings::toJson() const
     put("rated_game", rated_game);
     put("personality_dynamic_rating_enabled", personality_dynamic_rating_enabled);
     put("external_engines_dynamic_rating_enabled", external_engines_dynamic_rating_enabled);
+    put("career_short_first_season", career_short_first_season);
     put("language", language);
     put("talk_enabled", talk_enabled);
     put("program_log_enabled", program_log_enabled);

@@ -92,6 +92,8 @@ struct Settings {
     bool rated_game = false;
     bool personality_dynamic_rating_enabled = false;
     bool external_engines_dynamic_rating_enabled = false;
+    // The career's first season: one game per opponent at quick time controls.
+    bool career_short_first_season = false;
     QString language = QStringLiteral("en");
     bool talk_enabled = true;
     bool program_log_enabled = false;

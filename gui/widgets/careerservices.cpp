@@ -8,6 +8,7 @@
 #include "uitext.h"
 
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -30,6 +31,7 @@ void CareerServices::_attach()
     if (!m_catalogue) {
         if (!m_ownCatalogue)
             m_ownCatalogue = std::make_unique<ParticipantCatalogue>();
+        m_ownCatalogue->setPersonalityRatings(&m_ctx.session->personalityRatings());
         m_ownCatalogue->load_personalities(m_ctx.paths.personalityDir());
         m_catalogue = m_ownCatalogue.get();
     }
@@ -127,8 +129,27 @@ void CareerServices::open_career_mode()
     }
     QDialog *d = makeCareerQuestion(QSize(540, 310), T("career_warning_title"), T("career_warning_message"),
                                     T("career_decline"), T("career_confirm"), m_ctx.window);
+    _addShortSeasonChoice(d);
     connect(d, &QDialog::accepted, this, [this] { _begin_new_career(); });
     _show(d);
+}
+
+void CareerServices::_addShortSeasonChoice(QDialog *question)
+{
+    // Above the buttons: the first season's length, kept in the settings when confirmed.
+    auto *layout = qobject_cast<QVBoxLayout *>(question->layout());
+    if (!layout)
+        return;
+    auto *box = new QCheckBox(T("career_short_first_season"), question);
+    box->setObjectName(QStringLiteral("shortFirstSeason"));
+    box->setAccessibleName(box->text());
+    box->setStyleSheet(QStringLiteral("QCheckBox { color: #e8e8f0; }"));
+    box->setChecked(m_ctx.session->settings().career_short_first_season);
+    layout->insertWidget(2, box);
+    connect(question, &QDialog::accepted, this, [this, box] {
+        m_ctx.session->settings().career_short_first_season = box->isChecked();
+        m_ctx.session->save_settings();
+    });
 }
 
 void CareerServices::_begin_new_career()
@@ -149,6 +170,7 @@ void CareerServices::_start_career_event()
 {
     const Settings &s = m_ctx.session->settings();
     m_career->setPlayer(s.player_name.isEmpty() ? QStringLiteral("Player") : s.player_name, s.player_country);
+    m_career->shortFirstSeason = s.career_short_first_season;
     switch (m_career->_start_career_event()) {
     case Career::StartStatus::Started:
         emit careerChanged();
@@ -261,6 +283,7 @@ void CareerServices::confirm_career_restart()
 {
     QDialog *d = makeCareerQuestion(QSize(530, 285), T("career_restart_title"), T("career_restart_message"), T("cancel"),
                                     T("career_restart_confirm"), m_ctx.window);
+    _addShortSeasonChoice(d);
     connect(d, &QDialog::accepted, this, [this] {
         if (m_ctx.stopTournamentGame)
             m_ctx.stopTournamentGame();

@@ -19,6 +19,7 @@
 #include <memory>
 
 class GameSession;
+class QDialog;
 class QPushButton;
 class QWidget;
 class SettingsWindow;
@@ -81,6 +82,7 @@ signals:
 private:
     void _attach();
     void _begin_new_career();
+    void _addShortSeasonChoice(QDialog *question);
     void _showIntro();
     void _showEvent();
     void _show(QWidget *dialog);

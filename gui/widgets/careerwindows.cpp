@@ -346,6 +346,18 @@ QDialog *makeCareerIntroDialog(const QJsonObject &event, int csr, const QString 
         grid->addWidget(text(rows[i].second, box, QStringLiteral("#ffffff"), 0, true), i, 1);
     }
     v->addWidget(box);
+    // Too few personalities in the league's range: the field reaches beyond it, and says so.
+    if (event.contains(QLatin1String("field_in_range"))) {
+        const QString note = trOr(tr, "field_short_of_range",
+                                  {{"count", QString::number(event.value("field_in_range").toInt())},
+                                   {"low", QString::number(event.value("range_low").toInt())},
+                                   {"high", QString::number(event.value("range_high").toInt())},
+                                   {"from", QString::number(event.value("field_low").toInt())},
+                                   {"to", QString::number(event.value("field_high").toInt())}});
+        auto *l = text(note, d, QStringLiteral("#f5c542"));
+        l->setObjectName(QStringLiteral("careerFieldNote"));
+        v->addWidget(l);
+    }
     v->addWidget(text(trOr(tr, "career_rules"), d));
     v->addWidget(text(trOr(tr, "career_progress_hint"), d, QStringLiteral("#c8c8d8")));
     v->addStretch(1);

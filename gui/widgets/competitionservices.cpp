@@ -41,6 +41,8 @@ QString signedNumber(int v)
 CompetitionServices::CompetitionServices(CompetitionContext ctx, QObject *parent)
     : QObject(parent), m_ctx(std::move(ctx)), m_transcript(m_ctx.debugFile, m_ctx.log)
 {
+    // Personalities' ratings are the active profile's own (the session follows the profile).
+    m_catalogue.setPersonalityRatings(&m_ctx.session->personalityRatings());
     load_personalities();
     tournament();  // the rating store and the event exist from the start (shared with the career)
     m_games = std::make_unique<PresetTournamentGames>(*m_tournament);
@@ -159,6 +161,8 @@ void CompetitionServices::installInto(GameHooks &hooks)
         open_tournament_stop_window();
         return true;
     });
+    // A rated match's changes, applied before its result window shows them.
+    hooks.match_rating_changes.own([this](const FinishedGame &g) { return _matchRatingChanges(g.result); });
     // A registered participant's plate shows its registry name, rating and country.
     hooks.registered_participant.own([this](const QString &id, QString &name, QString &rating, QString &country) {
         if (!m_ctx.external)
@@ -240,16 +244,73 @@ void CompetitionServices::_on_game_finished(const QString &result)
     }
     if (!m_matchRunning || m_games->pending() || c->state().game_mode != QLatin1String("personality_match"))
         return;
+    _matchRatingChanges(result);  // normally applied already, for the result window
     m_matchRunning = false;
     _restoreClock();
     _restoreEngines();
-    if (m_matchApplied || !m_matchRated)
-        return;
-    m_matchApplied = true;
-    const RatingChanges changes =
-        ratings()._apply_nonhuman_rating_pair(c->state().match_personalities[0], c->state().match_personalities[1], result, true, true);
-    if (!changes.isEmpty())
-        _afterRatingChange(changes);
+}
+
+QJsonObject CompetitionServices::_matchRatingChanges(const QString &result)
+{
+    if (!m_matchRunning || m_games->pending() || !m_match.rated())
+        return {};
+    if (!m_match.applied()) {
+        const RatingChanges &changes = m_match.finish(ratings(), result);
+        if (!changes.isEmpty())
+            _afterRatingChange(changes);
+    }
+    return ratingChangesToJson(m_match.finish(ratings(), result));
+}
+
+bool CompetitionServices::_ask(const QString &title, const QString &text, bool question)
+{
+    if (askUser)
+        return askUser(title, text, question);
+    auto *box = new QMessageBox(question ? QMessageBox::Question : QMessageBox::Information, title, text,
+                                question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, m_ctx.window);
+    if (question)
+        box->setDefaultButton(QMessageBox::No);
+    if (m_ctx.prepareDialog)
+        m_ctx.prepareDialog(box);
+    const int answer = box->exec();
+    delete box;
+    return question && answer == QMessageBox::Yes;
+}
+
+bool CompetitionServices::confirm_rated_match(const QString &white, const QString &black, bool starting)
+{
+    Settings &s = m_ctx.session->settings();
+    const RatedMatchPlan plan =
+        planRatedMatch(white, black, s.personality_dynamic_rating_enabled, s.external_engines_dynamic_rating_enabled);
+    const QString name[2] = {m_catalogue.match_participant_info(white).name, m_catalogue.match_participant_info(black).name};
+    if (plan.fixed()) {
+        _ask(T("dynamic_rating_warning_title"), T("rated_match_fixed", {{"white", name[0]}, {"black", name[1]}}), false);
+        return false;
+    }
+    if (starting && !plan.needsSwitch())
+        return true;  // asked when the box was ticked; nothing more changes
+    QString text = T("dynamic_rating_warning_message");
+    if (plan.needsSwitch()) {
+        QStringList switches;
+        if (plan.needsPersonalitySwitch)
+            switches << QStringLiteral("\u201C") + T("personality_dynamic_rating") + QStringLiteral("\u201D");
+        if (plan.needsExternalSwitch)
+            switches << QStringLiteral("\u201C") + T("external_dynamic_rating") + QStringLiteral("\u201D");
+        text = T("rated_match_switches_on", {{"switches", switches.join(QStringLiteral(", "))}}) + QStringLiteral("\n\n") + text;
+    }
+    if (!_ask(T("dynamic_rating_warning_title"), text, true))
+        return false;
+    if (plan.needsPersonalitySwitch)
+        s.personality_dynamic_rating_enabled = true;
+    if (plan.needsExternalSwitch)
+        s.external_engines_dynamic_rating_enabled = true;
+    if (plan.needsSwitch()) {
+        m_ctx.log(QStringLiteral(" [Match] rated match: CSR switches on (personalities %1, external engines %2)")
+                      .arg(s.personality_dynamic_rating_enabled).arg(s.external_engines_dynamic_rating_enabled));
+        m_ctx.session->save_settings();
+        _syncStore();
+    }
+    return true;
 }
 
 void CompetitionServices::_matchStopped()
@@ -414,14 +475,7 @@ void CompetitionServices::_lockTournamentControls(bool lock)
 
 bool CompetitionServices::_confirmDynamicRating()
 {
-    auto *box = new QMessageBox(QMessageBox::Question, T("dynamic_rating_warning_title"), T("dynamic_rating_warning_message"),
-                                QMessageBox::Yes | QMessageBox::No, m_ctx.window);
-    box->setDefaultButton(QMessageBox::No);
-    if (m_ctx.prepareDialog)
-        m_ctx.prepareDialog(box);
-    const int answer = box->exec();
-    delete box;
-    return answer == QMessageBox::Yes;
+    return _ask(T("dynamic_rating_warning_title"), T("dynamic_rating_warning_message"), true);
 }
 
 void CompetitionServices::drop_tournament_game()
@@ -602,7 +656,10 @@ void CompetitionServices::open_personality_match()
     initial.increment = std::clamp(s.last_match_settings.increment, 0, 3600);
     initial.rated = s.last_match_settings.dynamic_rating;
     initial.chess960 = s.last_match_settings.chess960;
-    auto *w = new PersonalityMatchDialog(m_catalogue, m_ctx.flagsDir, initial, [this] { return _confirmDynamicRating(); }, m_ctx.window);
+    auto *w = new PersonalityMatchDialog(
+        m_catalogue, m_ctx.flagsDir, initial,
+        [this](const QString &white, const QString &black, bool starting) { return confirm_rated_match(white, black, starting); },
+        m_ctx.window);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->setModal(true);
     connect(w, &PersonalityMatchDialog::startRequested, this, [this](const PersonalityMatchDialog::Choice &ch) {
@@ -642,8 +699,7 @@ bool CompetitionServices::start_personality_match(const QString &white, const QS
     c->set_chess960(chess960);
     c->use_chess960_start(chess960, std::nullopt, QString());  // a new position for this match
     m_matchRunning = true;
-    m_matchRated = rated;
-    m_matchApplied = false;
+    m_match.begin(white, black, rated);
     m_lastChanges.clear();
     m_ctx.log(QStringLiteral(" [Match] start %1 - %2, %3+%4%5").arg(white, black).arg(minutes).arg(increment)
                   .arg(rated ? QStringLiteral(", rated") : QString()));

@@ -128,6 +128,13 @@ public:
     // Enables the settings window's reset button; after a reset the window is reopened.
     void attachSettingsWindow(QWidget *settingsWindow, std::function<void()> reopen);
 
+    // The rated match's question: confirm(white, black, starting) as the match window asks
+    // it. Says which hub switches the match turns on; true when the match may be rated.
+    bool confirm_rated_match(const QString &white, const QString &black, bool starting);
+    // Questions and notices of the rated match (tests answer them): (title, text, question)
+    // -> true for yes (a notice: ignored). Empty: a message box over the window.
+    std::function<bool(const QString &, const QString &, bool)> askUser;
+
     // Milliseconds before the tournament window reopens after a game (tests set 0).
     int reopenDelayMs = 120;
 
@@ -138,6 +145,8 @@ private:
     std::optional<QJsonObject> _record_finished_game(const FinishedGame &g);
     void _tournament_result(const FinishedGame &g);
     void _on_game_finished(const QString &result);
+    QJsonObject _matchRatingChanges(const QString &result);
+    bool _ask(const QString &title, const QString &text, bool question);
     void _matchStopped();
     void _syncStore();
     void _afterRatingChange(const RatingChanges &changes);
@@ -168,7 +177,8 @@ private:
 
     std::unique_ptr<PresetTournamentGames> m_games;
     // The single match started from the match window.
-    bool m_matchRunning = false, m_matchRated = false, m_matchApplied = false;
+    bool m_matchRunning = false;
+    MatchRatings m_match;
     bool m_reopenAfterContinuation = false;
     struct SavedClock {
         QString mode;

@@ -129,6 +129,14 @@ QWidget *PresetTournamentWindow::buildForm()
         grid->addWidget(rows[r].second, r, 1);
     }
     v->addLayout(grid);
+    m_fieldNote = new QLabel(page);
+    m_fieldNote->setObjectName(QStringLiteral("fieldNote"));
+    m_fieldNote->setWordWrap(true);
+    m_fieldNote->setStyleSheet(QStringLiteral("color: #f5c542;"));
+    v->addWidget(m_fieldNote);
+    connect(m_category, &QComboBox::currentIndexChanged, this, [this] { _updateFieldNote(); });
+    connect(m_participants, &QComboBox::currentIndexChanged, this, [this] { _updateFieldNote(); });
+    _updateFieldNote();
     m_rated = checkBox(T("rated_tournament"), page);
     m_rated->setChecked(true);
     connect(m_rated, &QCheckBox::toggled, this, [this](bool on) {
@@ -155,6 +163,24 @@ QWidget *PresetTournamentWindow::buildForm()
     row->addWidget(m_create);
     v->addLayout(row);
     return page;
+}
+
+void PresetTournamentWindow::_updateFieldNote()
+{
+    const int category = m_category->currentData().toInt();
+    const FieldChoice field = m_tournament.categoryField(category, m_participants->currentData().toInt() - 1);
+    const TournamentCategory &c = TOURNAMENT_CATEGORIES[std::clamp(category, 0, 9)];
+    m_fieldNote->setText(field.shortOfRange() ? fieldShortOfRangeText(field, c.low, c.high) : QString());
+    m_fieldNote->setVisible(field.shortOfRange());
+}
+
+QString fieldShortOfRangeText(const FieldChoice &field, int low, int high)
+{
+    return T("field_short_of_range", {{"count", QString::number(field.inRange)},
+                                      {"low", QString::number(low)},
+                                      {"high", QString::number(high)},
+                                      {"from", QString::number(field.lowest)},
+                                      {"to", QString::number(field.highest)}});
 }
 
 PresetTournament::CreateOptions PresetTournamentWindow::formOptions() const
@@ -345,7 +371,7 @@ QStringList filterMatchParticipants(const ParticipantCatalogue &catalogue, const
 }
 
 PersonalityMatchDialog::PersonalityMatchDialog(const ParticipantCatalogue &catalogue, const QString &flagsDir,
-                                               const Choice &initial, std::function<bool()> confirmRated,
+                                               const Choice &initial, ConfirmRated confirmRated,
                                                QWidget *parent)
     : QDialog(parent), m_catalogue(catalogue), m_flagsDir(flagsDir), m_confirmRated(std::move(confirmRated))
 {
@@ -441,7 +467,7 @@ PersonalityMatchDialog::PersonalityMatchDialog(const ParticipantCatalogue &catal
     m_rated = checkBox(T("event_dynamic_rating"), this);
     m_rated->setChecked(initial.rated);
     connect(m_rated, &QCheckBox::toggled, this, [this](bool on) {
-        if (on && m_confirmRated && !m_confirmRated()) {
+        if (on && m_confirmRated && !m_confirmRated(m_ids[0], m_ids[1], false)) {
             const QSignalBlocker block(m_rated);
             m_rated->setChecked(false);
         }
@@ -465,6 +491,11 @@ PersonalityMatchDialog::PersonalityMatchDialog(const ParticipantCatalogue &catal
             return;
         if (m_ids[0].isEmpty() || m_ids[1].isEmpty())
             return;
+        // The participants may have changed since the box was ticked.
+        if (m_rated->isChecked() && m_confirmRated && !m_confirmRated(m_ids[0], m_ids[1], true)) {
+            m_rated->setChecked(false);
+            return;
+        }
         emit startRequested(choice());
         accept();
     });

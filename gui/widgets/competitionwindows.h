@@ -24,6 +24,9 @@ class QStackedWidget;
 class QTimer;
 class TournamentView;
 
+// "Only 3 participants are rated 1001–1300: the nearest ratings complete the field (850–1600)."
+QString fieldShortOfRangeText(const FieldChoice &field, int low, int high);
+
 class PresetTournamentWindow : public QDialog {
     Q_OBJECT
 public:
@@ -55,9 +58,12 @@ public:
     QPushButton *reportButton() const { return m_report; }
     QPushButton *newButton() const { return m_new; }
     QPushButton *careerButton() const { return m_career; }
+    // Below the form's choices: says so when the category's range cannot fill the field.
+    QLabel *fieldNote() const { return m_fieldNote; }
 
 private:
     QWidget *buildForm();
+    void _updateFieldNote();
     QWidget *buildEvent();
 
     PresetTournament &m_tournament;
@@ -69,7 +75,7 @@ private:
     QCheckBox *m_rated = nullptr, *m_chess960 = nullptr;
     QPushButton *m_create = nullptr;
     TournamentView *m_view = nullptr;
-    QLabel *m_status = nullptr;
+    QLabel *m_status = nullptr, *m_fieldNote = nullptr;
     QPushButton *m_simulate = nullptr, *m_observe = nullptr, *m_play = nullptr, *m_report = nullptr,
                 *m_new = nullptr, *m_close = nullptr, *m_career = nullptr;
 };
@@ -111,8 +117,11 @@ public:
         int minutes = 10, increment = 0;
         bool rated = false, chess960 = false;
     };
+    // confirmRated(white, black, starting): asked when the rated box is ticked and again at
+    // the start of a rated match (false: the match is not rated, the box is cleared).
+    using ConfirmRated = std::function<bool(const QString &, const QString &, bool)>;
     PersonalityMatchDialog(const ParticipantCatalogue &catalogue, const QString &flagsDir, const Choice &initial,
-                           std::function<bool()> confirmRated, QWidget *parent);
+                           ConfirmRated confirmRated, QWidget *parent);
     ~PersonalityMatchDialog() override;
 
     Choice choice() const;
@@ -143,7 +152,7 @@ private:
 
     const ParticipantCatalogue &m_catalogue;
     QString m_flagsDir;
-    std::function<bool()> m_confirmRated;
+    ConfirmRated m_confirmRated;
     QString m_ids[2];
     int m_active = 0;
     QStringList m_listed;

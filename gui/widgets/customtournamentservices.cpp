@@ -78,6 +78,8 @@ void CustomTournamentServices::_load()
     };
     m_event = std::make_unique<CustomTournament>(_stateFile(), log);
     _loadEvent();
+    if (m_ctx.session)
+        m_catalogue.setPersonalityRatings(&m_ctx.session->personalityRatings());
     m_catalogue.load_personalities(m_ctx.personalityFolder);
     if (!m_ctx.registryFile.isEmpty())
         m_catalogue.load_external_engines(m_ctx.registryFile);

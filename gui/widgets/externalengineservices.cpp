@@ -105,7 +105,7 @@ void ExternalEngineServices::open_opponent_picker()
 {
     if (!m_opponents->picker_allowed() || m_picker)
         return;
-    auto *picker = new OpponentPicker(opponentRows(m_ctx.paths.personalityDir(), m_registry),
+    auto *picker = new OpponentPicker(opponentRows(m_ctx.paths.personalityDir(), m_registry, &m_ctx.session->personalityRatings()),
                                       m_opponents->current_opponent(), m_ctx.game->state().rated_game,
                                       m_ctx.paths.flagsDir(), m_ctx.window);
     picker->setAttribute(Qt::WA_DeleteOnClose);

@@ -1,5 +1,7 @@
 #include "gamecolumn.h"
 
+#include "game/gamesession.h"
+
 #include "boardwidget.h"
 #include "clockwidget.h"
 #include "gameresultdialog.h"
@@ -153,7 +155,7 @@ void GameColumn::choose_personality()
         return;
     QStringList labels, names;
     for (const QFileInfo &f : QDir(m_paths.personalityDir).entryInfoList({QStringLiteral("*.epr")}, QDir::Files, QDir::Name)) {
-        const PersonalityInfo info = readPersonalityInfo(m_paths.personalityDir, f.completeBaseName());
+        const PersonalityInfo info = readPersonalityInfo(m_paths.personalityDir, f.completeBaseName(), &m_game.session().personalityRatings());
         labels << (info.elo.isEmpty() ? info.display : QStringLiteral("%1 (%2)").arg(info.display, info.elo));
         names << f.completeBaseName();
     }

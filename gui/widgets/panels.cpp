@@ -207,7 +207,11 @@ ControlsPanel buildControlsPanel(QWidget *parent)
     cp.primaryButton = makeButton(T("new_game"), w, QStringLiteral("#e94560"), QStringLiteral("#c0354a"));
     primary->addWidget(cp.primaryButton, 1);
     auto *rated = new QCheckBox(QStringLiteral("★ ") + T("rated_label"), w);
-    rated->setStyleSheet(QStringLiteral("color: #ffffff;"));
+    rated->setObjectName(QStringLiteral("ratedBox"));
+    rated->setStyleSheet(QStringLiteral("QCheckBox { color: #ffffff; padding-right: 3px; }"));
+    // Never narrower than its text: the stretched button beside it takes what is left (the
+    // star comes from a symbol font whose width the first layout pass may not know yet).
+    rated->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     cp.rated = rated;
     primary->addWidget(rated);
     v->addLayout(primary);
@@ -290,6 +294,8 @@ ControlsPanel buildControlsPanel(QWidget *parent)
     sh->setContentsMargins(8, 3, 8, 3);
     cp.cpu = makeLabel(QStringLiteral("CPU: ---%"), strip, QStringLiteral("#41ff78"));
     cp.ram = makeLabel(QStringLiteral("RAM: --- MB"), strip, QStringLiteral("#41ff78"));
+    cp.cpu->setObjectName(QStringLiteral("statusCpu"));
+    cp.ram->setObjectName(QStringLiteral("statusRam"));
     sh->addWidget(cp.cpu);
     sh->addStretch();
     sh->addWidget(cp.ram);

@@ -58,6 +58,7 @@ void PersonalityTab::reload()
 {
     const QString keep = m_list->currentItem() ? m_list->currentItem()->data(Qt::UserRole).toString()
                                                : (m_ctx.current ? m_ctx.current() : QString());
+    m_catalogue.setPersonalityRatings(m_ctx.ratings);
     m_catalogue.load_personalities(m_ctx.personalityDir);
     m_list->clear();
     int select = 0;

@@ -24,6 +24,7 @@ public:
         std::function<QString()> current;          // the opponent now
         std::function<bool()> canChoose;           // false while a game or event holds the selectors
         std::function<void(const QString &)> choose;
+        PersonalityRatings *ratings = nullptr;  // the profile's ratings (null: the files')
     };
     explicit PersonalityTab(Context ctx, QWidget *parent = nullptr);
 

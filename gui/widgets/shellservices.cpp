@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 
@@ -176,7 +177,7 @@ void ShellServices::open_about()
 
 void ShellServices::open_system_monitor()
 {
-    _showDialog(new SystemMonitorWindow(m_ctx.settings->system_monitor_refresh_ms, m_ctx.window));
+    _showDialog(new SystemMonitorWindow(m_load, m_ctx.window));
 }
 
 void ShellServices::open_help()
@@ -245,5 +246,15 @@ void ShellServices::connectPanels(QWidget *root)
     if (QWidget *strip = root->findChild<QWidget *>(QStringLiteral("statusStrip"))) {
         strip->setCursor(Qt::PointingHandCursor);
         strip->installEventFilter(new ClickFilter([this] { open_system_monitor(); }, strip));
+        // The strip shows the monitor's totals (this program and its engines).
+        QPointer<QLabel> cpu = strip->findChild<QLabel *>(QStringLiteral("statusCpu"));
+        QPointer<QLabel> ram = strip->findChild<QLabel *>(QStringLiteral("statusRam"));
+        connect(&m_load, &ProcessLoadMonitor::sampled, strip, [this, cpu, ram] {
+            if (cpu)
+                cpu->setText(m_load.cpuText());
+            if (ram)
+                ram->setText(m_load.ramText());
+        });
+        m_load.start(m_ctx.settings->system_monitor_refresh_ms);
     }
 }

@@ -5,6 +5,8 @@
 // start-up and reaches all of this through it.
 
 #include "game/gameannouncer.h"
+#include "game/gamehooks.h"
+#include "shell/processload.h"
 #include "protocollogwindow.h"
 #include "persistence/settings.h"
 #include "shell/apppaths.h"
@@ -85,6 +87,7 @@ private:
     std::unique_ptr<SystemClockSource> m_clock;
     QtSoundBackend *m_backend = nullptr;
     std::unique_ptr<GameAnnouncer> m_announcer;
+    ProcessLoadMonitor m_load;  // the status strip's and the system monitor's figures
     QPointer<ProtocolLogWindow> m_logWindow;
     QStringList m_logBacklog;  // the latest lines, shown when the view opens
 };

@@ -4,10 +4,12 @@
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QRadioButton>
+#include <QColor>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QWidget>
@@ -45,10 +47,24 @@ void paintLabel(QWidget *w, const QString &fg)
     w->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(fg));
 }
 
+// The placeholder of a field ("Search…") halfway between its text and its background:
+// dimmer than the text, readable on the field in every theme.
+void paintPlaceholder(QWidget *w, const QString &fg, const QString &bg)
+{
+    const QColor a(fg), b(bg);
+    if (!a.isValid() || !b.isValid())
+        return;
+    const QColor mid((a.red() + b.red()) / 2, (a.green() + b.green()) / 2, (a.blue() + b.blue()) / 2);
+    QPalette p = w->palette();
+    p.setColor(QPalette::PlaceholderText, mid);
+    w->setPalette(p);
+}
+
 void paintTextBox(QWidget *w, const QString &bg, const QString &fg, const QString &border)
 {
     w->setStyleSheet(QStringLiteral("%1 { background-color: %2; color: %3; border: 1px solid %4; border-radius: 4px; }")
                          .arg(QString::fromLatin1(w->metaObject()->className()), bg, fg, border));
+    paintPlaceholder(w, fg, bg);
 }
 
 // True when the nearest painted panel around w keeps its own colour in every theme (a
@@ -123,6 +139,9 @@ void apply(QWidget *root, const InterfaceTheme &theme)
                         fg.compare(QLatin1String("#ffffff"), Qt::CaseInsensitive) == 0 ? theme.text : fg);
         } else if (w->property("zelTextBox").isValid()) {
             paintTextBox(w, theme.panel, theme.text, theme.border);
+        } else if (qobject_cast<QLineEdit *>(w)) {
+            // A field the theme does not paint: its placeholder still follows the theme.
+            paintPlaceholder(w, theme.text, theme.panel);
         } else if (const QVariant fg = w->property("zelFg"); fg.isValid()) {
             const QString c = fg.toString();
             if (c.compare(QLatin1String("#ffffff"), Qt::CaseInsensitive) == 0)

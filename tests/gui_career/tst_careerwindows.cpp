@@ -14,6 +14,8 @@
 #include "../gui_competitions/competitions_fixture.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -147,8 +149,14 @@ void TstCareerWindows::careerFlowInTheMainWindow()
     warning->reject();
     QVERIFY(!career.career().active());
     career.open_career_mode();
+    // The shorter first season is chosen on the warning and kept in the settings.
+    auto *shorter = dialogTitled(T("career_warning_title"))->findChild<QCheckBox *>("shortFirstSeason");
+    QVERIFY(shorter && !shorter->isChecked());
+    shorter->setChecked(true);
     dialogTitled(T("career_warning_title"))->accept();
     QVERIFY(career.career().active());
+    QVERIFY(session.settings().career_short_first_season);
+    QCOMPARE(career.career().state().current_event->value("games_per_pair").toInt(), 1);
     QCOMPARE(session.settings().player_elo, 500);
     QVERIFY(refreshed > 0);
     QVERIFY(QFileInfo::exists(session.profiles().paths().database + "/career_state.json"));
@@ -157,6 +165,15 @@ void TstCareerWindows::careerFlowInTheMainWindow()
     QDialog *intro = dialogTitled(T("career_welcome_title"));
     QVERIFY(intro);
     QCOMPARE(intro->size(), QSize(620, 535));
+    // Three personalities cannot fill a league of twelve: the introduction says how far it reaches.
+    auto *fieldNote = intro->findChild<QLabel *>("careerFieldNote");
+    QVERIFY(fieldNote);
+    QCOMPARE(fieldNote->text(),
+             QStringLiteral("Only 3 participants are rated 500–799: the nearest ratings complete the field (520–700)."));
+    if (const QString shots = qEnvironmentVariable("ZEL_SHOT_DIR"); !shots.isEmpty()) {
+        QDir().mkpath(shots);
+        intro->grab().save(shots + "/career_intro_field_note.png");
+    }
     const QString first = career.career().state().current_event->value("name").toString();
     QVERIFY(first.startsWith("Novice League - Division IV 1"));
     intro->accept();

@@ -26,6 +26,15 @@ inline QByteArray personalityText(const QString &name, int elo, const QByteArray
     return t;
 }
 
+// A personality's rating in a profile's "personality_ratings.json" (0 when it has none).
+inline int storedRating(const QString &ratingsFile, const QString &id)
+{
+    QFile f(ratingsFile);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    return QJsonDocument::fromJson(f.readAll()).object().value(id).toInt();
+}
+
 inline void writeFile(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());

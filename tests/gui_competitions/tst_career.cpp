@@ -62,6 +62,9 @@ private slots:
     void ladderRules();
     void namesAndTiers();
     void candidates();
+    void fieldsByRange_data();
+    void fieldsByRange();
+    void shortFirstSeason();
     void stateFileRoundTrip();
     void damagedStateFileIsReportedAndKept();
     void seasonsRunHeadless();
@@ -182,6 +185,101 @@ void TstCareer::candidates()
     for (int i = 0; i < 20; ++i) {
         QVERIFY(_career_time_control("official", rng).first >= 30);
         QVERIFY(_career_time_control("cup", rng).first <= 20);
+    }
+}
+
+// Who fills a field of `needed` in a rating range: the catalogue's ratings (0: unknown).
+void TstCareer::fieldsByRange_data()
+{
+    QTest::addColumn<QList<int>>("ratings");
+    QTest::addColumn<int>("low");
+    QTest::addColumn<int>("high");
+    QTest::addColumn<int>("needed");
+    QTest::addColumn<QList<int>>("pool");  // the ratings chosen, in pool order
+    QTest::addColumn<bool>("shortOfRange");
+    // The shipped personalities, from 500 to 2950.
+    const QList<int> shipped{500, 550, 600, 750, 800, 850, 950, 1000, 1100, 1250, 1300, 1350, 1450, 1500, 1600, 1750, 1800,
+                             1850, 1950, 2000, 2100, 2250, 2300, 2350, 2450, 2500, 2550, 2650, 2700, 2800, 2850, 2900, 2950};
+    QTest::newRow("enough in range: all of them to draw from")
+        << shipped << 1501 << 2300 << 5 << QList<int>{1600, 1750, 1800, 1850, 1950, 2000, 2100, 2250, 2300} << false;
+    QTest::newRow("Intermediate 1001-1300 of 7: the nearest, never 2300+")
+        << shipped << 1001 << 1300 << 7 << QList<int>{1100, 1250, 1300, 1000, 1350, 950, 1450} << true;
+    QTest::newRow("Novice league 500-799 of 11: the nearest above")
+        << shipped << 500 << 799 << 11 << QList<int>{500, 550, 600, 750, 800, 850, 950, 1000, 1100, 1250, 1300} << true;
+    QTest::newRow("none in range: the nearest on both sides, ties in catalogue order")
+        << QList<int>{900, 1400, 1100, 1300, 700} << 1150 << 1250 << 3 << QList<int>{1100, 1300, 1400} << true;
+    QTest::newRow("unknown ratings come last") << QList<int>{0, 3100, 0, 2000} << 500 << 800 << 3 << QList<int>{2000, 3100, 0} << true;
+    QTest::newRow("a catalogue smaller than the field: all of it")
+        << QList<int>{2600, 700, 1500} << 500 << 800 << 5 << QList<int>{700, 1500, 2600} << true;
+    QTest::newRow("exactly enough") << QList<int>{600, 3000, 700} << 500 << 800 << 2 << QList<int>{600, 700} << false;
+}
+
+void TstCareer::fieldsByRange()
+{
+    QFETCH(QList<int>, ratings);
+    QFETCH(int, low);
+    QFETCH(int, high);
+    QFETCH(int, needed);
+    QFETCH(QList<int>, pool);
+    QFETCH(bool, shortOfRange);
+    QList<RatedEntry> catalogue;
+    for (int i = 0; i < ratings.size(); ++i)
+        catalogue.append({QString("P%1").arg(i), ratings[i]});
+    const FieldChoice f = chooseField(catalogue, low, high, needed);
+    QList<int> chosen;
+    for (const QString &id : f.ids)
+        chosen << ratings[id.mid(1).toInt()];
+    QCOMPARE(chosen, pool);
+    QCOMPARE(f.shortOfRange(), shortOfRange);
+    if (shortOfRange && !chosen.isEmpty()) {
+        QList<int> known;
+        for (int r : chosen)
+            if (r > 0)
+                known << r;
+        QCOMPARE(f.lowest, *std::min_element(known.begin(), known.end()));
+        QCOMPARE(f.highest, *std::max_element(known.begin(), known.end()));
+    }
+
+    // The same rule through a preset category (Intermediate is 1001-1300) over the same catalogue.
+    if (low != 1001)
+        return;
+    QTemporaryDir dir;
+    for (int i = 0; i < ratings.size(); ++i)
+        writeFile(dir.filePath(QString("P%1.epr").arg(i, 2, 10, QLatin1Char('0'))),
+                  personalityText(QString("P%1").arg(i), ratings[i]));
+    Install in(dir.path());
+    const FieldChoice category = in.tournament->categoryField(2, needed);
+    QCOMPARE(category.ids.size(), pool.size());
+    QCOMPARE(category.inRange, f.inRange);
+    QCOMPARE(category.highest, 1450);
+    PresetTournament::CreateOptions o;
+    o.category = 2;
+    o.participants = needed + 1;
+    QVERIFY(in.tournament->create_tournament(o));
+    for (const TournamentPlayer &p : in.tournament->state().players)
+        QVERIFY2(p.id == HUMAN_PARTICIPANT_ID || (p.rating >= 950 && p.rating <= 1450), qPrintable(p.id));
+}
+
+// The first season's official event: as the league says by default (4 games per opponent
+// at 30-45 minutes in the first league), one game at quick time controls when asked; the
+// introduction's record says when the league's range could not fill the field.
+void TstCareer::shortFirstSeason()
+{
+    for (const bool shorter : {false, true}) {
+        Install in;
+        in.career->shortFirstSeason = shorter;
+        QVERIFY(in.career->_begin_new_career());
+        QCOMPARE(in.career->_start_career_event(), Career::StartStatus::Started);
+        const QJsonObject e = *in.career->state().current_event;
+        QCOMPARE(e.value("type").toString(), QStringLiteral("official"));
+        QCOMPARE(e.value("games_per_pair").toInt(), shorter ? 1 : CAREER_DIVISIONS[0].games);
+        QVERIFY(shorter ? e.value("minutes").toInt() <= 20 : e.value("minutes").toInt() >= 30);
+        QCOMPARE(e.value("short_season").toBool(), shorter);
+        QCOMPARE(in.tournament->state().games_per_pair, e.value("games_per_pair").toInt());
+        // The shipped personalities: four in 500-799, the field reaches up to 1300.
+        QCOMPARE(e.value("field_in_range").toInt(), 4);
+        QCOMPARE(e.value("field_low").toInt(), 500);
+        QCOMPARE(e.value("field_high").toInt(), 1300);
     }
 }
 

@@ -74,6 +74,8 @@ private slots:
     void eloUpdates();
     void participantRatings();
     void nonhumanPair();
+    void ratedMatchPlans_data();
+    void ratedMatchPlans();
     void eloLineRewrite_data();
     void eloLineRewrite();
     void eloLineRewriteIsAtomic();
@@ -263,6 +265,56 @@ void TstCompetitions::participantRatings()
     QVERIFY(s._participant_dynamic_rating_enabled("Low"));
     QVERIFY(!s._participant_dynamic_rating_enabled(HUMAN_PARTICIPANT_ID));
     QVERIFY(!s._participant_dynamic_rating_enabled("ext:x"));
+}
+
+// What a rated match can change with the two switches, and the switches it needs.
+void TstCompetitions::ratedMatchPlans_data()
+{
+    QTest::addColumn<QString>("white");
+    QTest::addColumn<QString>("black");
+    QTest::addColumn<bool>("personalities");
+    QTest::addColumn<bool>("externals");
+    QTest::addColumn<QString>("plan");  // white may, black may, needs personality switch, needs external switch, fixed
+    QTest::newRow("personalities, switch on") << "A" << "B" << true << false << "1100";
+    QTest::newRow("personalities, switch off") << "A" << "B" << false << false << "0010";
+    QTest::newRow("personality and engine, engines off") << "A" << "ext:e" << true << false << "1001";
+    QTest::newRow("personality and engine, both off") << "A" << "ext:e" << false << false << "0011";
+    QTest::newRow("engines, engine switch on") << "ext:e" << "ext:f" << false << true << "1100";
+    QTest::newRow("against the official rating") << "ZEL_Ref" << "A" << false << false << "0010";
+    QTest::newRow("official pair: nothing can change") << "ZEL_Ref" << "tavrel" << true << true << "0000F";
+}
+
+void TstCompetitions::ratedMatchPlans()
+{
+    QFETCH(QString, white);
+    QFETCH(QString, black);
+    QFETCH(bool, personalities);
+    QFETCH(bool, externals);
+    QFETCH(QString, plan);
+    const RatedMatchPlan p = planRatedMatch(white, black, personalities, externals);
+    QString got;
+    for (bool b : {p.whiteMay, p.blackMay, p.needsPersonalitySwitch, p.needsExternalSwitch})
+        got += b ? '1' : '0';
+    if (p.fixed())
+        got += 'F';
+    QCOMPARE(got, plan);
+
+    // The match applies its change once, however often its end is reported.
+    QTemporaryDir dir;
+    writeFile(dir.filePath("A.epr"), "[INFO]\nElo = 1200\n");
+    writeFile(dir.filePath("B.epr"), "[INFO]\nElo = 1200\n");
+    ParticipantCatalogue c;
+    c.load_personalities(dir.path());
+    RatingStore s(c);
+    s.setPersonalityDynamicRating(true);
+    MatchRatings match;
+    match.begin("A", "B", true);
+    QCOMPARE(match.finish(s, "1-0").value("A").delta, 16);
+    QCOMPARE(match.finish(s, "1-0").value("A").after, 1216);
+    QCOMPARE(s._participant_rating("A"), 1216);
+    match.begin("A", "B", false);
+    QVERIFY(match.finish(s, "0-1").isEmpty());
+    QCOMPARE(s._participant_rating("A"), 1216);
 }
 
 void TstCompetitions::nonhumanPair()

@@ -137,9 +137,9 @@ void TstCompetitionsXvfb::ratedGameAndTournament()
         QCOMPARE(settings.player_elo, 1186);  // 1200 against 1250, lost: -14
         QCOMPARE(settings.player_history.size(), 1);
         QCOMPARE(get_player_stats(settings.player_history).losses, 1);
-        QByteArray expected = original["Velmar"];
-        expected.replace("Elo = 1250", "Elo = 1264");
-        QCOMPARE(readFile(personality + "/Velmar.epr"), expected);
+        // The profile's own rating moves; the shipped file stays as it was.
+        QCOMPARE(readFile(personality + "/Velmar.epr"), original["Velmar"]);
+        QCOMPARE(storedRating(window.session()->personalityRatings().file(), "Velmar"), 1264);
         shot(&window, "rated_game_result");
         closeResultDialogs();
 

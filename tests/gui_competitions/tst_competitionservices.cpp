@@ -11,9 +11,15 @@
 #include "widgets/competitionservices.h"
 #include "widgets/competitionwindows.h"
 #include "widgets/tournamentview.h"
+#include "widgets/themepainter.h"
+#include "widgets/gameresultdialog.h"
+#include "widgets/uitext.h"
 
 #include <QCheckBox>
+#include <QRegularExpression>
+#include <QDir>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -31,14 +37,6 @@ ScriptedEngineClient::Responder line(const QStringList &moves = {"f2f3", "e7e5",
         reply.delayMs = 10;
         return reply;
     };
-}
-
-QByteArray withElo(const QByteArray &text, int elo)
-{
-    QByteArray out = text;
-    const int at = out.indexOf("Elo = ");
-    const int end = out.indexOf('\n', at);
-    return out.replace(at, end - at, "Elo = " + QByteArray::number(elo));
 }
 
 // Personalities written before the controller reads them.
@@ -102,6 +100,10 @@ private slots:
     void ratedGameAgainstPersonality_data();
     void ratedGameAgainstPersonality();
     void ratedMatchChangesBothPersonalities();
+    void ratedMatchPromiseAndResultLines_data();
+    void ratedMatchPromiseAndResultLines();
+    void personalityRatingsBelongToTheProfile();
+    void talkNamesTheSpeaker();
     void tournamentWindowPlaysAnEvent();
     void matchWindowListsAndStarts();
     void statisticsResetClearsHistoryAndRating();
@@ -161,8 +163,10 @@ void TstCompetitionServices::ratedGameAgainstPersonality()
 
     QCOMPARE(st.player_elo, playerAfter);
     QCOMPARE(st.player_history.size(), rated ? 1 : 0);
-    const QByteArray velmar = s.folder.read("Velmar");
-    QCOMPARE(velmar, withElo(s.folder.files["Velmar"], velmarAfter));  // only the Elo value changes
+    // The profile keeps its own rating; the personality file stays as shipped.
+    QCOMPARE(s.folder.read("Velmar"), s.folder.files["Velmar"]);
+    const QString ratings = s.fx.session->personalityRatings().file();
+    QCOMPARE(storedRating(ratings, "Velmar"), velmarAfter == 1250 ? 0 : velmarAfter);
     if (!rated) {
         QCOMPARE(s.fx.view.results.back().ratingLine, QStringLiteral("★ Unrated game"));
         return;
@@ -198,8 +202,10 @@ void TstCompetitionServices::ratedMatchChangesBothPersonalities()
     s.runClock();
     QCOMPARE(s.fx.game->state().last_game_result, QStringLiteral("0-1"));
     // Aldo 700 loses to Bice 650 as White: E = 0.5714, change −18.
-    QCOMPARE(s.folder.read("Aldo"), withElo(s.folder.files["Aldo"], 682));
-    QCOMPARE(s.folder.read("Bice"), withElo(s.folder.files["Bice"], 668));
+    const QString ratings = s.fx.session->personalityRatings().file();
+    QCOMPARE(storedRating(ratings, "Aldo"), 682);
+    QCOMPARE(storedRating(ratings, "Bice"), 668);
+    QCOMPARE(s.folder.read("Aldo"), s.folder.files["Aldo"]);
     QCOMPARE(s.services->last_dynamic_rating_changes().value("Aldo").delta, -18);
     const LastMatchSettings &last = s.fx.session->settings().last_match_settings;
     QCOMPARE(last.white + last.black, QStringLiteral("AldoBice"));
@@ -211,11 +217,198 @@ void TstCompetitionServices::ratedMatchChangesBothPersonalities()
     // Unrated: nothing changes.
     QVERIFY(s.services->start_personality_match("Ciro", "Dora", 1, 0, false, false));
     s.runClock();
-    QCOMPARE(s.folder.read("Ciro"), s.folder.files["Ciro"]);
-    QCOMPARE(s.folder.read("Dora"), s.folder.files["Dora"]);
+    QCOMPARE(storedRating(ratings, "Ciro"), 0);
+    QCOMPARE(storedRating(ratings, "Dora"), 0);
     // Invalid times start nothing.
     QVERIFY(!s.services->start_personality_match("Ciro", "Dora", 0, 0, true, false));
     QVERIFY(!s.services->start_personality_match("Ciro", "Dora", 5, 3601, true, false));
+}
+
+// The match window's rated box and the hub's "Personalities' CSR may change": what the
+// question says, what the switch becomes, and the result window's rating lines agree.
+void TstCompetitionServices::ratedMatchPromiseAndResultLines_data()
+{
+    QTest::addColumn<QString>("white");
+    QTest::addColumn<QString>("black");
+    QTest::addColumn<bool>("ratedBox");
+    QTest::addColumn<bool>("hubSwitch");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<int>("questions");       // yes/no questions asked
+    QTest::addColumn<bool>("namesTheSwitch");  // the question says it turns the switch on
+    QTest::addColumn<bool>("switchAfter");
+    QTest::addColumn<QString>("whiteLine");
+    QTest::addColumn<QString>("blackLine");
+    // Fool's mate: White loses. Aldo 700 against Bice 650: E = 0.5714, change -18.
+    const QString aldoPlain = "White: Aldo — CSR 700", bicePlain = "Black: Bice — CSR 650";
+    const QString aldoRated = "White: Aldo — CSR 700 → 682 (-18)", biceRated = "Black: Bice — CSR 650 → 668 (+18)";
+    QTest::newRow("unrated, switch off") << "Aldo" << "Bice" << false << false << true << 0 << false << false << aldoPlain << bicePlain;
+    QTest::newRow("unrated, switch on") << "Aldo" << "Bice" << false << true << true << 0 << false << true << aldoPlain << bicePlain;
+    QTest::newRow("rated, switch on") << "Aldo" << "Bice" << true << true << true << 1 << false << true << aldoRated << biceRated;
+    QTest::newRow("rated, switch off, yes") << "Aldo" << "Bice" << true << false << true << 1 << true << true << aldoRated << biceRated;
+    QTest::newRow("rated, switch off, no") << "Aldo" << "Bice" << true << false << false << 1 << true << false << aldoPlain << bicePlain;
+    // Against the official rating nothing moves, but the lines still say so.
+    QTest::newRow("rated, against the official rating")
+        << "Velmar" << "ZEL_26.7_Tavrel" << true << true << true << 1 << false << true
+        << "White: Velmar — CSR 1250 → 1250 (0)" << "Black: ZEL_26.7_Tavrel — CSR 2900 → 2900 (0)";
+}
+
+void TstCompetitionServices::ratedMatchPromiseAndResultLines()
+{
+    QFETCH(QString, white);
+    QFETCH(QString, black);
+    QFETCH(bool, ratedBox);
+    QFETCH(bool, hubSwitch);
+    QFETCH(bool, answer);
+    QFETCH(int, questions);
+    QFETCH(bool, namesTheSwitch);
+    QFETCH(bool, switchAfter);
+    QFETCH(QString, whiteLine);
+    QFETCH(QString, blackLine);
+    Setup s;
+    writeFile(s.folder.personalities() + "/ZEL_26.7_Tavrel.epr", personalityText("ZEL_26.7_Tavrel", 2900));
+    Settings &st = s.fx.session->settings();
+    st.personality_dynamic_rating_enabled = hubSwitch;
+    st.last_match_settings.dynamic_rating = false;
+    QStringList asked;
+    s.services->askUser = [&](const QString &, const QString &text, bool question) {
+        if (question)
+            asked << text;
+        return answer;
+    };
+    s.services->open_personality_match();
+    auto *w = qobject_cast<PersonalityMatchDialog *>(s.services->matchWindow());
+    QVERIFY(w);
+    w->setActiveSide(0);
+    w->chooseParticipant(white);
+    w->setActiveSide(1);
+    w->chooseParticipant(black);
+    w->minutesField()->setText("1");
+    w->incrementField()->setText("0");
+    w->ratedBox()->setChecked(ratedBox);
+    QCOMPARE(w->ratedBox()->isChecked(), ratedBox && answer);
+    s.fx.engine->setResponder(line());
+    s.fx.second->setResponder(line());
+    QTest::mouseClick(w->startButton(), Qt::LeftButton);
+    s.runClock();
+    QCOMPARE(s.fx.game->state().last_game_result, QStringLiteral("0-1"));
+
+    QCOMPARE(asked.size(), questions);
+    const QString switchName = T("personality_dynamic_rating");
+    for (const QString &text : asked)
+        QCOMPARE(text.contains(switchName), namesTheSwitch);
+    QCOMPARE(st.personality_dynamic_rating_enabled, switchAfter);
+    QVERIFY(!s.fx.view.results.empty());
+    const QStringList lines = s.fx.view.results.back().summary.split('\n');
+    QCOMPARE(lines.value(0), whiteLine);
+    QCOMPARE(lines.value(1), blackLine);
+    // Pictures of the result window for the notes (ZEL_SHOT_DIR), in a dark and a light theme.
+    if (const QString dir = qEnvironmentVariable("ZEL_SHOT_DIR"); !dir.isEmpty() && whiteLine.contains("→")) {
+        QDir().mkpath(dir);
+        for (const QString theme : {"graphite", "cream"}) {
+            QWidget host;
+            ThemePainter::panel(&host, QStringLiteral("#1a1a2e"));
+            GameResultDialog d(s.fx.view.results.back(), T("game_result"), T("ok"), &host);
+            ThemePainter::apply(&d, InterfaceThemes::byKey(theme));
+            ThemePainter::assignGlyphFonts(&d, {});
+            d.show();
+            QCoreApplication::processEvents();
+            const QString name = QString(QTest::currentDataTag()).replace(QRegularExpression("[^a-z]+"), "_");
+            d.grab().save(dir + "/match_result_" + name + "_" + theme + ".png");
+        }
+    }
+    // The ratings shown last on each line are the stored ones.
+    auto shown = [](const QString &l) { return l.section(l.contains("→") ? "→ " : "CSR ", 1).section(' ', 0, 0).toInt(); };
+    QCOMPARE(s.services->ratings()._participant_rating(white), shown(whiteLine));
+    QCOMPARE(s.services->ratings()._participant_rating(black), shown(blackLine));
+}
+
+// Two players on one installation: the first one's rated match moves the personalities in
+// his profile only; the second starts from the personality files; each sees his own after
+// switching back and forth, in the catalogue, on the board's plate and in a new session.
+void TstCompetitionServices::personalityRatingsBelongToTheProfile()
+{
+    Setup s;
+    GameSession &session = *s.fx.session;
+    ProfileManager &profiles = session.profiles();
+    const QString anna = profiles.create_player_profile("Anna", "Italy", false);
+    session.settings().personality_dynamic_rating_enabled = true;
+    s.fx.engine->setResponder(line());
+    s.fx.second->setResponder(line());
+    QVERIFY(s.services->start_personality_match("Aldo", "Bice", 1, 0, true, false));
+    s.runClock();
+    QCOMPARE(s.services->ratings()._participant_rating("Aldo"), 682);
+    const QString annaFile = session.personalityRatings().file();
+    QVERIFY(annaFile.startsWith(profiles.paths().database));
+    QCOMPARE(storedRating(annaFile, "Aldo"), 682);
+
+    const QString bruno = profiles.create_player_profile("Bruno", "Italy", false);
+    QVERIFY(session.personalityRatings().file() != annaFile);
+    auto plateOf = [&](const QString &id) {
+        s.fx.game->on_personality_changed(id);
+        return s.fx.game->state().current_personality.elo;
+    };
+    struct Seen {
+        const char *profile;
+        QString id;
+        int aldo, bice;
+    };
+    for (const Seen &k : {Seen{"Bruno", bruno, 700, 650}, Seen{"Anna", anna, 682, 668}, Seen{"Bruno again", bruno, 700, 650}}) {
+        if (session.settings().active_profile_id != k.id)
+            QVERIFY(session.switch_profile(k.id));
+        s.services->load_personalities();
+        QVERIFY2(s.services->ratings()._participant_rating("Aldo") == k.aldo, k.profile);
+        QVERIFY2(s.services->catalogue().match_participant_info("Bice").elo == QString::number(k.bice), k.profile);
+        QVERIFY2(plateOf("Aldo") == QString::number(k.aldo), k.profile);
+    }
+    // Bruno's own game changes his copy, not Anna's.
+    QVERIFY(s.services->start_personality_match("Ciro", "Aldo", 1, 0, true, false));
+    s.runClock();
+    QVERIFY(storedRating(session.personalityRatings().file(), "Aldo") > 700);
+    QCOMPARE(storedRating(annaFile, "Aldo"), 682);
+    QCOMPARE(storedRating(annaFile, "Ciro"), 0);
+    for (const char *id : {"Aldo", "Bice", "Ciro"})
+        QCOMPARE(s.folder.read(id), s.folder.files[id]);
+
+    // A damaged copy reads as the files' ratings and is kept aside at the next change.
+    writeFile(annaFile, "{ not json");
+    QVERIFY(session.switch_profile(anna));
+    s.services->load_personalities();
+    QCOMPARE(s.services->ratings()._participant_rating("Aldo"), 700);
+    s.services->ratings()._set_participant_rating("Aldo", 710);
+    QCOMPARE(storedRating(annaFile, "Aldo"), 710);
+    QCOMPARE(readFile(annaFile + ".corrupt"), QByteArray("{ not json"));
+}
+
+// The talk panel's speaker: the participant the client plays, by display name.
+void TstCompetitionServices::talkNamesTheSpeaker()
+{
+    Setup s;
+    writeFile(s.folder.personalities() + "/Nonna_Rosa.epr", personalityText("Nonna Rosa", 550));
+    GameController &g = *s.fx.game;
+    using C = GameController::TalkClient;
+    const QString own = "ZEL 26.7";
+    struct Case {
+        const char *name;
+        std::function<void()> setUp;
+        C client;
+        QString speaker;
+    };
+    const QList<Case> cases{
+        {"against the person: the personality's display name", [&] { g.on_personality_changed("Nonna_Rosa"); },
+         C::Primary, "Nonna Rosa"},
+        {"against the person: a client that plays nothing", [&] { g.on_personality_changed("Nonna_Rosa"); }, C::Other, own},
+        {"match: White on the primary client", [&] { s.services->start_personality_match("Aldo", "Nonna_Rosa", 1, 0, false, false); },
+         C::Primary, "Aldo"},
+        {"match: Black on the second client", [&] { s.services->start_personality_match("Aldo", "Nonna_Rosa", 1, 0, false, false); },
+         C::Second, "Nonna Rosa"},
+        {"two people: the engine's own name", [&] { g.on_mode_changed("human_vs_human"); }, C::Primary, own},
+    };
+    for (const Case &k : cases) {
+        k.setUp();
+        QVERIFY2(g.talk_speaker(k.client, own) == k.speaker, qPrintable(QString("%1: %2").arg(k.name, g.talk_speaker(k.client, own))));
+        if (g.state().game_mode == "personality_match")
+            g.stop_match(true);
+    }
 }
 
 void TstCompetitionServices::tournamentWindowPlaysAnEvent()
@@ -226,7 +419,19 @@ void TstCompetitionServices::tournamentWindowPlaysAnEvent()
     auto *w = qobject_cast<PresetTournamentWindow *>(s.services->tournamentWindow());
     QVERIFY(w);
     QVERIFY(w->showsForm());
+    // Eight players need seven opponents, and five lie in 500-800: the form says how far
+    // the field reaches; six need five, and the note goes.
+    QVERIFY(w->fieldNote()->isVisibleTo(w));
+    QCOMPARE(w->fieldNote()->text(),
+             QStringLiteral("Only 5 participants are rated 500–800: the nearest ratings complete the field (550–1250)."));
+    if (const QString shots = qEnvironmentVariable("ZEL_SHOT_DIR"); !shots.isEmpty()) {
+        ThemePainter::apply(w, InterfaceThemes::byKey(QStringLiteral("graphite")));
+        w->show();
+        QCoreApplication::processEvents();
+        w->grab().save(shots + "/preset_form_field_note.png");
+    }
     w->participantsBox()->setCurrentIndex(0);  // 6: the player and the five of the Beginner range
+    QVERIFY(!w->fieldNote()->isVisibleTo(w));
     QTest::mouseClick(w->createButton(), Qt::LeftButton);
     QVERIFY(!w->showsForm());
     PresetTournament &t = s.services->tournament();
@@ -286,7 +491,8 @@ void TstCompetitionServices::tournamentWindowPlaysAnEvent()
     const int whiteDelta = t.pairing(watched)->rating_delta.value(white);
     QVERIFY(whiteDelta < 0);
     QCOMPARE(t.pairing(watched)->rating_delta.value(black), -whiteDelta);
-    QCOMPARE(s.folder.read(white), withElo(s.folder.files[white], t.pairing(watched)->rating_after.value(white)));
+    QCOMPARE(storedRating(s.fx.session->personalityRatings().file(), white), t.pairing(watched)->rating_after.value(white));
+    QCOMPARE(s.folder.read(white), s.folder.files[white]);
     QVERIFY(QFileInfo::exists(s.fx.dir.filePath("zel.debug")));
 
     // The rest simulated and the player's games resigned: the event ends and can be replaced.

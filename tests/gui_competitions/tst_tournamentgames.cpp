@@ -309,8 +309,7 @@ private slots:
             // Aldo 700 - Bice 650: every result moves both ratings, once.
             QVERIFY(p.rating_delta.value("Aldo") != 0);
             QCOMPARE(p.rating_delta.value("Aldo"), -p.rating_delta.value("Bice"));
-            QVERIFY(readFile(r.people.filePath("personality/Aldo.epr"))
-                        .contains("Elo = " + QByteArray::number(p.rating_after.value("Aldo"))));
+            QCOMPARE(storedRating(r.fx.session->personalityRatings().file(), "Aldo"), p.rating_after.value("Aldo"));
             QCOMPARE(r.services->ratings()._participant_rating("Aldo"), p.rating_after.value("Aldo"));
         }
         QVERIFY(r.services->tournamentWindow());  // the event's window is back

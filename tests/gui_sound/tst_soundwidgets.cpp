@@ -4,6 +4,7 @@
 #include "scriptedengineclient.h"
 #include "persistence/languagecatalog.h"
 #include "persistence/programlog.h"
+#include "widgets/panels.h"
 #include "widgets/personalitytab.h"
 #include "widgets/protocollogwindow.h"
 #include "widgets/settingswindow.h"
@@ -19,8 +20,13 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <cmath>
+#include <QVBoxLayout>
+#include <QLineEdit>
 #include <QTextBrowser>
 #include <QPushButton>
+#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -53,6 +59,67 @@ private slots:
         QCOMPARE(box->palette().color(QPalette::WindowText).name(), t.text);
         QCOMPARE(combo->palette().color(QPalette::ButtonText).name(), t.text);
         QCOMPARE(combo->palette().color(QPalette::Button).name(), t.button);
+    }
+
+    // Search fields: the placeholder is readable on the field in every theme (a painted
+    // text box and a field the theme leaves alone), dimmer than the typed text.
+    void placeholdersAreReadable_data()
+    {
+        QTest::addColumn<QString>("theme");
+        for (const QString &k : InterfaceThemes::keys())
+            QTest::newRow(qPrintable(k)) << k;
+    }
+    void placeholdersAreReadable()
+    {
+        QFETCH(QString, theme);
+        const InterfaceTheme &t = InterfaceThemes::byKey(theme);
+        auto luminance = [](const QColor &c) {
+            auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+            return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+        };
+        auto contrast = [&](const QColor &a, const QColor &b) {
+            const double la = luminance(a), lb = luminance(b);
+            return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+        };
+        QWidget root;
+        ThemePainter::panel(&root, QStringLiteral("#1a1a2e"));
+        auto *painted = new QLineEdit(&root);
+        ThemePainter::textBox(painted);
+        auto *plain = new QLineEdit(&root);
+        for (QLineEdit *e : {painted, plain})
+            e->setPlaceholderText(QStringLiteral("Search"));
+        ThemePainter::apply(&root, t);
+        for (QLineEdit *e : {painted, plain}) {
+            e->ensurePolished();
+            // What the eye sees: a translucent placeholder over the field.
+            const QColor raw = e->palette().color(QPalette::PlaceholderText), bg(t.panel);
+            const double a = raw.alphaF();
+            const QColor ph = QColor::fromRgbF(raw.redF() * a + bg.redF() * (1 - a), raw.greenF() * a + bg.greenF() * (1 - a),
+                                               raw.blueF() * a + bg.blueF() * (1 - a));
+            const double onField = contrast(ph, QColor(t.panel));
+            QVERIFY2(onField >= 2.5, qPrintable(QString("%1 on %2: %3").arg(ph.name(), t.panel).arg(onField)));
+            QVERIFY2(contrast(ph, QColor(t.panel)) < contrast(QColor(t.text), QColor(t.panel)),
+                     qPrintable(QString("%1 %2 %3 alpha %4").arg(e == painted ? "painted" : "plain", ph.name(), t.text).arg(ph.alpha())));
+        }
+    }
+
+    // The main window's "★ Rated" box is never narrower than its text, however the
+    // column is squeezed or stretched, with the symbol font the window gives it.
+    void ratedBoxKeepsItsText()
+    {
+        QWidget column;
+        const ControlsPanel cp = buildControlsPanel(&column);
+        auto *v = new QVBoxLayout(&column);
+        v->addWidget(cp.widget);
+        ThemePainter::apply(&column, InterfaceThemes::byKey(QStringLiteral("graphite")));
+        ThemePainter::assignGlyphFonts(&column, {});
+        column.show();
+        for (int width : {column.minimumSizeHint().width(), 420, 1900}) {
+            column.resize(width, 900);
+            QCoreApplication::processEvents();
+            QVERIFY2(cp.rated->width() >= cp.rated->sizeHint().width(),
+                     qPrintable(QString("%1: %2 < %3").arg(width).arg(cp.rated->width()).arg(cp.rated->sizeHint().width())));
+        }
     }
 
     void whiteTextStaysWhiteOnAFixedDarkBox_data() { formControlsFollowTheTheme_data(); }
@@ -144,6 +211,33 @@ private slots:
     {
         SystemMonitorWindow w(1000, nullptr);
         QVERIFY(w.rowCount() >= 1);
+    }
+
+    // The status strip and the system monitor read one monitor: after two samples the
+    // strip has real figures (not "---%"), the same rows as the window's table.
+    void statusStripAndMonitorShareTheirFigures()
+    {
+        ProcessLoadMonitor load;
+        QCOMPARE(load.cpuText(), QStringLiteral("CPU: ---%"));
+        load.sample();
+        QCOMPARE(load.cpuText(), QStringLiteral("CPU: ---%"));  // one sample measures nothing yet
+        // Busy until the system has counted some CPU time of ours (at most two seconds).
+        QElapsedTimer busy;
+        busy.start();
+        const qint64 ticks = ProcessStats::sample(ProcessStats::ownPid()).cpuTicks;
+        volatile double x = 0;
+        while (ProcessStats::sample(ProcessStats::ownPid()).cpuTicks < ticks + 2 && busy.elapsed() < 2000)
+            for (int i = 0; i < 100000; ++i)
+                x = x + 1;
+        load.sample();
+        QVERIFY(load.hasCpuFigures());
+        QVERIFY(QRegularExpression("^CPU: \\d+%$").match(load.cpuText()).hasMatch());
+        QVERIFY(QRegularExpression("^RAM: \\d+ MB$").match(load.ramText()).hasMatch());
+        QVERIFY(load.totalCpuPercent() > 0);
+        SystemMonitorWindow w(load, nullptr);
+        QCOMPARE(w.rowCount(), int(load.rows().size()));
+        load.sample();
+        QCOMPARE(w.rowCount(), int(load.rows().size()));  // the window follows every sample
     }
 
     // The personality tab lists the folder's files, shows the description in the chosen
