@@ -509,6 +509,7 @@ void ZELChessGUI::create_widgets()
     if (!m_engineNotice.isEmpty())
         m_info.talkPanel->setPlainText(m_engineNotice);
     m_view->attach(m_gameColumn, m_info.talkPanel, m_info.talkIndicator);
+    m_gameColumn->onBoardMessage = [this](const QString &text) { m_view->set_talk_text(text); };
     m_gameColumn->bind(m_controls, m_info);
     m_books->attachGame(*m_game, m_boardModel, m_clockSource, m_controls);
     m_view->prepareDialog = [this](QWidget *dialog) {

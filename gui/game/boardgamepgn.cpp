@@ -19,6 +19,14 @@ PgnGame movesPlayed(const GameController &g)
             out.setHeader(QStringLiteral("FEN"), b->fen());
         }
     }
+    // A game played from a position starts there.
+    if (!g.state().current_chess960_active && !g.state().start_fen.isEmpty()) {
+        if (auto b = ChessBoard::fromFen(g.state().start_fen)) {
+            board = *b;
+            out.setHeader(QStringLiteral("SetUp"), QStringLiteral("1"));
+            out.setHeader(QStringLiteral("FEN"), b->fen());
+        }
+    }
     // A set-up position without moves: the game starts there.
     if (g.state().setup_position_active && g.state().move_history.isEmpty() && g.board().fen() != ChessBoard::StartFen) {
         board = g.board();

@@ -332,6 +332,20 @@ void BoardInput::_queue_premove(int from, int to)
     m_model->setPremove(m);  // also forgets the source and its candidates
 }
 
+BoardInput::Entry BoardInput::play_move(ChessMove move)
+{
+    if (m_host->board_locked())
+        return Entry::Locked;
+    if (m_host->premove_allowed() || m_host->engine_blocks_input())
+        return Entry::NotYourTurn;
+    if (!m_model->board().isLegal(move))
+        return Entry::Illegal;
+    clear_selection();
+    clear_premove();
+    m_host->commit_move(move, true);
+    return Entry::Played;
+}
+
 bool BoardInput::play_queued_premove()
 {
     const auto queued = m_model->premove();

@@ -70,6 +70,12 @@ public:
     std::optional<ChessMove> pending_promotion_move() const { return m_pendingPromotion; }
     bool pending_promotion_animate() const { return m_pendingPromotionAnimate; }
 
+    // A move entered without gestures (typed on the keyboard): refused while the board is
+    // locked, on the opponent's turn or while the engine searches, else committed
+    // (animated) to the host as a click's move is.
+    enum class Entry { Played, Locked, NotYourTurn, Illegal };
+    Entry play_move(ChessMove move);
+
     // Called by the controller once the opponent's move has been completed, before the
     // opening book is asked: a source chosen without a queued move is cleared; a queued
     // premove is taken out and, when it is now the person's turn and the move is legal,

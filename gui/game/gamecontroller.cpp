@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 using namespace controller_detail;
 
@@ -324,6 +325,7 @@ void GameController::_configure_engine_for_variant(EngineClient *client)
     if (!client || !client->isRunning())
         return;
     client->set_chess960_position(current_chess960_active, chess960_starting_fen);
+    client->set_start_fen(start_fen);
     if (!current_chess960_active || client->protocol() != QLatin1String("uci"))
         return;
     if (client->is_own_engine())
@@ -340,16 +342,18 @@ void GameController::_configure_engine_for_variant(EngineClient *client)
     }
 }
 
+ChessBoard GameController::_start_board() const
+{
+    if (current_chess960_active)
+        return ChessBoard::fromFen(chess960_starting_fen, true).value_or(ChessBoard());
+    if (!start_fen.isEmpty())
+        return ChessBoard::fromFen(start_fen).value_or(ChessBoard());
+    return ChessBoard();
+}
+
 void GameController::_reset_board_for_new_game()
 {
-    if (current_chess960_active) {
-        if (auto b = ChessBoard::fromFen(chess960_starting_fen, true))
-            m_board = *b;
-        else
-            m_board = ChessBoard();
-    } else {
-        m_board = ChessBoard();
-    }
+    m_board = _start_board();
     _clear_move_record();
     m_model.setSelection(std::nullopt);
     m_model.clearPremove();
@@ -425,8 +429,12 @@ void GameController::start_new_game()
     _reset_game_end_state();
     game_active = true;
 
-    // 6. Variant: a frozen Chess960 start is reused while the choice stays on.
-    if (!(chess960_enabled && current_chess960_active))
+    // 6. Variant: a frozen Chess960 start is reused while the choice stays on; a game
+    // played from a position is a standard game from there.
+    start_fen = std::exchange(m_nextStartFen, QString());
+    if (!start_fen.isEmpty())
+        _freeze_chess960_start(false, std::nullopt, QString());
+    else if (!(chess960_enabled && current_chess960_active))
         _freeze_chess960_start(chess960_enabled, std::nullopt, QString());
     _configure_engine_for_variant(m_session.playing());
     _configure_engine_for_variant(m_session.analysis());
@@ -451,9 +459,10 @@ void GameController::start_new_game()
     sound(QStringLiteral("game-start"));
     refresh();
 
-    // 10. The engine (or the book for it) opens when the person has Black, its clock at
-    // once; a person who opens starts the game's runner with the first move.
-    if (game_mode == QLatin1String("human_vs_zel") && person_side() == Side::Black) {
+    // 10. The engine (or the book for it) opens when it has the first move (the person has
+    // Black, or a position with the engine to move), its clock at once; a person who opens
+    // starts the game's runner with the first move.
+    if (game_mode == QLatin1String("human_vs_zel") && !is_person_turn()) {
         m_startNow = true;
         _start_runner(false);
         return;
@@ -645,8 +654,7 @@ void GameController::_on_runner_ply(const RunnerPly &ply)
     // 12. Show (the clock stopped with the move), animate; the runner goes on afterwards.
     m_model.setBoard(m_board);
     m_model.setLastMove(last_move_from, last_move_to);
-    m_model.updateCaptured(current_chess960_active ? *ChessBoard::fromFen(chess960_starting_fen, true) : ChessBoard(),
-                           move_history);
+    m_model.updateCaptured(_start_board(), move_history);
     move_transition_pending = true;
     emit moveExecuted(uci);
     refresh();
@@ -767,7 +775,7 @@ FinishedGame GameController::_finished_game(const QString &result, const QString
     g.termination = termination;
     g.chess960 = current_chess960_active;
     g.chess960Index = current_chess960_index;
-    g.startFen = current_chess960_active ? chess960_starting_fen : QString();
+    g.startFen = current_chess960_active ? chess960_starting_fen : start_fen;
     g.moves = move_history;
     g.clocks = move_clock_history;
     g.moveInfo = move_uci_info;

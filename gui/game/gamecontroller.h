@@ -84,6 +84,9 @@ struct GameControllerState {
     bool chess960_enabled = false, current_chess960_active = false;
     std::optional<int> current_chess960_index;
     QString chess960_starting_fen;
+    // A game played from a position ("play from here"): its start (empty: the standard or
+    // Chess960 start).
+    QString start_fen;
     // Resignation.
     std::array<int, 2> resign_streaks{0, 0};
     std::array<int, 2> personality_resign_required_moves{7, 7};
@@ -150,6 +153,13 @@ public:
 
     // ---- operations
     void start_new_game();
+    // Play from here: a new game (against the engine, or between two people in that mode)
+    // from the position the board shows (a set-up position, the FEN field's, a shown move of
+    // a loaded or finished game), with its side to move; against the engine the person
+    // takes that side. Refused (false) while a game runs, a tournament holds the board or
+    // the study board is active, and for a position that is already over.
+    bool play_from_here_allowed() const;
+    bool play_from_here();
     // Starts an engine-against-engine game between two participants (personality or "ext:id").
     void start_match_game(const QString &whiteId, const QString &blackId);
     void stop_match(bool keepDisplay = true);
@@ -383,6 +393,8 @@ private:
     void _freeze_chess960_start(bool enabled, std::optional<int> index, const QString &fen);
     void _configure_engine_for_variant(EngineClient *client);
     void _reset_board_for_new_game();
+    // The position the current game started from (standard, Chess960 or a played-from one).
+    ChessBoard _start_board() const;
     void _request_engine_move(bool startClockNow = false);
     void _request_match_move(Side side);
     MoveState _capture_state() const;
@@ -441,4 +453,6 @@ private:
     bool m_startNow = false;    // the next engine turn's clock starts without grace
     std::optional<MoveState> m_moveBefore;
     bool m_moveAnimate = false;
+    // The start of the next new game, set by play_from_here (empty: the usual start).
+    QString m_nextStartFen;
 };

@@ -41,8 +41,7 @@ void GameController::_restore_state(const MoveState &st)
     m_model.setSelection(std::nullopt);
     m_model.setBoard(m_board);
     m_model.setLastMove(last_move_from, last_move_to);
-    m_model.updateCaptured(current_chess960_active ? *ChessBoard::fromFen(chess960_starting_fen, true) : ChessBoard(),
-                           move_history);
+    m_model.updateCaptured(_start_board(), move_history);
 }
 
 void GameController::takeback_move()
@@ -454,6 +453,43 @@ bool GameController::load_fen_from_entry(const QString &text)
     if (!activate_setup_position(text))
         return false;
     m_view.set_talk_text(msg("fen_position_loaded"));  // an earlier error is gone
+    return true;
+}
+
+// ---------------------------------------------------------------- play from here
+
+bool GameController::play_from_here_allowed() const
+{
+    return !game_running() && !study_board_active && !tournament_controls_locked && !tournament_game_pending
+           && !tournament_game && !boardEnd(m_model.board(), EndRules::MainBoard);
+}
+
+bool GameController::play_from_here()
+{
+    if (!play_from_here_allowed()) {
+        m_view.set_talk_text(msg("play_from_here_refused"));
+        return false;
+    }
+    // The shown position without its history: a browsed move, a set-up or FEN position.
+    const auto start = ChessBoard::fromFen(m_model.board().fen());
+    if (!start)
+        return false;
+    const bool white = start->turn() == zel::WHITE;
+    if (game_mode == QLatin1String("personality_match")) {
+        automatic_match_running = false;
+        game_mode = QStringLiteral("human_vs_zel");
+    }
+    // Against the engine the person plays the side to move; a position is never rated
+    // (a won position set up by hand would be a free rating).
+    if (game_mode == QLatin1String("human_vs_zel"))
+        human_side = white ? QStringLiteral("white") : QStringLiteral("black");
+    rated_game = false;
+    m_nextStartFen = start->fen();
+    start_new_game();
+    if (start_fen.isEmpty())
+        return false;
+    m_view.set_talk_text(msg("play_from_here_started",
+                             {{QStringLiteral("turn"), msg(white ? "board_white_to_move" : "board_black_to_move")}}));
     return true;
 }
 

@@ -104,6 +104,11 @@ bool GameController::save_game_allowed(QString *messageKey) const
         *messageKey = QStringLiteral("save_game_human_only");
         return false;
     }
+    // A saved game replays its moves from the standard or Chess960 start.
+    if (!start_fen.isEmpty()) {
+        *messageKey = QStringLiteral("save_game_from_position");
+        return false;
+    }
     return true;
 }
 
@@ -239,6 +244,8 @@ bool GameController::restore_saved_game(const savedgame::Restorable &r, QString 
     chess960_enabled = r.chess960;
     current_chess960_index = r.chess960Index;
     chess960_starting_fen = r.chess960 ? r.chess960StartFen : QString();
+    start_fen.clear();
+    m_nextStartFen.clear();
     m_board = *board;
     move_history = r.moveHistory;
     move_clock_history = r.clocks;

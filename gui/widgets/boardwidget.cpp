@@ -1,14 +1,17 @@
 #include "boardwidget.h"
 
+#include "boardaccessible.h"
 #include "game/boardassets.h"
 #include "persistence/settings.h"
 #include "promotiondialog.h"
+#include "uitext.h"
 
 #include "board/bitboard.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -116,15 +119,23 @@ QString BoardLook::color(const QString &key) const
 // Board widget
 
 BoardWidget::BoardWidget(BoardModel *model, BoardInput *input, ClockSource *clock, QWidget *parent)
-    : QWidget(parent), m_model(model), m_input(input), m_clock(clock)
+    : QWidget(parent), m_model(model), m_input(input), m_clock(clock), m_keys(model, input)
 {
+    BoardAccessibility::install();
     setObjectName(QStringLiteral("boardCanvas"));
     setProperty("zelNoTheme", true);
-    setAccessibleName(QStringLiteral("Chess board"));
+    setAccessibleName(T("board_accessible_name"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(false);
+    setFocusPolicy(input ? Qt::StrongFocus : Qt::NoFocus);
     setFixedSize(m_geo.total(), m_geo.total());
+    m_keys.setLanguage(UiText::language());
     connect(m_model, &BoardModel::changed, this, qOverload<>(&QWidget::update));
+    // Every new position is told: the move that led to it, check and the side to move.
+    connect(m_model, &BoardModel::positionChanged, this, [this] {
+        if (m_input)
+            announce(BoardText::lastMoveDescription(UiText::language(), m_model->board()), false);
+    });
     generate_piece_icons();
 }
 
@@ -349,6 +360,25 @@ void BoardWidget::paintBoard(QPainter &p)
     }
     _draw_owned_arrows(p);
     _draw_manual_arrows(p);
+
+    // The keyboard cursor and what has been typed, while the board has the focus.
+    if (hasFocus() && m_input) {
+        const QRect r = squareRect(m_keys.cursor()).adjusted(2, 2, -2, -2);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(QColor(0x10, 0x12, 0x1d), 5));
+        p.drawRect(r);
+        p.setPen(QPen(QColor(0x00, 0xe5, 0xff), 3, Qt::DashLine));
+        p.drawRect(r);
+        if (!m_keys.typed().isEmpty()) {
+            QFont f = font();
+            f.setBold(true);
+            f.setPixelSize(std::max(10, m_geo.margin * 2 / 3));
+            p.setFont(f);
+            p.setPen(QColor(0x00, 0xe5, 0xff));
+            p.drawText(QRect(m_geo.margin, 0, 8 * sq, m_geo.margin), Qt::AlignLeft | Qt::AlignVCenter,
+                       QStringLiteral("⌨ ") + m_keys.typed());
+        }
+    }
 
     // The flying piece of an animation and the dragged piece follow everything else.
     if (m_anim.active) {
@@ -657,6 +687,95 @@ void BoardWidget::finish_animation()
 
 // ---------------------------------------------------------------------------------------
 // Mouse
+
+// ---------------------------------------------------------------- keyboard and accessibility
+
+QRect BoardWidget::squareRect(int square) const
+{
+    BoardGeometry g = m_geo;
+    g.flipped = m_model->flipped();
+    return QRect(g.topLeft(square), QSize(g.square, g.square));
+}
+
+QString BoardWidget::squareAccessibleName(int square) const
+{
+    return BoardText::squareDescription(UiText::language(), m_model->board(), square);
+}
+
+void BoardWidget::announce(const QString &text, bool asked)
+{
+    if (text.isEmpty())
+        return;
+    m_announcement = text;
+    BoardAccessibility::notifyAnnouncement(this);
+    if (onAnnounce)
+        onAnnounce(text, asked);
+}
+
+void BoardWidget::_cursor_moved()
+{
+    BoardAccessibility::notifyCursor(this, m_keys.cursor());
+    update();
+}
+
+void BoardWidget::_handle(const BoardKeyboard::Outcome &outcome)
+{
+    if (outcome.command != BoardCommand::None && onCommand)
+        onCommand(outcome.command);
+    announce(outcome.announce);
+    _cursor_moved();
+}
+
+void BoardWidget::activateSquare(int square)
+{
+    if (!m_input || square < 0 || square > 63)
+        return;
+    m_keys.setLanguage(UiText::language());
+    _handle(m_keys.pressSquare(square));
+}
+
+bool BoardWidget::event(QEvent *e)
+{
+    // The board's own keys win over the window's shortcuts (the arrows browse a game
+    // elsewhere) while it has the focus.
+    if (e->type() == QEvent::ShortcutOverride && m_input) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        const BoardCommand c = BoardKeys::command(k->key(), k->modifiers(), k->text(), !m_keys.typed().isEmpty());
+        if (c != BoardCommand::None && c != BoardCommand::TakeBack && c != BoardCommand::Flip) {
+            e->accept();
+            return true;
+        }
+    }
+    return QWidget::event(e);
+}
+
+void BoardWidget::keyPressEvent(QKeyEvent *e)
+{
+    if (!m_input) {
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    m_keys.setLanguage(UiText::language());
+    const BoardKeyboard::Outcome outcome = m_keys.key(e->key(), e->modifiers(), e->text());
+    if (!outcome.handled) {
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    e->accept();
+    _handle(outcome);
+}
+
+void BoardWidget::focusInEvent(QFocusEvent *e)
+{
+    QWidget::focusInEvent(e);
+    _cursor_moved();
+}
+
+void BoardWidget::focusOutEvent(QFocusEvent *e)
+{
+    QWidget::focusOutEvent(e);
+    update();
+}
 
 void BoardWidget::mousePressEvent(QMouseEvent *e)
 {

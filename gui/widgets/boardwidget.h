@@ -7,6 +7,7 @@
 
 #include "game/boardgeometry.h"
 #include "game/boardinput.h"
+#include "game/boardkeyboard.h"
 #include "base/clocksource.h"
 
 #include <QHash>
@@ -96,11 +97,34 @@ public:
     QImage renderImage();
     void paintBoard(QPainter &p);
 
+    // ---- keyboard and accessibility
+    // Typed moves, the square cursor and the reading keys (BoardKeyboard); the board takes
+    // the keys while it has the focus. Commands it cannot do itself (draw offer, hint,
+    // take back, flip, analysis, play from here, read clock) go to onCommand.
+    BoardKeyboard &keyboard() { return m_keys; }
+    std::function<void(BoardCommand)> onCommand;
+    // Tells the player something: the accessible description of the board changes (screen
+    // readers hear it) and onAnnounce receives the text with spoken = true when it was
+    // asked for (the window speaks those when speech is on and shows them in the talk panel).
+    void announce(const QString &text, bool asked = true);
+    std::function<void(const QString &text, bool asked)> onAnnounce;
+    QString lastAnnouncement() const { return m_announcement; }
+    // A press on square through the keyboard or the accessibility action (as a click).
+    void activateSquare(int square);
+    // The accessible name of a square in the interface language ("e4, white pawn").
+    QString squareAccessibleName(int square) const;
+    // The square's rectangle on the canvas.
+    QRect squareRect(int square) const;
+
 signals:
     // A left click on the canvas frame (outside the 8x8 area).
     void frameClicked();
 
 protected:
+    bool event(QEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void focusInEvent(QFocusEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
     void paintEvent(QPaintEvent *) override;
     void mousePressEvent(QMouseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
@@ -119,6 +143,8 @@ private:
     };
 
     void _animation_tick();
+    void _handle(const BoardKeyboard::Outcome &outcome);
+    void _cursor_moved();
     const QPixmap &_theme_pixmap();
     void _load_theme();
     QChar _piece_letter(int square) const;
@@ -146,6 +172,8 @@ private:
     QPoint m_pressPoint, m_dragPoint;
     bool m_leftDown = false;
     Animation m_anim;
+    BoardKeyboard m_keys;
+    QString m_announcement;
 };
 
 // The evaluation bar left of the board: 18 pixels wide, as tall as the canvas.

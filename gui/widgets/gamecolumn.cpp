@@ -47,7 +47,6 @@ GameColumn::GameColumn(GameController &game, BoardModel &model, BoardInput &inpu
     v->addLayout(m_plateLayout);
 
     m_board = new BoardWidget(&m_model, &m_input, &m_clock, this);
-    m_board->setAccessibleName(QStringLiteral("Chess board"));
     m_bar = new EvaluationBar(&m_model, this);
     m_area = new BoardArea(m_board, m_bar, &m_clock, this);
     connect(m_board, &BoardWidget::frameClicked, this, [this] { m_model.clearManualAnnotations(); });
@@ -146,7 +145,59 @@ void GameColumn::bind(const ControlsPanel &controls, const InformationPanel &inf
             refresh();
     });
     m_i.fenField->setText(m_model.board().fen());
+    if (m_i.playFromHereButton)
+        connect(m_i.playFromHereButton, &QPushButton::clicked, this, &GameColumn::play_from_here);
+    auto *fromHereKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), window());
+    fromHereKey->setContext(Qt::WindowShortcut);
+    connect(fromHereKey, &QShortcut::activated, this, &GameColumn::play_from_here);
+    _bind_board_keys();
     refresh();
+}
+
+void GameColumn::play_from_here()
+{
+    m_flippedByHand = false;
+    m_game.play_from_here();
+    refresh();
+}
+
+void GameColumn::_bind_board_keys()
+{
+    // The board's keys that stand for the panels' buttons press those buttons, so that
+    // they do exactly what a click does and only when a click could.
+    m_board->onCommand = [this](BoardCommand c) {
+        QPushButton *button = nullptr;
+        switch (c) {
+        case BoardCommand::OfferDraw: button = m_i.drawButton; break;
+        case BoardCommand::Hint: button = m_i.hintButton; break;
+        case BoardCommand::TakeBack: button = m_i.undoButton; break;
+        case BoardCommand::Flip: button = m_c.flipButton; break;
+        case BoardCommand::Analysis: button = m_c.liveButton; break;
+        case BoardCommand::PlayFromHere:
+            if (m_game.play_from_here_allowed())
+                play_from_here();
+            else
+                m_board->announce(T("play_from_here_refused"));
+            return;
+        case BoardCommand::ReadClock:
+            m_board->announce(BoardText::clockDescription(UiText::language(), m_game.clock().time_ms(Side::White),
+                                                          m_game.clock().time_ms(Side::Black), m_model.board().turn()));
+            return;
+        default:
+            return;
+        }
+        if (button && button->isEnabled() && button->isVisible())
+            button->click();
+        else
+            m_board->announce(T("board_command_unavailable"));
+    };
+    m_board->onAnnounce = [this](const QString &text, bool asked) {
+        if (!asked)
+            return;  // moves are spoken by the game itself when speech is on
+        if (onBoardMessage)
+            onBoardMessage(text);
+        m_game.hooks().speak(text);
+    };
 }
 
 void GameColumn::choose_personality()
@@ -261,6 +312,8 @@ void GameColumn::refresh()
         m_i.drawButton->setEnabled(m_game.draw_offer_enabled());
         m_i.setupButton->setEnabled(m_game.setup_position_allowed());
         m_i.fenLoadButton->setEnabled(m_game.setup_position_allowed());
+        if (m_i.playFromHereButton)
+            m_i.playFromHereButton->setEnabled(m_game.play_from_here_allowed());
         // The controls that would leave or change the game wait while it runs.
         const ContextControls cc = m_game.context_controls(reviewRunning && reviewRunning());
         const std::pair<QPushButton *, bool> context[] = {

@@ -52,6 +52,8 @@ public:
     // A list of the personalities to choose the opponent from.
     void choose_personality();
     void copy_current_fen();
+    // Play from here (the button, Ctrl+Shift+N and the board's key): a game from the shown position.
+    void play_from_here();
 
     // Called when the opponent's plate is clicked (the opponent picker), may be empty.
     std::function<void()> onOpponentPlateClicked;
@@ -67,6 +69,9 @@ public:
     std::function<bool()> reviewRunning;
     // Sound of a click on the controls.
     std::function<void(const QString &)> playSound;
+    // What the board tells the player when asked (readings, refused typed moves): the
+    // window shows it in the talk panel. May stay unset.
+    std::function<void(const QString &)> onBoardMessage;
 
 protected:
     // A column wider than tall keeps the plates against the board, the three centred.
@@ -74,6 +79,7 @@ protected:
 
 private:
     void _layout_plates();
+    void _bind_board_keys();
     QPixmap _flag(const QString &country) const;
 
     GameController &m_game;

@@ -407,7 +407,12 @@ InformationPanel buildInformationPanel(QWidget *parent, const QString &logoPath,
     ip.setupButton->setAccessibleName(T("setup_position_title"));
     ip.playButton = makeButton(QStringLiteral("▶"), w, QStringLiteral("#244d3a"), QStringLiteral("#2f6a4e"));
     ip.playButton->setAccessibleName(QStringLiteral("Play through the game"));
+    ip.playFromHereButton = makeButton(T("play_from_here"), w);
+    ip.playFromHereButton->setObjectName(QStringLiteral("playFromHereButton"));
+    ip.playFromHereButton->setAccessibleName(T("play_from_here"));
+    ip.playFromHereButton->setToolTip(T("play_from_here") + QStringLiteral(" (Ctrl+Shift+N)"));
     actions->addWidget(ip.setupButton);
+    actions->addWidget(ip.playFromHereButton);
     actions->addWidget(ip.playButton);
     actions->addStretch();
     ip.hintButton = makeButton(QStringLiteral("💡 Hint"), w);

@@ -78,6 +78,7 @@ struct InformationPanel {
     QPushButton *navFirst = nullptr, *navBack = nullptr, *navForward = nullptr, *navLast = nullptr;
     QPushButton *commentButton = nullptr, *lockButton = nullptr, *loadPgnButton = nullptr;
     QPushButton *setupButton = nullptr, *playButton = nullptr, *hintButton = nullptr;
+    QPushButton *playFromHereButton = nullptr;
     QPushButton *undoButton = nullptr, *redoButton = nullptr, *drawButton = nullptr;
     QPushButton *fenLoadButton = nullptr, *fenCopyButton = nullptr;
     QPushButton *savePgnButton = nullptr, *screenshotButton = nullptr, *saveGameButton = nullptr, *loadGameButton = nullptr;

@@ -42,7 +42,7 @@ int ScriptedEngineClient::make_move(const QStringList &moves, qint64 wtime, qint
     r.job = ++m_next;
     r.kind = Request::Move;
     r.moves = moves;
-    r.fen = m_chess960 ? m_chess960Fen : QString();
+    r.fen = m_chess960 ? m_chess960Fen : m_startFen;
     r.wtime = wtime;
     r.btime = btime;
     r.winc = winc;

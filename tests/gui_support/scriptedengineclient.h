@@ -22,7 +22,7 @@ public:
         int job = 0;
         enum Kind { Move, Analysis } kind = Move;
         QStringList moves;  // move searches: the game's moves
-        QString fen;        // analysis: the position; move searches: the Chess960 start, if any
+        QString fen;        // analysis: the position; move searches: the Chess960 or other start, if any
         qint64 wtime = 0, btime = 0, winc = 0, binc = 0;
         std::optional<int> movestogo;
         qint64 nodes = 0;   // node-limited searches (analyse_nodes): the limit; fen holds the position
@@ -76,6 +76,8 @@ public:
     void set_option(const QString &name, const QString &value) override;
     void send_command(const QString &line) override { m_commands.push_back(line); }
     void set_chess960_position(bool enabled, const QString &startingFen) override;
+    void set_start_fen(const QString &fen) override { m_startFen = fen.trimmed(); }
+    QString startFen() const { return m_startFen; }
     QStringList get_info_strings() override;
     void stop() override;
     void setGuiCallback(GuiCallback cb) override { m_gui = std::move(cb); }
@@ -104,6 +106,6 @@ private:
     QStringList m_infoStrings;
     AnalysisInfo m_lastCompleted;
     bool m_running = false, m_startResult = true, m_chess960 = false, m_own = true;
-    QString m_chess960Fen;
+    QString m_chess960Fen, m_startFen;
     int m_next = 0, m_current = 0, m_stops = 0, m_starts = 0;
 };
