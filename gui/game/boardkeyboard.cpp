@@ -361,7 +361,7 @@ BoardKeyboard::Outcome BoardKeyboard::_moveCursor(int dfile, int drank)
     const int file = std::clamp(squareFile(m_cursor) + dfile, 0, 7);
     const int rank = std::clamp(squareRank(m_cursor) + drank, 0, 7);
     m_cursor = makeSquare(file, rank);
-    return {true, BoardCommand::None, BoardText::squareDescription(m_language, m_model->board(), m_cursor)};
+    return {true, BoardCommand::None, BoardText::squareDescription(m_language, m_model->board(), m_cursor), true};
 }
 
 BoardKeyboard::Outcome BoardKeyboard::pressSquare(int square)

@@ -78,6 +78,7 @@ public:
         bool handled = false;
         BoardCommand command = BoardCommand::None;  // for the window when not done here
         QString announce;                           // what to tell the player, may be empty
+        bool cursorMoved = false;                   // the announcement is the cursor's new square
     };
 
     BoardKeyboard(BoardModel *model, BoardInput *input) : m_model(model), m_input(input) {}

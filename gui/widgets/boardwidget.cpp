@@ -134,7 +134,7 @@ BoardWidget::BoardWidget(BoardModel *model, BoardInput *input, ClockSource *cloc
     // Every new position is told: the move that led to it, check and the side to move.
     connect(m_model, &BoardModel::positionChanged, this, [this] {
         if (m_input)
-            announce(BoardText::lastMoveDescription(UiText::language(), m_model->board()), false);
+            announce(BoardText::lastMoveDescription(UiText::language(), m_model->board()), Told::Move);
     });
     generate_piece_icons();
 }
@@ -702,14 +702,14 @@ QString BoardWidget::squareAccessibleName(int square) const
     return BoardText::squareDescription(UiText::language(), m_model->board(), square);
 }
 
-void BoardWidget::announce(const QString &text, bool asked)
+void BoardWidget::announce(const QString &text, Told kind)
 {
     if (text.isEmpty())
         return;
     m_announcement = text;
     BoardAccessibility::notifyAnnouncement(this);
     if (onAnnounce)
-        onAnnounce(text, asked);
+        onAnnounce(text, kind);
 }
 
 void BoardWidget::_cursor_moved()
@@ -722,7 +722,7 @@ void BoardWidget::_handle(const BoardKeyboard::Outcome &outcome)
 {
     if (outcome.command != BoardCommand::None && onCommand)
         onCommand(outcome.command);
-    announce(outcome.announce);
+    announce(outcome.announce, outcome.cursorMoved ? Told::Cursor : Told::Answer);
     _cursor_moved();
 }
 

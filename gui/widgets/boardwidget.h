@@ -104,10 +104,12 @@ public:
     BoardKeyboard &keyboard() { return m_keys; }
     std::function<void(BoardCommand)> onCommand;
     // Tells the player something: the accessible description of the board changes (screen
-    // readers hear it) and onAnnounce receives the text with spoken = true when it was
-    // asked for (the window speaks those when speech is on and shows them in the talk panel).
-    void announce(const QString &text, bool asked = true);
-    std::function<void(const QString &text, bool asked)> onAnnounce;
+    // readers hear it) and onAnnounce receives the text and its kind: a move (the game speaks
+    // moves itself), the cursor's square (spoken when speech is on) or an answer to a key
+    // (spoken, and shown in the talk panel).
+    enum class Told { Move, Cursor, Answer };
+    void announce(const QString &text, Told kind = Told::Answer);
+    std::function<void(const QString &text, Told kind)> onAnnounce;
     QString lastAnnouncement() const { return m_announcement; }
     // A press on square through the keyboard or the accessibility action (as a click).
     void activateSquare(int square);

@@ -191,10 +191,10 @@ void GameColumn::_bind_board_keys()
         else
             m_board->announce(T("board_command_unavailable"));
     };
-    m_board->onAnnounce = [this](const QString &text, bool asked) {
-        if (!asked)
-            return;  // moves are spoken by the game itself when speech is on
-        if (onBoardMessage)
+    m_board->onAnnounce = [this](const QString &text, BoardWidget::Told kind) {
+        if (kind == BoardWidget::Told::Move)
+            return;  // the game speaks its moves itself when speech is on
+        if (kind == BoardWidget::Told::Answer && onBoardMessage)
             onBoardMessage(text);
         m_game.hooks().speak(text);
     };

@@ -407,12 +407,7 @@ InformationPanel buildInformationPanel(QWidget *parent, const QString &logoPath,
     ip.setupButton->setAccessibleName(T("setup_position_title"));
     ip.playButton = makeButton(QStringLiteral("▶"), w, QStringLiteral("#244d3a"), QStringLiteral("#2f6a4e"));
     ip.playButton->setAccessibleName(QStringLiteral("Play through the game"));
-    ip.playFromHereButton = makeButton(T("play_from_here"), w);
-    ip.playFromHereButton->setObjectName(QStringLiteral("playFromHereButton"));
-    ip.playFromHereButton->setAccessibleName(T("play_from_here"));
-    ip.playFromHereButton->setToolTip(T("play_from_here") + QStringLiteral(" (Ctrl+Shift+N)"));
     actions->addWidget(ip.setupButton);
-    actions->addWidget(ip.playFromHereButton);
     actions->addWidget(ip.playButton);
     actions->addStretch();
     ip.hintButton = makeButton(QStringLiteral("💡 Hint"), w);
@@ -435,7 +430,16 @@ InformationPanel buildInformationPanel(QWidget *parent, const QString &logoPath,
     ThemePainter::panel(fenBox, QStringLiteral("#0d0d1a"));
     auto *fv = new QVBoxLayout(fenBox);
     fv->setContentsMargins(6, 4, 6, 4);
-    fv->addWidget(makeLabel(T("current_fen"), fenBox));
+    // The FEN's caption row also holds "play from here": a game from the shown position.
+    auto *fenHead = new QHBoxLayout;
+    fenHead->addWidget(makeLabel(T("current_fen"), fenBox));
+    fenHead->addStretch();
+    ip.playFromHereButton = makeButton(QStringLiteral("▶ ") + T("play_from_here"), fenBox);
+    ip.playFromHereButton->setObjectName(QStringLiteral("playFromHereButton"));
+    ip.playFromHereButton->setAccessibleName(T("play_from_here"));
+    ip.playFromHereButton->setToolTip(T("play_from_here") + QStringLiteral(" (Ctrl+Shift+N)"));
+    fenHead->addWidget(ip.playFromHereButton);
+    fv->addLayout(fenHead);
     auto *fenRow = new QHBoxLayout;
     ip.fenField = new QLineEdit(QStringLiteral("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"), fenBox);
     ThemePainter::textBox(ip.fenField);

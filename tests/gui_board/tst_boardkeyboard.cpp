@@ -192,7 +192,9 @@ private slots:
     {
         Fixture f;
         QCOMPARE(f.keys.cursor(), sq("e2"));
-        QCOMPARE(f.press(Qt::Key_Up).announce, QStringLiteral("e3, empty"));
+        const auto up = f.press(Qt::Key_Up);
+        QCOMPARE(up.announce, QStringLiteral("e3, empty"));
+        QVERIFY(up.cursorMoved);
         f.press(Qt::Key_Down);
         QCOMPARE(f.press(Qt::Key_Space).announce, QStringLiteral("Picked up: e2, white pawn."));
         QCOMPARE(f.model.selected(), std::optional<int>(sq("e2")));
