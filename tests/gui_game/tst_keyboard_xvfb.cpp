@@ -10,12 +10,14 @@
 #include "widgets/gameresultdialog.h"
 #include "app/zelchessgui.h"
 #include "game/gamesession.h"
+#include "persistence/pgnreader.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -222,6 +224,62 @@ private slots:
         QCOMPARE(mouse.presses, 0);
         qApp->removeEventFilter(&mouse);
         qInfo().noquote() << "Keyboard game against" << opponent << ":" << played.join(' ');
+        window.close();
+    }
+
+    // A loaded game browsed by keys to move 20; Ctrl+Shift+N plays from there, the person
+    // types the game's next move and the real engine answers from that position.
+    void fromMoveTwentyOfALoadedGameWithTheEngine()
+    {
+        const QString pgnPath = QStringLiteral(ZEL_SOURCE_DIR "/tests/data/pgn/lichess_broadcast-sample.pgn");
+        PgnReadResult read;
+        QString error;
+        QVERIFY(pgn::readFile(pgnPath, &read, &error));
+        const QStringList line = read.games.front().mainLineUci();
+        ChessBoard atTwenty = read.games.front().startBoard();
+        for (int i = 0; i < 40; ++i)
+            QVERIFY(atTwenty.pushUci(line.at(i)));
+        QTemporaryDir base;
+        LaunchOptions options;
+        options.baseDir = base.path();
+        options.resourceDir = QString::fromUtf8(ZEL_STAGE_DIR);
+        options.player = QStringLiteral("Ada");
+        options.pgnFile = pgnPath;
+        QElapsedTimer launch;
+        launch.start();
+        ZELChessGUI window(options, launch);
+        QVERIFY(waitFor([&] { return window.isVisible(); }, 15000));
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        GameController *game = window.game();
+        BoardWidget *board = window.gameColumn()->board();
+        QVERIFY(waitFor([&] { return game->state().pgn_game_shown; }, 10000));
+        // Browsing keys go to the window while a button, not the board, has the focus.
+        window.informationPanel().navFirst->setFocus();
+        QTest::keyClick(window.informationPanel().navFirst, Qt::Key_Home);
+        for (int i = 0; i < 40; ++i)
+            QTest::keyClick(window.informationPanel().navFirst, Qt::Key_Right);
+        QVERIFY(waitFor([&] { return game->board().fen() == atTwenty.fen() || board->model()->board().fen() == atTwenty.fen(); }, 3000));
+        board->setFocus();
+        QVERIFY(waitFor([&] { return board->hasFocus(); }, 2000));
+        QTest::keyClick(board, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(waitFor([&] { return game->game_running(); }, 2000));
+        QCOMPARE(game->state().start_fen, atTwenty.fen());
+        QCOMPARE(game->state().human_side, atTwenty.turn() == WHITE ? QStringLiteral("white") : QStringLiteral("black"));
+        const QString san = atTwenty.san(*atTwenty.parseUci(line.at(40)));
+        QTest::keyClicks(board, san);
+        QTest::keyClick(board, Qt::Key_Return);
+        QVERIFY2(waitFor([&] { return game->state().move_history.size() == 2 && !game->state().move_transition_pending; }, 30000),
+                 "the engine did not answer");
+        QCOMPARE(game->state().move_history.first(), line.at(40));
+        ChessBoard after = atTwenty;
+        QVERIFY(after.pushUci(line.at(40)));
+        const QString answer = after.san(*after.parseUci(game->state().move_history.at(1)));
+        QVERIFY2(board->lastAnnouncement().startsWith(QStringLiteral("Last move: Black")), qPrintable(board->lastAnnouncement()));
+        if (const QString shots = qEnvironmentVariable("ZEL_SHOTS_DIR"); !shots.isEmpty())
+            window.grab().save(shots + QStringLiteral("/play_from_move_20.png"));
+        qInfo().noquote() << "From move 20 (" << atTwenty.fen() << "):" << san << "answered by the engine with" << answer;
         window.close();
     }
 };
