@@ -218,11 +218,43 @@ namespace BoardKeys {
 
 bool isMoveChar(QChar c)
 {
-    return QStringLiteral("abcdefghABCDEFGH12345678NRQKnrqkOo0x:-=+#!?").contains(c);
+    return QStringLiteral("abcdefghABCDEFGH12345678NRQKnrqkOo0x:-=+#!?T").contains(c);
 }
 
-TypedMove parse(const ChessBoard &board, const QString &text)
+namespace {
+// The Italian piece letters of a typed move in English ones: the first letter, and the
+// promotion piece after the target square. Empty when the text has none.
+QString fromItalianLetters(const QString &text)
 {
+    static const QString italian = QStringLiteral("RDTAC"), english = QStringLiteral("KQRBN");
+    QString t = text;
+    bool changed = false;
+    if (!t.isEmpty() && italian.contains(t.front())) {
+        t[0] = english.at(italian.indexOf(t.front()));
+        changed = true;
+    }
+    static const QRegularExpression promotion(QStringLiteral("[a-h][18]=?([DTAC])$"));
+    if (const auto m = promotion.match(t); m.hasMatch()) {
+        const qsizetype at = m.capturedStart(1);
+        t[at] = english.at(italian.indexOf(t.at(at)));
+        changed = true;
+    }
+    return changed ? t : QString();
+}
+}  // namespace
+
+TypedMove parse(const ChessBoard &board, const QString &text, const QString &language)
+{
+    if (language == QLatin1String("it")) {
+        if (const QString english = fromItalianLetters(text.trimmed()); !english.isEmpty()) {
+            const TypedMove italian = parse(board, english);
+            if (italian.move)
+                return italian;
+            // Neither reading plays: the Italian one says why, unless only the English one reads.
+            const TypedMove asEnglish = parse(board, text);
+            return asEnglish.move || italian.problem == TypedMove::Problem::Unreadable ? asEnglish : italian;
+        }
+    }
     TypedMove out;
     QString t = text;
     t.remove(QRegularExpression(QStringLiteral("\\s")));
@@ -393,7 +425,7 @@ BoardKeyboard::Outcome BoardKeyboard::pressSquare(int square)
 
 BoardKeyboard::Outcome BoardKeyboard::playText(const QString &text)
 {
-    const TypedMove typed = BoardKeys::parse(m_model->board(), text);
+    const TypedMove typed = BoardKeys::parse(m_model->board(), text, m_language);
     if (!typed.move)
         return {true, BoardCommand::None, BoardText::typedMoveMessage(m_language, text, typed)};
     switch (m_input->play_move(*typed.move)) {

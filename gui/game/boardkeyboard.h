@@ -60,8 +60,10 @@ QString typedMoveMessage(const QString &language, const QString &text, const Typ
 namespace BoardKeys {
 // Reads a typed move on board with the board core's SAN and UCI parsers. Lenient as people
 // type: blanks ignored, "0-0" and "o-o" for castling, a lower-case piece letter other than
-// "b" ("nf3"; "b" is a pawn's file first, then a bishop), "e7e8q" and "e2-e4".
-TypedMove parse(const ChessBoard &board, const QString &text);
+// "b" ("nf3"; "b" is a pawn's file first, then a bishop), "e7e8q" and "e2-e4". In Italian
+// the Italian piece letters come first (R re, D donna, T torre, A alfiere, C cavallo:
+// "Cf3", "e8=D"), the English ones when that reading is not a legal move.
+TypedMove parse(const ChessBoard &board, const QString &text, const QString &language = QStringLiteral("en"));
 // The command of a key (Qt::Key value, modifiers, the text the key produced). typing: a
 // move text has been begun (Space then plays it instead of picking up).
 BoardCommand command(int key, Qt::KeyboardModifiers modifiers, const QString &text, bool typing);

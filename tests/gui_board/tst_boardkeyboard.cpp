@@ -93,6 +93,28 @@ private slots:
         }
     }
 
+    // Italian piece letters in the Italian interface, English ones when those do not play.
+    void italianPieceLetters()
+    {
+        const ChessBoard start;
+        const ChessBoard promote = boardFromFen("4k3/P7/8/8/8/8/8/4K2R w K - 0 1");
+        const struct {
+            const ChessBoard &board;
+            const char *typed, *language, *uci;
+        } cases[] = {
+            {start, "Cf3", "it", "g1f3"},   {start, "Nf3", "it", "g1f3"},   {promote, "Rf1", "it", "e1f1"},
+            {promote, "Rf1", "en", "h1f1"}, {promote, "Tf1", "it", "h1f1"}, {promote, "a8=D", "it", "a7a8q"},
+            {promote, "a8T", "it", "a7a8r"}, {promote, "a8=C", "it", "a7a8n"}, {start, "Cf3", "en", ""},
+        };
+        for (const auto &c : cases) {
+            const TypedMove t = BoardKeys::parse(c.board, QString::fromUtf8(c.typed), QString::fromLatin1(c.language));
+            QCOMPARE(t.move ? c.board.uci(*t.move) : QString(), QString::fromLatin1(c.uci));
+        }
+        const ChessBoard twoKnights = boardFromFen("4k3/8/8/8/8/8/8/1N2KN2 w - - 0 1");
+        const TypedMove ambiguous = BoardKeys::parse(twoKnights, "Cd2", "it");
+        QCOMPARE(int(ambiguous.problem), int(TypedMove::Problem::Ambiguous));
+    }
+
     void refusalsSayWhyInBothLanguages_data()
     {
         QTest::addColumn<QString>("language");
