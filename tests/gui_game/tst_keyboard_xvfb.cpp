@@ -18,6 +18,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -128,6 +130,21 @@ private slots:
         QCOMPARE(game->state().human_side, QStringLiteral("white"));
         const QString opponent = game->state().current_personality.name;
         QVERIFY(!opponent.isEmpty());
+        QStringList spoken;
+        game->hooks().speak.listen([&](const QString &text) { spoken << text; });
+
+        // On the focused board the arrows move the cursor; the window's browsing keys wait.
+        QList<QSignalSpy *> browsing;
+        for (QShortcut *shortcut : window.findChildren<QShortcut *>())
+            if (shortcut->key() == QKeySequence(Qt::Key_Left) || shortcut->key() == QKeySequence(Qt::Key_Right))
+                browsing << new QSignalSpy(shortcut, &QShortcut::activated);
+        QVERIFY(!browsing.isEmpty());
+        QTest::keyClick(board, Qt::Key_Left);
+        QCOMPARE(board->keyboard().cursor(), 11);  // d2
+        QTest::keyClick(board, Qt::Key_Right);
+        for (QSignalSpy *spy : browsing)
+            QCOMPARE(spy->count(), 0);
+        qDeleteAll(browsing);
 
         auto readBack = [&](const char *when) {
             for (int s = 0; s < 64; ++s)
@@ -218,6 +235,15 @@ private slots:
         QTest::keyClick(board, Qt::Key_T, Qt::ControlModifier);
         QVERIFY2(board->lastAnnouncement().startsWith(QStringLiteral("White ")) && board->lastAnnouncement().contains(", Black "),
                  qPrintable(board->lastAnnouncement()));
+        QCOMPARE(spoken.last(), board->lastAnnouncement());  // the speech hook hears the readings
+        // The command keys press the panels' buttons: flip and back; a draw offer after the end is refused.
+        QTest::keyClick(board, Qt::Key_F, Qt::ControlModifier);  // the button's own shortcut (an animated click)
+        QVERIFY(waitFor([&] { return board->model()->flipped(); }, 2000));
+        QTest::keyClick(board, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(waitFor([&] { return !board->model()->flipped(); }, 2000));
+        QVERIFY(!window.informationPanel().drawButton->isEnabled());
+        QTest::keyClick(board, Qt::Key_D, Qt::ControlModifier);
+        QCOMPARE(board->lastAnnouncement(), QStringLiteral("Not available now."));
         QTest::keyClick(board, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
         QVERIFY2(board->lastAnnouncement().contains(QStringLiteral("Black: king")), qPrintable(board->lastAnnouncement()));
         readBack("at the end");
