@@ -362,7 +362,7 @@ void BoardWidget::paintBoard(QPainter &p)
     _draw_manual_arrows(p);
 
     // The keyboard cursor and what has been typed, while the board has the focus.
-    if (hasFocus() && m_input) {
+    if (hasFocus() && m_input && m_keyboardInUse) {
         const QRect r = squareRect(m_keys.cursor()).adjusted(2, 2, -2, -2);
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(QColor(0x10, 0x12, 0x1d), 5));
@@ -762,12 +762,15 @@ void BoardWidget::keyPressEvent(QKeyEvent *e)
         return;
     }
     e->accept();
+    m_keyboardInUse = true;
     _handle(outcome);
 }
 
 void BoardWidget::focusInEvent(QFocusEvent *e)
 {
     QWidget::focusInEvent(e);
+    // A click that focuses the board is a mouse user's; Tab and the like are keys.
+    m_keyboardInUse = e->reason() != Qt::MouseFocusReason;
     _cursor_moved();
 }
 
@@ -779,6 +782,7 @@ void BoardWidget::focusOutEvent(QFocusEvent *e)
 
 void BoardWidget::mousePressEvent(QMouseEvent *e)
 {
+    m_keyboardInUse = false;
     m_geo.flipped = m_model->flipped();
     const QPoint pos = e->position().toPoint();
     const auto square = m_geo.squareAtPoint(pos);

@@ -176,6 +176,7 @@ private:
     Animation m_anim;
     BoardKeyboard m_keys;
     QString m_announcement;
+    bool m_keyboardInUse = false;  // the cursor shows once keys are used, until the next click
 };
 
 // The evaluation bar left of the board: 18 pixels wide, as tall as the canvas.

@@ -8,8 +8,11 @@
 #include "persistence/settings.h"
 #include "widgets/boardwidget.h"
 #include "widgets/promotiondialog.h"
+#include "widgets/uitext.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QShortcut>
 #include <QPainter>
 #include <QPushButton>
 #include <QtTest>
@@ -413,6 +416,56 @@ private slots:
         QCOMPARE(f.board.renderImage().pixelColor(mid), QColor("#38bdf8"));
         f.model.setLastMove(std::nullopt, std::nullopt);
         QVERIFY(f.board.renderImage().pixelColor(mid) != QColor("#38bdf8"));
+    }
+
+    // The focused board takes its keys before the window's shortcuts, names its squares in the interface language and plays through
+    // the squares' press actions.
+    void keyboardAndAccessibility()
+    {
+        Fixture f;
+        f.board.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.board));
+        f.board.setFocus();
+        QVERIFY(f.board.hasFocus());
+        auto *browse = new QShortcut(QKeySequence(Qt::Key_Left), &f.board);
+        QSignalSpy browsed(browse, &QShortcut::activated);
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&f.board);
+        QVERIFY(iface && iface->childCount() == 64);
+
+        QTest::keyClick(&f.board, Qt::Key_Left);  // e2 -> d2, not the window's Left
+        QCOMPARE(browsed.count(), 0);
+        QCOMPARE(f.board.keyboard().cursor(), sq("d2"));
+        QCOMPARE(iface->focusChild(), iface->child(sq("d2")));
+        QVERIFY(iface->child(sq("d2"))->state().focused);
+        QTest::keyClick(&f.board, Qt::Key_Right);
+        QTest::keyClick(&f.board, Qt::Key_Space);
+        QVERIFY(iface->child(sq("e2"))->state().selected);
+        QCOMPARE(iface->text(QAccessible::Description), QStringLiteral("Picked up: e2, white pawn."));
+        QTest::keyClick(&f.board, Qt::Key_Up);
+        QTest::keyClick(&f.board, Qt::Key_Up);
+        QTest::keyClick(&f.board, Qt::Key_Return);
+        QCOMPARE(f.host.lastUci(), QStringLiteral("e2e4"));
+        QCOMPARE(iface->child(sq("e4"))->text(QAccessible::Name), QStringLiteral("e4, white pawn"));
+        QCOMPARE(iface->child(sq("e4"))->rect().size(), QSize(f.board.geometryInfo().square, f.board.geometryInfo().square));
+        QCOMPARE(iface->childAt(iface->child(sq("h8"))->rect().center().x(), iface->child(sq("h8"))->rect().center().y()),
+                 iface->child(sq("h8")));
+        // Typed, with what is typed drawn and read, then by the press actions.
+        QVERIFY(f.host.opponentPlays("e7e5"));
+        QTest::keyClicks(&f.board, "Nf3");
+        QCOMPARE(f.board.keyboard().typed(), QStringLiteral("Nf3"));
+        QTest::keyClick(&f.board, Qt::Key_Return);
+        QCOMPARE(f.host.lastUci(), QStringLiteral("g1f3"));
+        QVERIFY(f.host.opponentPlays("b8c6"));
+        const QString press = QAccessibleActionInterface::pressAction();
+        iface->child(sq("f1"))->actionInterface()->doAction(press);
+        iface->child(sq("b5"))->actionInterface()->doAction(press);
+        QCOMPARE(f.host.lastUci(), QStringLiteral("f1b5"));
+        // The names follow the interface language.
+        UiText::setLanguage(QStringLiteral("it"));
+        QCOMPARE(iface->child(sq("b5"))->text(QAccessible::Name), QStringLiteral("b5, alfiere bianco"));
+        QCOMPARE(iface->child(sq("f1"))->text(QAccessible::Name), QStringLiteral("f1, vuota"));
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Scacchiera"));
+        UiText::setLanguage(QStringLiteral("en"));
     }
 
     void evaluationBar()

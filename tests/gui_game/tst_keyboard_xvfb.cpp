@@ -141,6 +141,8 @@ private slots:
         QVERIFY(!browsing.isEmpty());
         QTest::keyClick(board, Qt::Key_Left);
         QCOMPARE(board->keyboard().cursor(), 11);  // d2
+        QCOMPARE(iface->focusChild(), iface->child(11));
+        QVERIFY(iface->child(11)->state().focused);
         QTest::keyClick(board, Qt::Key_Right);
         for (QSignalSpy *spy : browsing)
             QCOMPARE(spy->count(), 0);
