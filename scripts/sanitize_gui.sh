@@ -13,7 +13,8 @@ kinds=("$@")
 asan_tests=(gui_core.tst_settings gui_game.tst_gamesession gui_game.tst_gamecontroller gui_game.tst_gameclock
             gui_pgn.tst_pgn gui_pgn.tst_gamefiles gui_competitions.tst_career gui_competitions.tst_transcriptlimit
             gui_core.tst_enginemanager gui_books.tst_bookwindows
-            gui_core.tst_gui_startup gui_game.tst_realgame gui_game.tst_program_xvfb
+            gui_core.tst_gui_startup gui_game.tst_realgame gui_game.tst_program_xvfb gui_game.tst_keyboard_xvfb
+            gui_board.tst_boardkeyboard gui_game.tst_playfromhere
             gui_competitions.tst_competitions_xvfb)
 tsan_tests=(gui_core.tst_enginemanager gui_engines.tst_engineprocess gui_engines.tst_winboardengine
             gui_customtour.tst_customtournament gui_competitions.tst_tournamentcrash)
