@@ -455,7 +455,9 @@ BoardKeyboard::Outcome BoardKeyboard::key(int key, Qt::KeyboardModifiers modifie
     case BoardCommand::PickDrop:
         return pressSquare(m_cursor);
     case BoardCommand::TypeChar:
-        m_typed += text;
+        // No move is longer than this; a held key does not grow the text without end.
+        if (m_typed.size() < 16)
+            m_typed += text;
         return {true, BoardCommand::None, {}};
     case BoardCommand::Erase:
         m_typed.chop(1);

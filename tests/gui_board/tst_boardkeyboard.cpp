@@ -184,6 +184,11 @@ private slots:
         QCOMPARE(f.host.commits.last().second, true);
         QVERIFY(f.keys.typed().isEmpty());
         QCOMPARE(f.keys.cursor(), sq("c3"));
+        // A held key stops at 16 characters, and the text is refused, nothing played.
+        f.type(QString(40, QLatin1Char('a')));
+        QCOMPARE(f.keys.typed().size(), 16);
+        QVERIFY(f.press(Qt::Key_Return).announce.contains(QLatin1String("is not a move")));
+        QCOMPARE(f.host.commits.size(), 1);
         // Escape forgets what was typed.
         f.host.opponentPlays("e7e5");
         f.type("e4");
