@@ -484,9 +484,11 @@ bool GameController::play_from_here()
     if (game_mode == QLatin1String("human_vs_zel"))
         human_side = white ? QStringLiteral("white") : QStringLiteral("black");
     rated_game = false;
-    m_nextStartFen = start->fen();
+    // The initial position itself needs no start of its own (no SetUp in the PGN), unless
+    // a Chess960 choice would otherwise draw a start of its own.
+    m_nextStartFen = start->fen() == ChessBoard::StartFen && !chess960_enabled ? QString() : start->fen();
     start_new_game();
-    if (start_fen.isEmpty())
+    if (!game_running())
         return false;
     m_view.set_talk_text(msg("play_from_here_started",
                              {{QStringLiteral("turn"), msg(white ? "board_white_to_move" : "board_black_to_move")}}));

@@ -116,6 +116,20 @@ private slots:
         QVERIFY(g.game->state().move_history.isEmpty());
     }
 
+    // From the initial position it is an ordinary start (no start of its own), also with
+    // the Chess960 choice on: that position, not a drawn one.
+    void fromTheInitialPosition()
+    {
+        for (bool chess960 : {false, true}) {
+            GameFixture g;
+            g.game->set_chess960(chess960);
+            QVERIFY(g.game->play_from_here());
+            QCOMPARE(g.game->board().fen(), ChessBoard::StartFen);
+            QVERIFY(!g.game->state().current_chess960_active);
+            QCOMPARE(g.game->state().start_fen.isEmpty(), !chess960);
+        }
+    }
+
     // Between two people the mode stays and nobody waits for an engine.
     void betweenTwoPeople()
     {
