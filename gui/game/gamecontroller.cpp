@@ -115,8 +115,13 @@ GameController::GameController(GameSession &session, BoardModel &board, GameView
     m_runner = std::make_unique<GameRunner>(std::move(ro));
     m_runner->onPly = [this](const RunnerPly &ply) { _on_runner_ply(ply); };
     m_runner->onEnd = [this](const GameRunner::End &end) { _on_runner_end(end); };
-    for (Side side : {Side::White, Side::Black})
-        m_sidePlayer[int(side)].onRequest = [this, side](const MoveRequest &) { _on_turn(side); };
+    for (Side side : {Side::White, Side::Black}) {
+        BoardSidePlayer &p = m_sidePlayer[int(side)];
+        p.seat = [this](Side who) { return BoardSidePlayer::Seat{!_person_is(who), _engine_for(who)}; };
+        p.onRequest = [this, side](const MoveRequest &) { _on_turn(side); };
+        p.onEngineAnswer = [this](Side who, const MoveAnswer &a) { _on_engine_answer(who, a); };
+        p.engine().shapeRequest = [this](MoveRequest &r) { _shape_engine_request(r); };
+    }
     connect(&m_clock, &GameClock::lowTimeWarning, this, [this](Side, int) { sound(QStringLiteral("tenseconds")); });
     connect(&m_clock, &GameClock::phaseAdvanced, this, [this](Side side, int minutes) {
         log(QStringLiteral(" Time phase advanced for %1: +%2 min").arg(sideName(side)).arg(minutes));
@@ -256,6 +261,8 @@ void GameController::_cancel_engine_activity()
     engine_request_id = 0;
     is_engine_thinking = false;
     match_request_ids = {0, 0};
+    for (BoardSidePlayer &p : m_sidePlayer)
+        p.engine().cancelRequest();
     if (EngineClient *e = m_session.playing())
         e->cancel_pending();
     if (game_mode == QLatin1String("personality_match"))
@@ -362,6 +369,26 @@ void GameController::_reset_board_for_new_game()
     m_model.updateCaptured(m_board, move_history);
 }
 
+MoveRequest GameController::_engine_request(Side side) const
+{
+    MoveRequest r;
+    r.side = side;
+    r.board = &m_board;
+    r.moves = move_history;
+    return r;
+}
+
+void GameController::_shape_engine_request(MoveRequest &r) const
+{
+    // The engines are told the clock's times and the increment in force; against the
+    // person never less than 100 ms.
+    const qint64 floor = game_mode == QLatin1String("personality_match") ? std::numeric_limits<qint64>::min() : 100;
+    r.wtime = std::max(floor, m_clock.time_ms(Side::White));
+    r.btime = std::max(floor, m_clock.time_ms(Side::Black));
+    r.winc = r.binc = m_clock.increment_ms();
+    r.movestogo = m_clock.moves_to_go_for_color(r.side);
+}
+
 void GameController::_request_engine_move(bool startClockNow)
 {
     EngineClient *e = m_session.playing();
@@ -371,9 +398,7 @@ void GameController::_request_engine_move(bool startClockNow)
     }
     const Side s = side_to_move();
     is_engine_thinking = true;
-    engine_request_id = e->make_move(move_history, std::max<qint64>(100, m_clock.time_ms(Side::White)),
-                                     std::max<qint64>(100, m_clock.time_ms(Side::Black)), m_clock.increment_ms(),
-                                     m_clock.increment_ms(), m_clock.moves_to_go_for_color(s));
+    engine_request_id = m_sidePlayer[int(s)].askEngine(_engine_request(s));
     if (startClockNow)
         m_clock.start_now();
     else
@@ -387,9 +412,7 @@ void GameController::_request_match_move(Side side)
         _end_match_engine_failure(side, QStringLiteral("engine not running"));
         return;
     }
-    match_request_ids[int(side)] = e->make_move(move_history, m_clock.time_ms(Side::White), m_clock.time_ms(Side::Black),
-                                                m_clock.increment_ms(), m_clock.increment_ms(),
-                                                m_clock.moves_to_go_for_color(side));
+    match_request_ids[int(side)] = m_sidePlayer[int(side)].askEngine(_engine_request(side));
     m_clock.arm_after_turn_tolerance();
 }
 
@@ -714,7 +737,7 @@ void GameController::_on_turn(Side side)
         return;  // the move is being made now
     const bool startNow = std::exchange(m_startNow, false);
     const bool match = game_mode == QLatin1String("personality_match");
-    const bool person = _person_is(side);
+    const bool person = !m_sidePlayer[int(side)].engineTurn();
     // The GUI book may play an engine's move.
     if (!person && m_hooks.book_plays_next && m_hooks.book_plays_next()) {
         if (match && startNow)

@@ -7,7 +7,7 @@
 
 #include "boardinput.h"
 #include "boardmodel.h"
-#include "boardpersonplayer.h"
+#include "boardsideplayer.h"
 #include "gameclock.h"
 #include "gamehooks.h"
 #include "gamesession.h"
@@ -292,6 +292,7 @@ public:
     {
         is_engine_thinking = true;
         engine_request_id = job;
+        m_sidePlayer[int(side_to_move())].engine().expectJob(job);
     }
     // The saved-game window paused the clocks; the next move resumes them.
     void mark_clock_paused_by_saved_game_dialog() { clock_paused_by_saved_game_dialog = true; }
@@ -397,6 +398,15 @@ private:
     ChessBoard _start_board() const;
     void _request_engine_move(bool startClockNow = false);
     void _request_match_move(Side side);
+    // What the engine of side is asked: the board's game; its times are the clock's
+    // (shapeRequest of the sides' engine players).
+    MoveRequest _engine_request(Side side) const;
+    void _shape_engine_request(MoveRequest &request) const;
+    // An engine's answer to the search awaited (through its side's player, or as it came
+    // when the search was awaited outside a request): resignation, failures, the move.
+    void _on_engine_answer(Side side, const MoveAnswer &answer);
+    void _play_engine_answer(Side side, const MoveAnswer &answer);
+    void _play_match_answer(Side side, const MoveAnswer &answer);
     MoveState _capture_state() const;
     void _resume_after_undo_or_redo();
     void _restore_state(const MoveState &st);
@@ -417,10 +427,11 @@ private:
     void _accept_draw();
     void _end_match_engine_failure(Side failing, const QString &reason);
     void _after_state_change();
-    // The game runner referees the running game: each side is a board player whose move
-    // execute_move puts on the board (the person's gesture, a premove, the engine's or the
-    // book's answer); the runner charges the clock, applies it, holds it while it is shown
-    // and then ends the game by the main board's rules or asks the next side.
+    // The game runner referees the running game: each side is a board side player (the
+    // person or an engine, chosen at each request) whose move execute_move puts on the
+    // board (the person's gesture, a premove, the engine's or the book's answer); the
+    // runner charges the clock, applies it, holds it while it is shown and then ends the
+    // game by the main board's rules or asks the next side.
     void _start_runner(bool quiet);
     void _stop_runner();
     void _on_turn(Side side);
@@ -447,7 +458,7 @@ private:
     std::optional<Side> _claimant_side(EngineClient *client) const;
     void _engine_resigns(Side side);
     int m_engineOfferPly = -1;
-    BoardPersonPlayer m_sidePlayer[2];
+    BoardSidePlayer m_sidePlayer[2];
     std::unique_ptr<GameRunner> m_runner;
     bool m_quietTurn = false;   // the runner starts for a move being made now
     bool m_startNow = false;    // the next engine turn's clock starts without grace

@@ -22,6 +22,34 @@ void GameController::on_engine_move_ready(int job, std::optional<QString> bestMo
     engine_request_id = 0;
     is_engine_thinking = false;
     const Side engineSide = side_to_move();
+    if (!m_sidePlayer[int(engineSide)].engine().deliver(job, bestMove, snapshot))
+        _on_engine_answer(engineSide, MoveAnswer{std::move(bestMove), false, std::nullopt, snapshot});
+}
+
+void GameController::on_match_engine_move_ready(Side side, int job, std::optional<QString> bestMove,
+                                                const AnalysisInfo &snapshot)
+{
+    if (game_mode != QLatin1String("personality_match") || job == 0 || job != match_request_ids[int(side)])
+        return;
+    match_request_ids[int(side)] = 0;
+    if (game_finished || !game_active)
+        return;
+    if (!m_sidePlayer[int(side)].engine().deliver(job, bestMove, snapshot))
+        _on_engine_answer(side, MoveAnswer{std::move(bestMove), false, std::nullopt, snapshot});
+}
+
+void GameController::_on_engine_answer(Side side, const MoveAnswer &answer)
+{
+    if (game_mode == QLatin1String("personality_match"))
+        _play_match_answer(side, answer);
+    else
+        _play_engine_answer(side, answer);
+}
+
+void GameController::_play_engine_answer(Side engineSide, const MoveAnswer &answer)
+{
+    const AnalysisInfo &snapshot = answer.info;
+    const std::optional<QString> &bestMove = answer.move;
     if (!snapshot.isEmpty()) {
         last_analysis_data = snapshot;
         last_playing_info_color = engineSide;
@@ -56,14 +84,10 @@ void GameController::on_engine_move_ready(int job, std::optional<QString> bestMo
     }
 }
 
-void GameController::on_match_engine_move_ready(Side side, int job, std::optional<QString> bestMove,
-                                                const AnalysisInfo &snapshot)
+void GameController::_play_match_answer(Side side, const MoveAnswer &answer)
 {
-    if (game_mode != QLatin1String("personality_match") || job == 0 || job != match_request_ids[int(side)])
-        return;
-    match_request_ids[int(side)] = 0;
-    if (game_finished || !game_active)
-        return;
+    const AnalysisInfo &snapshot = answer.info;
+    const std::optional<QString> &bestMove = answer.move;
     if (_maybe_personality_resigns(side, snapshot))
         return;
     if (!bestMove || bestMove->isEmpty() || *bestMove == QLatin1String("(none)")) {

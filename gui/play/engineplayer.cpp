@@ -29,7 +29,10 @@ void EngineClientPlayer::requestMove(const MoveRequest &r, Answer answer)
     if (beforeRequest)
         beforeRequest();
     m_answer = std::move(answer);
-    m_job = m_client->make_move(r.moves, r.wtime, r.btime, r.winc, r.binc, r.movestogo);
+    MoveRequest sent = r;
+    if (shapeRequest)
+        shapeRequest(sent);
+    m_job = m_client->make_move(sent.moves, sent.wtime, sent.btime, sent.winc, sent.binc, sent.movestogo);
 }
 
 void EngineClientPlayer::cancelRequest()
@@ -39,18 +42,19 @@ void EngineClientPlayer::cancelRequest()
     m_job = 0;
 }
 
-void EngineClientPlayer::deliver(int job, std::optional<QString> move, const AnalysisInfo &snapshot)
+bool EngineClientPlayer::deliver(int job, std::optional<QString> move, const AnalysisInfo &snapshot)
 {
     if (!m_answer || job != m_job)
-        return;
+        return false;
     MoveAnswer a;
     a.move = std::move(move);
     a.resigned = m_resigned && !a.move;
     if (measuredThinkUs)
         a.thinkUs = measuredThinkUs();
-    a.info = EngineInfo::fromText(snapshot).score ? snapshot : m_lastInfo;
+    a.info = answerWithSnapshot || EngineInfo::fromText(snapshot).score ? snapshot : m_lastInfo;
     m_lastInfo.clear();
     Answer answer = std::move(m_answer);
     m_answer = nullptr;
     answer(std::move(a));
+    return true;
 }
