@@ -85,6 +85,64 @@ private slots:
         QCOMPARE(f.engine->optionValue("Personality"), f.game->state().current_personality.name);
     }
 
+    void eachTurnAsksWhoPlaysTheSideAtThatMoment()
+    {
+        // Under a simple delay the engine is told the clock's own times (no delay added)
+        // and the increment in force.
+        GameFixture f;
+        TimeControlFields fields = TimeControlForm::from_clock(f.game->clock(), false);
+        fields.phases = false;
+        fields.simpleKind = "delay";
+        fields.minutes = "1";
+        fields.increment = "2";
+        fields.tolerance = "0";
+        QVERIFY(f.game->apply_time_control(fields));
+        f.game->start_new_game();
+        QVERIFY(f.play("e2e4"));
+        const auto first = f.engine->lastMoveRequest();
+        QVERIFY(first);
+        QCOMPARE(first->wtime, 60000);
+        QCOMPARE(first->btime, 60000);
+        QCOMPARE(first->winc, f.game->clock().increment_ms());
+        QCOMPARE(first->binc, f.game->clock().increment_ms());
+        f.engine->answer(first->job, QStringLiteral("e7e5"));
+        f.clock.run_due();
+        QCOMPARE(f.game->state().move_history, (QStringList{"e2e4", "e7e5"}));
+
+        // A mode changed during the game: Black's next turn is the person's, no engine asked.
+        const size_t asked = f.engine->requests().size();
+        f.game->set_game_mode("human_vs_human");
+        QVERIFY(f.play("d2d4"));
+        QVERIFY(!f.game->state().is_engine_thinking);
+        QVERIFY(f.play("d7d5"));
+        QCOMPARE(f.engine->requests().size(), asked);
+
+        // The playing engine swapped mid-game and the engine's mode back: the new client is
+        // asked; an answer is taken by the job number awaited, a stale one is not.
+        auto swapped = std::make_unique<ScriptedEngineClient>(&f.clock, QStringLiteral("Other"));
+        ScriptedEngineClient *other = swapped.get();
+        other->start();
+        other->setGuiCallback([&f](int job, std::optional<QString> move, AnalysisInfo snap) {
+            f.game->on_engine_move_ready(job, std::move(move), snap);
+        });
+        f.session->setPlaying(std::move(swapped));
+        f.engine = nullptr;
+        f.game->set_game_mode("human_vs_zel");
+        QVERIFY(f.play("c2c4"));
+        const auto asks = other->lastMoveRequest();
+        QVERIFY(asks);
+        QCOMPARE(asks->moves, (QStringList{"e2e4", "e7e5", "d2d4", "d7d5", "c2c4"}));
+        QVERIFY(f.game->state().is_engine_thinking);
+        f.game->await_engine_move(asks->job + 50);
+        f.game->on_engine_move_ready(asks->job, QStringLiteral("e5d4"), {});
+        QCOMPARE(f.game->state().move_history.size(), 5);
+        f.game->on_engine_move_ready(asks->job + 50, QStringLiteral("c7c6"), cp(-20));
+        QCOMPARE(f.game->state().move_history.last(), QStringLiteral("c7c6"));
+        QCOMPARE(f.game->state().move_uci_info.value(6), cp(-20));
+        QCOMPARE(f.game->runner().moves(), f.game->state().move_history);
+        QVERIFY(!f.game->state().is_engine_thinking);
+    }
+
     void engineOpensWhenThePersonHasBlack()
     {
         GameFixture f;
