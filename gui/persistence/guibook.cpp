@@ -190,6 +190,15 @@ QList<GuiBook::Candidate> GuiBook::candidates(const QStringList &history, const 
     return out;
 }
 
+std::optional<QString> GuiBook::moveFor(const QStringList &history, const ChessBoard &board, const PlayRules &rules,
+                                        const std::function<int(int)> &randomBelow) const
+{
+    if (rules.chess960 || !isLoaded() || history.size() >= std::clamp(rules.depth, 1, 80))
+        return std::nullopt;
+    return choose(candidates(history, board), std::clamp(rules.variety, 0, 100),
+                  randomBelow ? randomBelow : [](int) { return 0; });
+}
+
 std::optional<QString> GuiBook::choose(const QList<Candidate> &candidates, int variety,
                                        const std::function<int(int)> &randomBelow)
 {

@@ -53,6 +53,17 @@ public:
     static std::optional<QString> choose(const QList<Candidate> &candidates, int variety,
                                          const std::function<int(int)> &randomBelow);
 
+    // The book's move for the game so far, where the book plays in a game: never in
+    // Chess960, only within its depth (half-moves from the start, 1 ... 80), the choice
+    // made with the variety (0 ... 100). Nothing without a loaded book or a candidate.
+    struct PlayRules {
+        int depth = 16;
+        int variety = 0;
+        bool chess960 = false;
+    };
+    std::optional<QString> moveFor(const QStringList &history, const ChessBoard &board, const PlayRules &rules,
+                                   const std::function<int(int)> &randomBelow) const;
+
     static bool isUciMoveText(const QString &word);
 
 private:

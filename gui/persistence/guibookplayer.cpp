@@ -14,17 +14,15 @@ GuiBookPlayer::~GuiBookPlayer()
 
 std::optional<QString> GuiBookPlayer::nextMove() const
 {
-    if (m_hooks.chess960 && m_hooks.chess960())
-        return std::nullopt;
     if (!m_hooks.book_controls_turn || !m_hooks.book_controls_turn())
         return std::nullopt;
-    const QStringList history = m_hooks.history();
-    const int depth = m_hooks.book_depth ? std::clamp(m_hooks.book_depth(), 1, 80) : 16;
-    if (history.size() >= depth || !m_book.isLoaded())
-        return std::nullopt;
-    const auto candidates = m_book.candidates(history, m_hooks.board());
-    const int variety = m_hooks.book_variety ? m_hooks.book_variety() : 0;
-    return GuiBook::choose(candidates, variety, m_hooks.random_below ? m_hooks.random_below : [](int) { return 0; });
+    GuiBook::PlayRules rules;
+    rules.chess960 = m_hooks.chess960 && m_hooks.chess960();
+    if (m_hooks.book_depth)
+        rules.depth = m_hooks.book_depth();
+    if (m_hooks.book_variety)
+        rules.variety = m_hooks.book_variety();
+    return m_book.moveFor(m_hooks.history(), m_hooks.board(), rules, m_hooks.random_below);
 }
 
 bool GuiBookPlayer::tryPlay()

@@ -18,9 +18,8 @@ void BookPlayer::requestMove(const MoveRequest &r, Answer answer)
 {
     cancelRequest();
     std::optional<QString> move;
-    if (!chess960 && m_book.isLoaded() && r.moves.size() < std::clamp(depth, 1, 80) && r.board)
-        move = GuiBook::choose(m_book.candidates(r.moves, *r.board), variety,
-                               randomBelow ? randomBelow : [](int) { return 0; });
+    if (r.board)
+        move = m_book.moveFor(r.moves, *r.board, GuiBook::PlayRules{depth, variety, chess960}, randomBelow);
     if (!move) {
         m_askedBehind = true;
         m_behind->requestMove(r, std::move(answer));
