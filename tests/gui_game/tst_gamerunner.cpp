@@ -4,13 +4,15 @@
 // measure of its thinking, adjudication and the ply cap; then the main board's running clock
 // as the runner's clock (the same charges, its own flag); the person at the main board
 // (moves and premoves through the board's gestures, take back and redo with their clocks);
-// what a request tells the player, that stale answers are ignored, and the book in front
-// of a person.
+// what a request tells the player, that stale answers are ignored, a side of the main board
+// that is a person or an engine as each request finds it, and the book in front of a person.
 
 #include "fakeclocksource.h"
+#include "scriptedengineclient.h"
 
 #include "game/boardinput.h"
 #include "game/boardpersonplayer.h"
+#include "game/boardsideplayer.h"
 #include "game/gameclock.h"
 #include "play/bookplayer.h"
 #include "play/gamerunner.h"
@@ -558,6 +560,77 @@ private slots:
         QCOMPARE(plies, 1);
         clock.advance(100000);  // no watchdog after a stop
         QVERIFY(!runner.running());
+    }
+
+    void aBoardSideAsksWhoPlaysItAtEachRequest()
+    {
+        // Black is an engine, then another engine, then the person; every move reaches
+        // the runner through the board, the engines' answers through their side first.
+        FakeClockSource clock;
+        GameRunner::Options o;
+        o.control[0] = o.control[1] = TimeControl::fischer(60000, 1000);
+        o.clock = &clock;
+        GameRunner runner(o);
+        ScriptedEngineClient first(&clock, QStringLiteral("First")), second(&clock, QStringLiteral("Second"));
+        first.start();
+        second.start();
+        first.setResponder([](const ScriptedEngineClient::Request &r) {
+            return std::optional<ScriptedEngineClient::Reply>(
+                ScriptedEngineClient::Reply{r.moves.size() == 1 ? "e7e5" : "a7a6", {}, 300, {}});
+        });
+        BoardSidePlayer white, black;
+        EngineClient *blackClient = &first;
+        white.seat = [](Side) { return BoardSidePlayer::Seat{}; };
+        black.seat = [&](Side) { return BoardSidePlayer::Seat{blackClient != nullptr, blackClient}; };
+        black.engine().shapeRequest = [](MoveRequest &r) { r.winc = r.binc = 777; };
+        black.onRequest = [&](const MoveRequest &r) {
+            if (black.engineTurn())
+                black.askEngine(r);
+        };
+        QStringList answered;
+        black.onEngineAnswer = [&](Side side, const MoveAnswer &a) {
+            QVERIFY(side == Side::Black);
+            answered << a.move.value_or(QString());
+            const auto mv = runner.board().parseUci(*a.move);
+            QVERIFY(mv && black.play(*mv));
+        };
+        for (ScriptedEngineClient *c : {&first, &second})
+            c->setGuiCallback([&black](int job, std::optional<QString> move, AnalysisInfo info) {
+                black.engine().deliver(job, std::move(move), info);
+            });
+        runner.start(ChessBoard(), {}, &white, &black);
+        auto play = [&](BoardSidePlayer &p, const char *uci) {
+            const auto mv = runner.board().parseUci(QString::fromLatin1(uci));
+            return mv && p.play(*mv);
+        };
+        QVERIFY(!play(black, "e7e5"));  // not Black's turn
+        QVERIFY(play(white, "e2e4"));
+        QCOMPARE(first.lastMoveRequest()->winc, qint64(777));  // shaped by its owner
+        QCOMPARE(first.lastMoveRequest()->wtime, qint64(61000));
+        clock.advance(300);
+        QCOMPARE(runner.moves(), (QStringList{"e2e4", "e7e5"}));
+        QCOMPARE(runner.clocks().remaining(Side::Black), qint64(60700));
+
+        blackClient = &second;  // swapped during the game
+        QVERIFY(play(white, "d2d4"));
+        QCOMPARE(first.requests().size(), size_t(1));
+        const int job = second.lastMoveRequest()->job;
+        QVERIFY(black.engine().job() == job);
+        black.engine().expectJob(job + 9);  // its owner asked again
+        second.answer(job, QStringLiteral("d7d5"));
+        clock.run_due();
+        QCOMPARE(runner.moves().size(), 3);
+        QVERIFY(answered.size() == 1);  // the old job is stale
+        QVERIFY(black.engine().deliver(job + 9, QStringLiteral("d7d6"), {}));
+        QCOMPARE(runner.moves().last(), QStringLiteral("d7d6"));
+
+        blackClient = nullptr;  // the person takes Black over
+        QVERIFY(play(white, "g1f3"));
+        QVERIFY(!black.engineTurn() && black.awaiting());
+        QCOMPARE(second.requests().size(), size_t(1));
+        QVERIFY(play(black, "c7c6"));
+        QCOMPARE(answered, (QStringList{"e7e5", "d7d6"}));
+        QCOMPARE(runner.moves(), (QStringList{"e2e4", "e7e5", "d2d4", "d7d6", "g1f3", "c7c6"}));
     }
 
     void theBookAnswersFreeUntilItRunsOutThenThePersonBehindIt()
