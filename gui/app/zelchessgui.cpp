@@ -3,6 +3,7 @@
 #include "widgets/customtournamentservices.h"
 #include "widgets/customtournamentwindow.h"
 
+#include "engines/uciparse.h"
 #include "persistence/languagecatalog.h"
 #include "base/enginediagnosticlog.h"
 #include "game/boardassets.h"
@@ -706,7 +707,7 @@ void ZELChessGUI::on_engine_talk_message(const QString &message, EngineClient *s
                                                         : GameController::TalkClient::Other;
     const QString name = m_game->talk_speaker(client, own);
     m_info.talkHeader->setText(QStringLiteral("💬 ") + tr_key("engine_says", {{"name", name}}));
-    m_info.talkPanel->setPlainText(message);
+    m_info.talkPanel->setPlainText(engineTalkText(m_session->settings().language, message));
     // The first flash shows at once; a new message restarts the sequence.
     m_talkFlashStep = 1;
     flashTalk(m_talkFlashStep);
@@ -767,7 +768,7 @@ void ZELChessGUI::restart_with_language(const QString &code)
     m_session->settings().language = code;
     save_settings();
     if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), m_options.restartArgs, m_paths.baseDir)) {
-        m_info.talkPanel->setPlainText(QStringLiteral("Restart error: cannot start the program"));
+        m_info.talkPanel->setPlainText(tr_key("restart_error", {{"error", tr_key("restart_error_cannot_start")}}));
         return;
     }
     close();

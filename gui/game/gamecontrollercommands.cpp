@@ -113,7 +113,7 @@ void GameController::_on_time_expired(Side loser, bool decided)
     if (!decided && _forfeit_continues(loser))
         return;
     m_view.set_talk_text(msg("time_expired", {{QStringLiteral("winner"),
-                                              loser == Side::White ? QStringLiteral("Nero") : QStringLiteral("Bianco")}}));
+                                              msg(loser == Side::White ? "black" : "white")}}));
     _finish_game(result, QStringLiteral("time forfeit"), QStringLiteral("time forfeit"), QStringLiteral("time forfeit"));
 }
 

@@ -102,7 +102,9 @@ void AnalysisServices::_refreshInfo()
         if (l)
             l->setText(t);
     };
-    set(m_c.depthCaption, v.caption == QLatin1String("Depth:") ? v.caption : v.caption + QLatin1Char(':'));
+    // The caption is the moving participant's name, or the plain depth caption.
+    set(m_c.depthCaption, v.caption == QLatin1String("Depth:") ? tr(QStringLiteral("analysis_depth_caption"))
+                                                               : v.caption + QLatin1Char(':'));
     set(m_c.score, v.score);
     set(m_c.depth, v.depth);
     set(m_c.nodes, v.nodes);
