@@ -935,6 +935,13 @@ void ZELChessGUI::install_books()
         if (m_analysis && m_analysis->live() && m_analysis->live()->isAnalyzing() != on)
             m_analysis->live()->toggle_analysis();
     };
+    ctx.boardRect = [this]() -> QRect {
+        BoardWidget *board = m_gameColumn ? m_gameColumn->board() : nullptr;
+        if (!board || !board->isVisible())
+            return {};
+        const BoardGeometry &g = board->geometryInfo();
+        return {board->mapToGlobal(QPoint(g.margin, g.margin)), QSize(8 * g.square, 8 * g.square)};
+    };
     m_books = std::make_unique<BookServices>(ctx);
     // Read on a worker: a large book must not hold up the window.
     m_books->load_gui_book_in_background();
