@@ -444,6 +444,10 @@ private slots:
         QVERIFY(waitFor([&] { return window.game()->game_running(); }, 5000));
         QTest::qWait(300);
         walker.walk("main window in a game", &window);
+        // The Live button waits during the person's game and says why.
+        QVERIFY(!window.controlsPanel().liveButton->isEnabled());
+        QCOMPARE(window.controlsPanel().liveButton->toolTip(),
+                 LanguageCatalog::instance().tr(language, "live_unavailable_in_game"));
         walkNew("game result", [&] { window.game()->resign_game(); });
         walker.walk("main window after the game", &window);
         // A loaded game: the move list with a comment, its comment editor.
