@@ -546,7 +546,7 @@ private slots:
             {"truncated", bytes.left(bytes.size() / 2), QString()},
             {"other profile", QJsonDocument(other).toJson(), T("saved_game_wrong_profile")},
             {"index 2000", QJsonDocument(badIndex).toJson(),
-             T("saved_game_error", {{"error", QStringLiteral("Chess960 index must be between 0 and 959")}})},
+             T("saved_game_error", {{"error", T("saved_game_reason_chess960_index")}})},
         };
         const QString before = ui.fen();
         for (const auto &b : bad) {
