@@ -404,6 +404,10 @@ private slots:
             QTest::qWait(50);
         };
 
+        // The talk panel greets with the personality's name, in the interface language.
+        QVERIFY(waitFor([&] { return window.informationPanel().talkPanel->toPlainText().contains(QLatin1String("Velmar")); }, 5000));
+        QCOMPARE(window.informationPanel().talkPanel->toPlainText(),
+                 LanguageCatalog::instance().tr(language, "personality_selected", {{"name", "Velmar"}}));
         walker.addDataBox(window.gameFiles()->moveList()->view());
         walker.walk("main window", &window);
 
