@@ -27,6 +27,13 @@
 #include "persistence/ecocodes.h"
 #include "widgets/movelistview.h"
 #include "widgets/protocollogwindow.h"
+#include "widgets/competitionwindows.h"
+#include "widgets/externalenginedialogs.h"
+#include "widgets/gamefilesdialogs.h"
+#include "engines/externalengines.h"
+#include "widgets/promotiondialog.h"
+#include "widgets/reviewwidgets.h"
+#include "widgets/startupdialogs.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -212,7 +219,12 @@ public:
         // Line by line: a text box joins several sentences, each from the catalogue.
         for (const QString &shown : text.split(QLatin1Char('\n'))) {
             static const QRegularExpression word(QStringLiteral("\\p{L}{2,}"));
-            auto rest = [&](const QString &line) { return m_data.strip(m_catalogue.strip(m_data.stripNames(line))); };
+            // Names are taken out before the catalogue's texts and after them (a text may
+            // hold a name, and a name may be part of a catalogue text).
+            auto rest = [&](const QString &line) {
+                const QString namesFirst = m_data.strip(m_catalogue.strip(m_data.stripNames(line)));
+                return namesFirst.contains(word) ? m_data.strip(m_data.stripNames(m_catalogue.strip(line))) : namesFirst;
+            };
             bool foreign = rest(shown).contains(word);
             // An elided text (a name cut short for its space) ends with the start of a name.
             if (foreign && shown.endsWith(QChar(0x2026)))
@@ -364,6 +376,9 @@ private slots:
         }
         for (const CountryInfo &c : Countries::all())
             data.addName(c.name);
+        for (const QString &c : ExternalEngines::countries(stage + "/assets/flags"))
+            if (c != QLatin1String("pawn"))
+                data.addName(c);
         // The names of the rating categories, leagues and titles, and of the personalities'
         // author, are names in every language; so are the openings of the ECO table.
         for (const TournamentCategory &c : TOURNAMENT_CATEGORIES) {
@@ -465,6 +480,47 @@ private slots:
         QTest::qWait(100);
         walker.walk("main window with a loaded game", &window);
         walkNew("comment editor", [&] { window.gameFiles()->edit_pgn_comment(); });
+        walkNew("PGN preview", [&] {
+            window.gameFiles()->save_pgn();
+            for (auto *preview : window.findChildren<PgnPreviewDialog *>())
+                for (auto *box : preview->findChildren<QPlainTextEdit *>())
+                    walker.addDataBox(box);  // the game's PGN text
+        });
+
+        // The opening study from the books tab (once the book read at start-up is in).
+        window.open_settings();
+        QTest::qWait(100);
+        settingsWindow = window.findChild<SettingsWindow *>();
+        QVERIFY(settingsWindow);
+        auto *books = settingsWindow->findChild<BooksSettingsTab *>();
+        QVERIFY(books);
+        OpeningStudyWindow *study = nullptr;
+        QVERIFY(waitFor([&] {
+            if (settingsWindow && settingsWindow->isVisible())
+                books->studyButton()->click();
+            return (study = window.findChild<OpeningStudyWindow *>()) && study->isVisible();
+        }, 15000));
+        QTest::qWait(150);
+        walker.walk("opening study", study);
+        study->close();
+        QTest::qWait(50);
+
+        // The windows that the start-up and the engines open on their own occasions.
+        const QString assets = stage + "/assets";
+        auto walkShown = [&](const QString &name, QWidget *w) {
+            w->show();
+            QTest::qWait(30);
+            walker.walk(name, w);
+            delete w;
+        };
+        walkShown("welcome", new WelcomeDialog(assets + "/logos", &window));
+        walkShown("profile choice", new StartupProfileDialog({ProfileRecord{"ada", "Ada", "Italy"}}, "ada", &window));
+        walkShown("player name", new PlayerNameDialog(assets + "/flags", "Italy", &window));
+        walkShown("country picker", new CountryPickerDialog(assets + "/flags", "Italy", &window));
+        walkShown("analysis engine picker", new AnalysisEnginePicker(window.externalEngines()->registry(), {}, &window));
+        walkShown("promotion", new PromotionDialog(zel::WHITE, [](QChar) { return QPixmap(); }, &window));
+        walkShown("review progress", new ReviewProgressDialog(&window));
+        walkShown("tournament stop", new TournamentStopDialog(&window));
 
         QStringList report;
         for (const Finding &f : walker.findings())
@@ -474,7 +530,7 @@ private slots:
         for (const QString &line : report)
             std::fprintf(stderr, "%s: not from the catalogue: %s\n", qPrintable(language), qPrintable(line));
         QVERIFY2(report.isEmpty(), qPrintable(QString::number(report.size()) + " texts are not from the catalogue"));
-        QVERIFY(walker.windows() >= 20);
+        QVERIFY(walker.windows() >= 35);
     }
 };
 
