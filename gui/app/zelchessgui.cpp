@@ -633,6 +633,19 @@ void ZELChessGUI::register_dialog_close_sound(QWidget *dialog)
 
 bool ZELChessGUI::eventFilter(QObject *watched, QEvent *event)
 {
+    // Message boxes name their standard buttons in the interface language, not Qt's.
+    if (event->type() == QEvent::Show) {
+        if (auto *box = qobject_cast<QMessageBox *>(watched)) {
+            const std::pair<QMessageBox::StandardButton, const char *> names[] = {
+                {QMessageBox::Yes, "yes"}, {QMessageBox::No, "no"},         {QMessageBox::Ok, "ok"},
+                {QMessageBox::Cancel, "cancel"}, {QMessageBox::Close, "close"}};
+            for (const auto &[which, key] : names)
+                if (QAbstractButton *b = box->button(which)) {
+                    b->setText(tr_key(key));
+                    b->setAccessibleName(b->text());
+                }
+        }
+    }
     if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         for (QObject *o = watched; o; o = o->parent()) {
             if (auto *b = qobject_cast<QAbstractButton *>(o)) {

@@ -64,6 +64,7 @@
 #include <QTest>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -467,6 +468,18 @@ private slots:
         QVERIFY(!window.controlsPanel().liveButton->isEnabled());
         QCOMPARE(window.controlsPanel().liveButton->toolTip(),
                  LanguageCatalog::instance().tr(language, "live_unavailable_in_game"));
+        // The question before resigning (a message box with its own buttons), answered No.
+        bool asked = false;
+        QTimer::singleShot(300, &window, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                walker.walk("resign question", box);
+                asked = true;
+                box->button(QMessageBox::No)->click();
+            }
+        });
+        window.controlsPanel().primaryButton->click();
+        QVERIFY(asked);
+        QVERIFY(window.game()->game_running());
         walkNew("game result", [&] { window.game()->resign_game(); });
         walker.walk("main window after the game", &window);
         // A loaded game: the move list with a comment, its comment editor.
