@@ -681,7 +681,7 @@ bool GameFilesServices::load_pgn_path(const QString &path)
             return false;
         }
         const QString elo = m_ctx.game->state().current_personality.elo;
-        _load_external_pgn_game(*game, filename, QStringLiteral("White"), QStringLiteral("Black"), elo, true);
+        _load_external_pgn_game(*game, filename, T("white"), T("black"), elo, true);
         if (!damage.isEmpty())
             _talk(T("pgn_loaded", {{"filename", filename}}) + damage);
         return true;
