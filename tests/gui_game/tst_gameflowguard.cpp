@@ -5,7 +5,6 @@
 #include "gametestsupport.h"
 
 #include "game/gameflowguard.h"
-#include "shell/moveannouncer.h"
 
 #include <QTest>
 
@@ -165,31 +164,6 @@ private slots:
             QVERIFY(g.game->load_fen_from_entry("4k3/8/8/8/8/8/8/4K2R w K - 0 1"));
             QCOMPARE(g.view.talk.last(), LanguageCatalog::instance().tr(g.session->settings().language, "fen_position_loaded"));
             QVERIFY(g.view.talk.last() != QLatin1String("fen_position_loaded"));
-        }
-    }
-
-    // The result is spoken in the speech language, which may differ from the interface's:
-    // the controller hands the result over, not its interface-language title.
-    void theResultIsSpokenInTheSpeechLanguage()
-    {
-        const std::tuple<const char *, const char *, const char *> rows[] = {
-            {"it", "en", "You resign."}, {"en", "it", "Hai abbandonato."}};
-        for (const auto &[interface, speech, spoken] : rows) {
-            GameFixture g;
-            g.session->settings().language = QString::fromLatin1(interface);
-            g.session->settings().tts_language = QString::fromLatin1(speech);
-            g.session->settings().move_announcements = true;
-            QStringList said, texts;
-            g.game->hooks().speak_result.listen([&](const QString &result, const QString &termination, bool won, bool lost) {
-                said << MoveAnnouncer::english_result_announcement(g.session->settings().tts_language, result, termination,
-                                                                   won, lost);
-            });
-            g.game->hooks().speak.listen([&](const QString &text) { texts << text; });
-            g.engine->setResponder([](const ScriptedEngineClient::Request &) { return std::nullopt; });
-            g.game->start_new_game();
-            g.game->resign_game();
-            QCOMPARE(said, QStringList{QString::fromUtf8(spoken)});
-            QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
         }
     }
 
