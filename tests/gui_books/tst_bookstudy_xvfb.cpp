@@ -11,6 +11,7 @@
 #include "widgets/settingswindow.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTabWidget>
@@ -56,7 +57,8 @@ private slots:
         QTest::qWait(400);
 
         window.open_settings();
-        auto *settings = window.findChild<SettingsWindow *>();
+        // The settings window may delete itself once closed.
+        QPointer<SettingsWindow> settings = window.findChild<SettingsWindow *>();
         QVERIFY(settings);
         auto *tab = settings->findChild<BooksSettingsTab *>();
         QVERIFY(tab);
@@ -66,7 +68,7 @@ private slots:
         OpeningStudyWindow *study = nullptr;
         QVERIFY(waitFor([&] { return (study = window.findChild<OpeningStudyWindow *>()) && study->isVisible(); }, 10000));
         QTest::qWait(300);
-        QVERIFY(!settings->isVisible());
+        QVERIFY(!settings || !settings->isVisible());
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
 
         // Beside the board: the f-h files (the right three eighths, White below) stay free.

@@ -54,6 +54,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -429,15 +430,15 @@ private slots:
 
         window.open_settings();
         QTest::qWait(150);
-        auto *settingsWindow = window.findChild<SettingsWindow *>();
+        QPointer<SettingsWindow> settingsWindow = window.findChild<SettingsWindow *>();  // deletes itself when closed
         QVERIFY(settingsWindow);
         for (int i = 0; i < settingsWindow->tabs()->count(); ++i) {
             settingsWindow->tabs()->setCurrentIndex(i);
             QTest::qWait(20);
             walker.walk("settings tab " + QString::number(i + 1), settingsWindow);
         }
-        if (auto *books = settingsWindow->findChild<BooksSettingsTab *>())
-            walkNew("book converter", [&] { books->convertButton()->click(); });
+        if (auto *booksTab = settingsWindow->findChild<BooksSettingsTab *>())
+            walkNew("book converter", [&] { booksTab->convertButton()->click(); });
         settingsWindow->close();
         QTest::qWait(50);
 
@@ -503,13 +504,16 @@ private slots:
         // The opening study from the books tab (once the book read at start-up is in).
         window.open_settings();
         QTest::qWait(100);
-        settingsWindow = window.findChild<SettingsWindow *>();
+        settingsWindow = nullptr;
+        for (SettingsWindow *w : window.findChildren<SettingsWindow *>())
+            if (w->isVisible())
+                settingsWindow = w;
         QVERIFY(settingsWindow);
-        auto *books = settingsWindow->findChild<BooksSettingsTab *>();
+        QPointer<BooksSettingsTab> books = settingsWindow->findChild<BooksSettingsTab *>();
         QVERIFY(books);
         OpeningStudyWindow *study = nullptr;
         QVERIFY(waitFor([&] {
-            if (settingsWindow && settingsWindow->isVisible())
+            if (settingsWindow && books && settingsWindow->isVisible())
                 books->studyButton()->click();
             return (study = window.findChild<OpeningStudyWindow *>()) && study->isVisible();
         }, 15000));
