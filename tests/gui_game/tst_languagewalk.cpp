@@ -184,6 +184,7 @@ public:
             QRegularExpression(QStringLiteral("\\b(?:ECO|FEN|PGN|UCI|CSR|Elo|ELO|NPS|PV|TB|CPU|RAM|PID|FED|SB|BYE|kN/s|MiB|MB|KB|GB|ms|"
                                               "SAN|SPRT|LLR|Syzygy|Polyglot|WinBoard|CECP|ZEL|XBoard|Chess960|Qt|OK|ok|vs|x)\\b")),
             QRegularExpression(QStringLiteral("\\b[IVX]+\\b")),  // division numbers
+            QRegularExpression(QStringLiteral("\\b(?:(?:Ctrl|Shift|Alt|Meta)\\+)+\\S+")),  // key sequences
             QRegularExpression(QStringLiteral("\\b[A-E]\\d\\d\\b")),  // ECO codes
             QRegularExpression(QStringLiteral("\\d+[a-z]?")),
         };
