@@ -3,6 +3,7 @@
 #include "widgets/customtournamentservices.h"
 #include "widgets/customtournamentwindow.h"
 
+#include "engines/uciparse.h"
 #include "persistence/languagecatalog.h"
 #include "base/enginediagnosticlog.h"
 #include "game/boardassets.h"
@@ -632,6 +633,19 @@ void ZELChessGUI::register_dialog_close_sound(QWidget *dialog)
 
 bool ZELChessGUI::eventFilter(QObject *watched, QEvent *event)
 {
+    // Message boxes name their standard buttons in the interface language, not Qt's.
+    if (event->type() == QEvent::Show) {
+        if (auto *box = qobject_cast<QMessageBox *>(watched)) {
+            const std::pair<QMessageBox::StandardButton, const char *> names[] = {
+                {QMessageBox::Yes, "yes"}, {QMessageBox::No, "no"},         {QMessageBox::Ok, "ok"},
+                {QMessageBox::Cancel, "cancel"}, {QMessageBox::Close, "close"}};
+            for (const auto &[which, key] : names)
+                if (QAbstractButton *b = box->button(which)) {
+                    b->setText(tr_key(key));
+                    b->setAccessibleName(b->text());
+                }
+        }
+    }
     if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         for (QObject *o = watched; o; o = o->parent()) {
             if (auto *b = qobject_cast<QAbstractButton *>(o)) {
@@ -706,7 +720,7 @@ void ZELChessGUI::on_engine_talk_message(const QString &message, EngineClient *s
                                                         : GameController::TalkClient::Other;
     const QString name = m_game->talk_speaker(client, own);
     m_info.talkHeader->setText(QStringLiteral("💬 ") + tr_key("engine_says", {{"name", name}}));
-    m_info.talkPanel->setPlainText(message);
+    m_info.talkPanel->setPlainText(engineTalkText(m_session->settings().language, message));
     // The first flash shows at once; a new message restarts the sequence.
     m_talkFlashStep = 1;
     flashTalk(m_talkFlashStep);
@@ -767,7 +781,7 @@ void ZELChessGUI::restart_with_language(const QString &code)
     m_session->settings().language = code;
     save_settings();
     if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), m_options.restartArgs, m_paths.baseDir)) {
-        m_info.talkPanel->setPlainText(QStringLiteral("Restart error: cannot start the program"));
+        m_info.talkPanel->setPlainText(tr_key("restart_error", {{"error", tr_key("restart_error_cannot_start")}}));
         return;
     }
     close();
@@ -933,6 +947,13 @@ void ZELChessGUI::install_books()
     ctx.setLiveAnalysis = [this](bool on) {
         if (m_analysis && m_analysis->live() && m_analysis->live()->isAnalyzing() != on)
             m_analysis->live()->toggle_analysis();
+    };
+    ctx.boardRect = [this]() -> QRect {
+        BoardWidget *board = m_gameColumn ? m_gameColumn->board() : nullptr;
+        if (!board || !board->isVisible())
+            return {};
+        const BoardGeometry &g = board->geometryInfo();
+        return {board->mapToGlobal(QPoint(g.margin, g.margin)), QSize(8 * g.square, 8 * g.square)};
     };
     m_books = std::make_unique<BookServices>(ctx);
     // Read on a worker: a large book must not hold up the window.

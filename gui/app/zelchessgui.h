@@ -163,4 +163,5 @@ private:
     std::unique_ptr<class CustomTournamentServices> m_customTournament;  // custom events window
 public:
     AnalysisServices *analysisServices() const { return m_analysis.get(); }
+    ShellServices *shell() const { return m_services.get(); }
 };

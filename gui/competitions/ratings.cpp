@@ -1,6 +1,7 @@
 #include "ratings.h"
 
 #include "base/jsonfile.h"
+#include "persistence/languagecatalog.h"
 #include "platform/userdirs.h"
 
 #include <QFile>
@@ -455,30 +456,34 @@ PlayerStats get_player_stats(const QJsonArray &history)
     return s;
 }
 
-QString format_player_history(const QJsonArray &history)
+QString format_player_history(const QJsonArray &history, const QString &language)
 {
     if (history.isEmpty())
-        return QStringLiteral("Nessuna partita registrata.");
+        return tr(language, QStringLiteral("player_history_empty"));
     QStringList lines;
     const int first = std::max<qsizetype>(0, history.size() - 100);
     for (int i = int(history.size()) - 1; i >= first; --i) {
         const QJsonObject r = history.at(i).toObject();
         const QString date = r.value(QLatin1String("date")).toString();
         const QString outcome = recordOutcome(r);
-        const QString mark = outcome == QLatin1String("win") ? QStringLiteral("V")
-                             : outcome == QLatin1String("loss") ? QStringLiteral("S")
-                             : outcome == QLatin1String("draw") ? QStringLiteral("P")
+        const QString mark = outcome == QLatin1String("win") ? tr(language, QStringLiteral("history_mark_win"))
+                             : outcome == QLatin1String("loss") ? tr(language, QStringLiteral("history_mark_loss"))
+                             : outcome == QLatin1String("draw") ? tr(language, QStringLiteral("history_mark_draw"))
                                                                  : QStringLiteral("?");
         auto text = [&](const char *key) {
             const QJsonValue v = r.value(QLatin1String(key));
             return v.isDouble() ? QString::number(v.toInteger()) : v.toString();
+        };
+        auto colour = [&](const QString &stored) {
+            const QString c = stored.toLower();
+            return c == QLatin1String("white") || c == QLatin1String("black") ? tr(language, c) : stored;
         };
         const QJsonValue delta = r.value(QLatin1String("elo_delta"));
         QString deltaText;
         if (delta.isDouble() && delta.toDouble() == std::floor(delta.toDouble()))
             deltaText = (delta.toInteger() >= 0 ? QStringLiteral("+") : QString()) + QString::number(delta.toInteger());
         lines << QStringLiteral("%1  %2  %3 vs %4 (%5)  \u2605 CSR %6 %7")
-                     .arg(date.isEmpty() ? QStringLiteral("?") : date.left(10), mark, text("color"), text("opponent"),
+                     .arg(date.isEmpty() ? QStringLiteral("?") : date.left(10), mark, colour(text("color")), text("opponent"),
                           text("opponent_elo"), text("elo_after"), deltaText);
     }
     return lines.join(QLatin1Char('\n'));

@@ -171,5 +171,6 @@ struct PlayerStats {
 // Counts over the history records that are objects: colours by "color", outcomes by
 // "outcome" (the history keeps the result as "1-0"/"0-1"/"1/2-1/2" in "result").
 PlayerStats get_player_stats(const QJsonArray &history);
-// The profile tab's history box: the last 100 records, newest first.
-QString format_player_history(const QJsonArray &history);
+// The profile tab's history box in the given interface language: the last 100 records,
+// newest first, each with the outcome's letter of that language's catalogue.
+QString format_player_history(const QJsonArray &history, const QString &language);

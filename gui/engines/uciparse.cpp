@@ -1,5 +1,8 @@
 #include "uciparse.h"
 
+#include "persistence/languagecatalog.h"
+
+#include <QFileInfo>
 #include <QRegularExpression>
 
 EngineInfo parseEngineInfo(const QString &line)
@@ -192,4 +195,24 @@ QStringList moveSearchCommands(const QStringList &moves, qint64 wtime, qint64 bt
     if (movestogo)
         go += QStringLiteral(" movestogo %1").arg(std::max(1, *movestogo));
     return {position, go};
+}
+
+QString engineTalkText(const QString &language, const QString &payload)
+{
+    static const QLatin1String selected("Personality selected: "), failed("Warning: Could not load personality file: ");
+    auto personality = [](QString path) {
+        path = path.trimmed();
+        path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        QString name = QFileInfo(path).fileName();
+        if (name.endsWith(QLatin1String(".epr"), Qt::CaseInsensitive))
+            name.chop(4);
+        name.replace(QLatin1Char('_'), QLatin1Char(' '));
+        return name;
+    };
+    const QString text = payload.trimmed();
+    if (text.startsWith(selected))
+        return tr(language, QStringLiteral("personality_selected"), {{QStringLiteral("name"), personality(text.mid(selected.size()))}});
+    if (text.startsWith(failed))
+        return tr(language, QStringLiteral("personality_load_failed"), {{QStringLiteral("name"), personality(text.mid(failed.size()))}});
+    return payload;
 }

@@ -44,6 +44,12 @@ std::optional<UciOption> parseOptionDeclaration(const QString &line);
 // apostrophe is an ordinary character, and no escapes are processed. An unbalanced quote sets *error and returns nothing.
 QStringList splitCommandLineParameters(const QString &text, QString *error);
 
+// The talk panel's text for an engine's "info string" payload: the own engine's status
+// lines about its personality file ("Personality selected: <path>", "Warning: Could not
+// load personality file: <path>") become the interface language's sentence with the
+// personality's name; any other payload is the engine's own words, shown as they came.
+QString engineTalkText(const QString &language, const QString &payload);
+
 // The lines of a timed move search.
 QStringList moveSearchCommands(const QStringList &moves, qint64 wtime, qint64 btime, qint64 winc,
                                qint64 binc, std::optional<int> movestogo,

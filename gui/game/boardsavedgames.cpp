@@ -1,6 +1,8 @@
 #include "boardsavedgames.h"
 
 #include "game/gamecontroller.h"
+#include "game/gamesession.h"
+#include "persistence/languagecatalog.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -44,7 +46,12 @@ LoadOutcome load(GameController &g, const QString &path, const QString &activePr
     savedgame::Refusal refusal;
     const auto restorable = savedgame::check(file.readAll(), activeProfile, &refusal);
     if (!restorable) {
-        out.message = {refusal.key, {{"error", refusal.reason}}};
+        // A detail the catalogues know is shown in the interface language (the log keeps the English one).
+        const QString reason = refusal.reasonKey.isEmpty()
+                                   ? refusal.reason
+                                   : LanguageCatalog::instance().tr(g.session().settings().language, refusal.reasonKey,
+                                                                    {{QStringLiteral("detail"), refusal.detail}});
+        out.message = {refusal.key, {{"error", reason}}};
         out.log = QStringLiteral(" [SavedGame] ") + path + QStringLiteral(": ") + refusal.key + QLatin1Char(' ') + refusal.reason;
         return out;
     }

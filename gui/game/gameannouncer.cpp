@@ -77,6 +77,11 @@ void GameAnnouncer::installInto(GameHooks &hooks)
         if (*alive && m_settings.move_announcements)
             speak(text);
     });
+    // The result is spoken in the speech language, whatever the interface's.
+    hooks.speak_result.listen([this, alive](const QString &result, const QString &termination, bool won, bool lost) {
+        if (*alive)
+            announce_result(result, termination, won, lost);
+    });
 }
 
 void GameAnnouncer::_saved()

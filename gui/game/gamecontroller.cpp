@@ -938,9 +938,9 @@ void GameController::show_game_result(const QString &resultIn, const QString &te
     }
     m_lastResult = v;
 
-    // 8. Spoken result.
-    if (m_hooks.speak && m_session.settings().move_announcements)
-        m_hooks.speak(v.title + QStringLiteral(". ") + v.message);
+    // 8. Spoken result, in the speech language (not the interface's).
+    if (m_hooks.speak_result && m_session.settings().move_announcements)
+        m_hooks.speak_result(result, termination, personWon, personLost);
 
     // 9-10. Dialog and tournaments.
     const FinishedGame g = _finished_game(result, termination);

@@ -113,7 +113,7 @@ void GameController::_on_time_expired(Side loser, bool decided)
     if (!decided && _forfeit_continues(loser))
         return;
     m_view.set_talk_text(msg("time_expired", {{QStringLiteral("winner"),
-                                              loser == Side::White ? QStringLiteral("Nero") : QStringLiteral("Bianco")}}));
+                                              msg(loser == Side::White ? "black" : "white")}}));
     _finish_game(result, QStringLiteral("time forfeit"), QStringLiteral("time forfeit"), QStringLiteral("time forfeit"));
 }
 
@@ -142,8 +142,7 @@ void GameController::_begin_informal_time_continuation(Side loser, const QString
     }
     show_game_result(result, QStringLiteral("time forfeit"), record, false);
     if (official_time_forfeit_free_pgn)
-        m_view.set_talk_text(msg(loser == Side::White ? "white" : "black")
-                             + QStringLiteral(" forfeits on time - continuation by option"));
+        m_view.set_talk_text(msg("forfeit_continuation", {{QStringLiteral("side"), msg(loser == Side::White ? "white" : "black")}}));
     m_clock.begin_informal_continuation(loser);
     game_active = true;
     game_finished = false;

@@ -1,5 +1,6 @@
 // The game on the main board: the engines' answers and claims, resignations and draws.
 #include "gamecontroller.h"
+#include "engines/uciparse.h"
 #include "gamecontrollerhelpers.h"
 
 #include "persistence/languagecatalog.h"
@@ -80,7 +81,7 @@ void GameController::_play_engine_answer(Side engineSide, const MoveAnswer &answ
     if (EngineClient *e = m_session.playing()) {
         const QStringList talk = e->get_info_strings();
         if (!talk.isEmpty() && !talk.last().isEmpty())
-            m_view.set_talk_text(talk.last());
+            m_view.set_talk_text(engineTalkText(m_session.settings().language, talk.last()));
     }
 }
 

@@ -126,6 +126,9 @@ struct GameHooks {
     // The spoken form of a move, given the position before it (only the words: the
     // controller plays the move's sounds itself).
     GameEvent<const ChessBoard &, ChessMove> speak_move;
+    // The spoken result in the speech language: result ("1-0", ...), termination words,
+    // whether the person won and whether the person lost.
+    GameEvent<const QString &, const QString &, bool, bool> speak_result;
     // Live analysis: called when a new context starts and after each move.
     GameEvent<> stop_analysis_for_new_context;
     GameEvent<> position_changed;

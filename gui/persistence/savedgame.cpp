@@ -12,10 +12,11 @@ namespace savedgame {
 
 namespace {
 
-std::optional<Restorable> refuse(Refusal *out, const QString &key, const QString &reason = {})
+std::optional<Restorable> refuse(Refusal *out, const QString &key, const QString &reason = {},
+                                 const QString &reasonKey = {}, const QString &detail = {})
 {
     if (out)
-        *out = {key, reason};
+        *out = {key, reason, reasonKey, detail};
     return std::nullopt;
 }
 
@@ -88,21 +89,27 @@ std::optional<Restorable> check(const QByteArray &bytes, const QString &activePr
         if (!index.isNull() && !index.isUndefined()) {
             const auto n = integer(index);
             if (!n)
-                return refuse(refusal, QStringLiteral("saved_game_error"), QStringLiteral("Invalid Chess960 index"));
+                return refuse(refusal, QStringLiteral("saved_game_error"), QStringLiteral("Invalid Chess960 index"),
+                              QStringLiteral("saved_game_reason_chess960_index"));
             if (*n < 0 || *n > 959)
                 return refuse(refusal, QStringLiteral("saved_game_error"),
-                              QStringLiteral("Chess960 index must be between 0 and 959"));
+                              QStringLiteral("Chess960 index must be between 0 and 959"),
+                              QStringLiteral("saved_game_reason_chess960_index"));
             r.chess960Index = int(*n);
         }
         r.chess960StartFen = game.value(QStringLiteral("chess960_starting_fen")).toString().trimmed();
         if (r.chess960StartFen.isEmpty())
-            return refuse(refusal, QStringLiteral("saved_game_error"), QStringLiteral("Missing Chess960 starting FEN"));
+            return refuse(refusal, QStringLiteral("saved_game_error"), QStringLiteral("Missing Chess960 starting FEN"),
+                          QStringLiteral("saved_game_reason_chess960_start"));
         if (!ChessBoard::isValidFen(r.chess960StartFen, true))
-            return refuse(refusal, QStringLiteral("saved_game_error"), QStringLiteral("Invalid Chess960 starting FEN"));
+            return refuse(refusal, QStringLiteral("saved_game_error"), QStringLiteral("Invalid Chess960 starting FEN"),
+                          QStringLiteral("saved_game_reason_chess960_start"));
         if (!ChessBoard::isValidFen(r.fen, true))
-            return refuse(refusal, QStringLiteral("saved_game_error"), QStringLiteral("Invalid Chess960 position"));
+            return refuse(refusal, QStringLiteral("saved_game_error"), QStringLiteral("Invalid Chess960 position"),
+                          QStringLiteral("saved_game_reason_position"), QStringLiteral("Chess960"));
     } else if (!ChessBoard::isValidFen(r.fen, false, &why)) {
-        return refuse(refusal, QStringLiteral("saved_game_error"), QStringLiteral("Invalid position: ") + why);
+        return refuse(refusal, QStringLiteral("saved_game_error"), QStringLiteral("Invalid position: ") + why,
+                      QStringLiteral("saved_game_reason_position"), why);
     }
 
     const QJsonValue history = game.value(QStringLiteral("move_history"));

@@ -21,7 +21,11 @@ constexpr int kFormatVersion = 1;
 // that fills its {error} placeholder.
 struct Refusal {
     QString key;     // saved_game_invalid, saved_game_wrong_profile, save_game_human_only, saved_game_error
-    QString reason;  // English detail ("Invalid Chess960 index", a JSON error, ...)
+    QString reason;  // English detail ("Invalid Chess960 index", a JSON error, ...) for the log
+    // The detail as a message key of the catalogues (empty: the detail is technical, such
+    // as a JSON error, and is shown as it is), with the parser's words in {detail}.
+    QString reasonKey;
+    QString detail;
 };
 
 // The checked content of a saved game, with the numbers brought into range.

@@ -102,8 +102,13 @@ void AnalysisServices::_refreshInfo()
         if (l)
             l->setText(t);
     };
-    set(m_c.depthCaption, v.caption == QLatin1String("Depth:") ? v.caption : v.caption + QLatin1Char(':'));
-    set(m_c.score, v.score);
+    // The caption is the moving participant's name, or the plain depth caption.
+    set(m_c.depthCaption, v.caption == QLatin1String("Depth:") ? tr(QStringLiteral("analysis_depth_caption"))
+                                                               : v.caption + QLatin1Char(':'));
+    // The score box's mate text is shown in the interface language.
+    static const QLatin1String mateIn("Mate in ");
+    set(m_c.score, v.score.startsWith(mateIn) ? tr(QStringLiteral("analysis_mate_in"), {{"moves", v.score.mid(mateIn.size())}})
+                                              : v.score);
     set(m_c.depth, v.depth);
     set(m_c.nodes, v.nodes);
     set(m_c.nps, v.nps);

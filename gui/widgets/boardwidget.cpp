@@ -785,7 +785,7 @@ EvaluationBar::EvaluationBar(BoardModel *model, QWidget *parent) : QWidget(paren
 {
     setObjectName(QStringLiteral("evaluationBar"));
     setProperty("zelNoTheme", true);
-    setAccessibleName(QStringLiteral("Evaluation"));
+    setAccessibleName(T("evaluation_bar_name"));
     setFixedWidth(18);
     connect(m_model, &BoardModel::changed, this, qOverload<>(&QWidget::update));
 }

@@ -12,7 +12,12 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+#include <algorithm>
 
 BookServices::BookServices(BookContext ctx, QObject *parent)
     : BookSession(ctx, parent),
@@ -20,7 +25,8 @@ BookServices::BookServices(BookContext ctx, QObject *parent)
       m_themeDialog(std::move(ctx.themeDialog)),
       m_notifyOpened(std::move(ctx.notifyOpened)),
       m_canAnalyse(bool(ctx.setLiveAnalysis)),
-      m_liveAnalysisOn(std::move(ctx.liveAnalysisOn))
+      m_liveAnalysisOn(std::move(ctx.liveAnalysisOn)),
+      m_boardRect(std::move(ctx.boardRect))
 {
     // A read at once shows its progress while the main window is visible; a failure
     // leaves the window open with the message.
@@ -126,8 +132,12 @@ void BookServices::attachSettingsWindow(SettingsWindow *w)
         applyVariety(tab->varietyBox()->currentText());
         if (m_ctx.save)
             m_ctx.save();
-        if (start_opening_book_study() && window)
+        // The settings window closes before the study window shows, so the study is on top.
+        if (!start_opening_book_study())
+            return;
+        if (window)
             window->close();
+        _place_study_window();
     });
 }
 
@@ -202,7 +212,42 @@ void BookServices::_open_study_window()
             m_notifyOpened(m_studyWindow);
     }
     m_studyWindow->show();
-    m_studyWindow->raise();
+    _place_study_window();
+}
+
+void BookServices::_place_study_window()
+{
+    // After the centring of a newly opened window (queued the same way), beside the board.
+    QTimer::singleShot(0, this, [this] {
+        OpeningStudyWindow *w = m_studyWindow.data();
+        if (!w)
+            return;
+        if (m_boardRect) {
+            const QRect board = m_boardRect();
+            QScreen *screen = QGuiApplication::screenAt(board.center());
+            if (!screen)
+                screen = QGuiApplication::primaryScreen();
+            if (!board.isEmpty() && screen)
+                w->move(studyWindowPosition(board, m_model && m_model->flipped(), w->frameGeometry().size(),
+                                            screen->availableGeometry()));
+        }
+        w->raise();
+        w->activateWindow();
+    });
+}
+
+QPoint studyWindowPosition(const QRect &board, bool flipped, const QSize &window, const QRect &screen)
+{
+    constexpr int gap = 8;
+    const int top = std::clamp(board.top(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - window.height()));
+    if (board.right() + gap + window.width() <= screen.right() + 1)
+        return {board.right() + 1 + gap, top};
+    if (board.left() - gap - window.width() >= screen.left())
+        return {board.left() - gap - window.width(), top};
+    // No room: the a-c files (left when White is below, right when flipped) take the cover.
+    if (!flipped)
+        return {screen.left(), top};
+    return {screen.right() + 1 - window.width(), top};
 }
 
 void BookServices::_close_study_window()

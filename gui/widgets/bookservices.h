@@ -10,6 +10,7 @@
 #include "panels.h"
 
 #include <QPointer>
+#include <QRect>
 
 #include <functional>
 
@@ -24,7 +25,16 @@ struct BookContext : BookSessionContext {
     QWidget *window = nullptr;  // parent of the dialogs; the progress window shows only while it is visible
     std::function<void(QWidget *)> themeDialog;   // interface theme of a dialog
     std::function<void(QWidget *)> notifyOpened;  // sound and centring
+    // Optional: the board's squares on the screen (global coordinates), so that the
+    // study window opens beside the board rather than over it.
+    std::function<QRect()> boardRect;
 };
+
+// Where the study window goes: beside the board (right of it, else left of it), its top
+// level with the board's, inside the screen; when neither side has room, at the screen's
+// edge on the side away from the f-h files (their side depends on the flip), covering
+// only the a-c files as far as it can.
+QPoint studyWindowPosition(const QRect &board, bool flipped, const QSize &window, const QRect &screen);
 
 class BookServices : public BookSession {
     Q_OBJECT
@@ -44,11 +54,13 @@ private:
     void _update_study_button();
     void _open_study_window();
     void _close_study_window();
+    void _place_study_window();
 
     QWidget *m_window = nullptr;
     std::function<void(QWidget *)> m_themeDialog, m_notifyOpened;
     bool m_canAnalyse = false;
     std::function<bool()> m_liveAnalysisOn;
+    std::function<QRect()> m_boardRect;
     QPushButton *m_studyButton = nullptr;
     QPointer<QPushButton> m_newGameButton, m_tournamentButton;
     bool m_studyButtonsOff = false;

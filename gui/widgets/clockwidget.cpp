@@ -131,7 +131,8 @@ void ClockWidget::update_name(const QString &name, const QString &symbol, const 
     m_nameLabel->setToolTip(m_name);
     m_ratingLabel->setText(QStringLiteral("★ CSR ") + (m_rating.isEmpty() ? QStringLiteral("?") : m_rating));
     m_flag->setPixmap(flag);
-    m_flag->setToolTip(m_country);
+    // "pawn" stands for no country: the pawn picture, without a name.
+    m_flag->setToolTip(m_country == QLatin1String("pawn") ? QString() : m_country);
     m_flag->setVisible(!flag.isNull());
 }
 

@@ -236,7 +236,9 @@ CountryPickerDialog::CountryPickerDialog(const QString &flagsDir, const QString 
     auto *lv = new QVBoxLayout(list);
     QList<QPushButton *> buttons;
     for (const QString &c : ExternalEngines::countries(flagsDir)) {
-        auto *b = makeButton(c, list, c == current ? QStringLiteral("#e94560") : QStringLiteral("#242447"));
+        // "pawn" is the pawn picture for an engine of no country.
+        const QString shown = c == QLatin1String("pawn") ? T("country_none") : c;
+        auto *b = makeButton(shown, list, c == current ? QStringLiteral("#e94560") : QStringLiteral("#242447"));
         b->setIcon(countryFlag(flagsDir, c));
         connect(b, &QPushButton::clicked, this, [this, c] {
             m_chosen = c;

@@ -323,6 +323,10 @@ void GameColumn::refresh()
         for (const auto &[button, enabled] : context)
             if (button)
                 button->setEnabled(enabled);
+        // The Live button says why it waits (its tool tip shows while it is disabled too).
+        if (m_c.liveButton)
+            m_c.liveButton->setToolTip(!cc.analysis && m_game.game_running() ? T("live_unavailable_in_game")
+                                                                             : T("live_analysis_tip"));
         const bool selectors = m_game.selectors_enabled();
         m_c.modeBox->setEnabled(selectors);
         const bool colours = selectors && m_game.state().game_mode != QLatin1String("human_vs_human");

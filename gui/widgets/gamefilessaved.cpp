@@ -61,7 +61,7 @@ void GameFilesServices::save_current_game()
     o.extension = QStringLiteral(".gam");
     o.fileTypeLabel = QStringLiteral("ZEL saved game");
     o.chooseFile = m_ctx.chooseSaveFile;
-    o.saved = [this](const QString &path) { _talk(QStringLiteral("File salvato:\n") + path); };
+    o.saved = [this](const QString &path) { _talk(T("pgn_file_saved") + QLatin1Char('\n') + path); };
     o.failed = [this](const QString &error) { _talk(T("saved_game_error", {{"error", error}})); };
     _show_dialog(new PgnPreviewDialog(o, m_ctx.window));
 }

@@ -162,7 +162,7 @@ void GameFilesServices::connectPanels(const InformationPanel &info)
                 layout->insertWidget(index, m_opening);
     }
     ThemePainter::label(m_opening, QStringLiteral("#5dade2"), 10, true);
-    m_opening->setAccessibleName(QStringLiteral("Opening"));
+    m_opening->setAccessibleName(T("opening_label_name"));
 
     connect(info.navFirst, &QPushButton::clicked, this, &GameFilesServices::pgn_start);
     connect(info.navBack, &QPushButton::clicked, this, &GameFilesServices::pgn_back);
@@ -513,12 +513,12 @@ void GameFilesServices::_update_playback_control()
         b->setText(QStringLiteral("■"));
         ThemePainter::button(b, QStringLiteral("#8b303d"), QStringLiteral("#a33a49"));
         b->setEnabled(true);
-        b->setAccessibleName(QStringLiteral("Stop playing through the game"));
+        b->setAccessibleName(T("stop_play_through_game"));
     } else {
         b->setText(QStringLiteral("▶"));
         ThemePainter::button(b, QStringLiteral("#244d3a"), QStringLiteral("#2f6a4e"));
         b->setEnabled(playback_allowed());
-        b->setAccessibleName(QStringLiteral("Play through the game"));
+        b->setAccessibleName(T("play_through_game"));
     }
 }
 
@@ -616,8 +616,8 @@ void GameFilesServices::save_pgn()
                                            : pgn::suggestedPgnFileName(parsed.games.front(), m_ctx.now());
     o.folder = _folder(false);
     o.chooseFile = m_ctx.chooseSaveFile;
-    o.saved = [this](const QString &path) { _talk(QStringLiteral("File salvato:\n") + path); };
-    o.failed = [this](const QString &error) { _talk(QStringLiteral("Errore nel salvataggio PGN: ") + error); };
+    o.saved = [this](const QString &path) { _talk(T("pgn_file_saved") + QLatin1Char('\n') + path); };
+    o.failed = [this](const QString &error) { _talk(T("pgn_save_error", {{QStringLiteral("error"), error}})); };
     _show_dialog(new PgnPreviewDialog(o, m_ctx.window));
 }
 
@@ -669,8 +669,7 @@ bool GameFilesServices::load_pgn_path(const QString &path)
                                                               {"move", d.moveText},
                                                               {"number", d.moveNumber}});
     if (collection->gameCount() == 0) {
-        _talk(damaged.empty() ? QStringLiteral("Il file non contiene una partita PGN valida.")
-                              : QStringLiteral("Il file non contiene una partita PGN valida.\n") + damaged.front().message);
+        _talk(damaged.empty() ? T("pgn_no_valid_game") : T("pgn_no_valid_game") + QLatin1Char('\n') + damaged.front().message);
         delete collection;
         return false;
     }
@@ -682,7 +681,7 @@ bool GameFilesServices::load_pgn_path(const QString &path)
             return false;
         }
         const QString elo = m_ctx.game->state().current_personality.elo;
-        _load_external_pgn_game(*game, filename, QStringLiteral("White"), QStringLiteral("Black"), elo, true);
+        _load_external_pgn_game(*game, filename, T("white"), T("black"), elo, true);
         if (!damage.isEmpty())
             _talk(T("pgn_loaded", {{"filename", filename}}) + damage);
         return true;

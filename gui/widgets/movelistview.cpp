@@ -1,4 +1,5 @@
 #include "movelistview.h"
+#include "uitext.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -16,7 +17,7 @@ MoveListView::MoveListView(QPlainTextEdit *view, QObject *parent) : QObject(pare
     m_view->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_view->viewport()->setMouseTracking(true);
     m_view->viewport()->installEventFilter(this);
-    m_view->setAccessibleName(QStringLiteral("Move list"));
+    m_view->setAccessibleName(T("move_list_name"));
 }
 
 void MoveListView::setFixedFormat(bool fixed)

@@ -59,7 +59,7 @@ DockGrip::DockGrip(const QString &panelName, QWidget *parent) : QLabel(QStringLi
     setCursor(Qt::OpenHandCursor);
     setObjectName(QStringLiteral("grip_") + panelName);
     ThemePainter::label(this, QStringLiteral("#7780a8"), 14, true);
-    setToolTip(QStringLiteral("Drag to move this panel"));
+    setToolTip(T("panel_drag_tip"));
 }
 
 void DockGrip::showTarget(int column)
@@ -169,7 +169,7 @@ ControlsPanel buildControlsPanel(QWidget *parent)
     auto *sub = makeLabel(QStringLiteral("Tavrel Chess"), w, QStringLiteral("#5dade2"), 18, false, true);
     sub->setAlignment(Qt::AlignCenter);
     v->addWidget(sub);
-    auto *motto = makeLabel(QStringLiteral("Quiet Hands at the Clock"), w, QStringLiteral("#ffffff"), 10);
+    auto *motto = makeLabel(T("app_motto"), w, QStringLiteral("#ffffff"), 10);
     motto->setAlignment(Qt::AlignCenter);
     v->addWidget(motto);
 
@@ -252,9 +252,10 @@ ControlsPanel buildControlsPanel(QWidget *parent)
     auto *g = new QGridLayout(box);
     QFont mono(QStringLiteral("DejaVu Sans Mono"));
     QLabel **values[] = {&cp.depth, &cp.score, &cp.nodes, &cp.nps};
-    const char *names[] = {"Depth:", "Score:", "Nodes:", "NPS:"};
+    const char *names[] = {"analysis_depth_caption", "analysis_score_caption", "analysis_nodes_caption",
+                           "analysis_nps_caption"};
     for (int i = 0; i < 4; ++i) {
-        QLabel *caption = makeLabel(QString::fromLatin1(names[i]), box);
+        QLabel *caption = makeLabel(T(names[i]), box);
         if (i == 0)
             cp.depthCaption = caption;
         g->addWidget(caption, i, 0);
@@ -276,9 +277,9 @@ ControlsPanel buildControlsPanel(QWidget *parent)
     auto *rv = new QVBoxLayout(rated2);
     rv->setContentsMargins(8, 4, 8, 4);
     int side = 0;
-    for (const auto &[fg, name] : {std::pair{"#f3f3f3", "White"}, std::pair{"#e94560", "Black"}}) {
+    for (const auto &[fg, name] : {std::pair{"#f3f3f3", "white"}, std::pair{"#e94560", "black"}}) {
         auto *line = new QHBoxLayout;
-        line->addWidget(makeLabel(QStringLiteral("▸ ") + QString::fromLatin1(name), rated2, QString::fromLatin1(fg)), 1);
+        line->addWidget(makeLabel(QStringLiteral("▸ ") + T(name), rated2, QString::fromLatin1(fg)), 1);
         cp.clockTimes[side] = makeLabel(QStringLiteral("00:00"), rated2, QString::fromLatin1(fg));
         line->addWidget(cp.clockTimes[side++]);
         rv->addLayout(line);
@@ -372,10 +373,10 @@ InformationPanel buildInformationPanel(QWidget *parent, const QString &logoPath,
         pgnRow->addWidget(b);
         *nav[navIndex++] = b;
     }
-    ip.navFirst->setAccessibleName(QStringLiteral("First move"));
-    ip.navBack->setAccessibleName(QStringLiteral("Previous move"));
-    ip.navForward->setAccessibleName(QStringLiteral("Next move"));
-    ip.navLast->setAccessibleName(QStringLiteral("Last move"));
+    ip.navFirst->setAccessibleName(T("nav_first_move"));
+    ip.navBack->setAccessibleName(T("nav_previous_move"));
+    ip.navForward->setAccessibleName(T("nav_next_move"));
+    ip.navLast->setAccessibleName(T("nav_last_move"));
     ip.commentButton = makeButton(QStringLiteral("💬"), w);
     ip.lockButton = makeButton(QStringLiteral("🔒"), w);
     for (QPushButton *b : {ip.commentButton, ip.lockButton}) {
@@ -403,19 +404,19 @@ InformationPanel buildInformationPanel(QWidget *parent, const QString &logoPath,
     v->addWidget(separator(w));
 
     auto *actions = new QHBoxLayout;
-    ip.setupButton = makeButton(QStringLiteral("♟ Edit"), w);
+    ip.setupButton = makeButton(QStringLiteral("♟ ") + T("edit_position_short"), w);
     ip.setupButton->setAccessibleName(T("setup_position_title"));
     ip.playButton = makeButton(QStringLiteral("▶"), w, QStringLiteral("#244d3a"), QStringLiteral("#2f6a4e"));
-    ip.playButton->setAccessibleName(QStringLiteral("Play through the game"));
+    ip.playButton->setAccessibleName(T("play_through_game"));
     actions->addWidget(ip.setupButton);
     actions->addWidget(ip.playButton);
     actions->addStretch();
-    ip.hintButton = makeButton(QStringLiteral("💡 Hint"), w);
+    ip.hintButton = makeButton(QStringLiteral("💡 ") + T("hint_short"), w);
     actions->addWidget(ip.hintButton);
     ip.redoButton = makeButton(QStringLiteral("↷"), w);
-    ip.redoButton->setAccessibleName(QStringLiteral("Redo"));
+    ip.redoButton->setAccessibleName(T("redo_move"));
     ip.undoButton = makeButton(QStringLiteral("↶"), w);
-    ip.undoButton->setAccessibleName(QStringLiteral("Take back"));
+    ip.undoButton->setAccessibleName(T("take_back_move"));
     ip.drawButton = makeButton(QStringLiteral("½"), w);
     ip.drawButton->setAccessibleName(T("offer_draw"));
     ip.drawButton->setEnabled(false);
@@ -446,9 +447,9 @@ InformationPanel buildInformationPanel(QWidget *parent, const QString &logoPath,
     fenRow->addWidget(ip.fenField, 1);
     ip.fenField->setAccessibleName(T("current_fen"));
     ip.fenLoadButton = makeButton(QStringLiteral("✓"), fenBox);
-    ip.fenLoadButton->setAccessibleName(QStringLiteral("Load FEN"));
+    ip.fenLoadButton->setAccessibleName(T("load_fen"));
     ip.fenCopyButton = makeButton(QStringLiteral("📋"), fenBox);
-    ip.fenCopyButton->setAccessibleName(QStringLiteral("Copy FEN"));
+    ip.fenCopyButton->setAccessibleName(T("copy_fen"));
     fenRow->addWidget(ip.fenLoadButton);
     fenRow->addWidget(ip.fenCopyButton);
     fv->addLayout(fenRow);
@@ -482,7 +483,7 @@ InformationPanel buildInformationPanel(QWidget *parent, const QString &logoPath,
         v->addWidget(t);
     }
     auto *bottom = new QHBoxLayout;
-    bottom->addWidget(named("aboutButton", makeButton(QStringLiteral("ℹ Info"), w)));
+    bottom->addWidget(named("aboutButton", makeButton(QStringLiteral("ℹ ") + T("info_short"), w)));
     bottom->addWidget(named("helpButton", makeButton(QStringLiteral("❔ ") + T("help"), w)));
     bottom->addWidget(named("updateButton", makeButton(QStringLiteral("↻ ") + T("update_action"), w)));
     v->addLayout(bottom);

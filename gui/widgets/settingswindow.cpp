@@ -165,7 +165,7 @@ QWidget *SettingsWindow::buildProfileTab(const Settings &settings)
     history->setReadOnly(true);
     ThemePainter::textBox(history);
     history->setObjectName(QStringLiteral("playerHistory"));
-    history->setPlainText(format_player_history(settings.player_history));
+    history->setPlainText(format_player_history(settings.player_history, UiText::language()));
     v->addWidget(history, 1);
 
     connect(switchBtn, &QPushButton::clicked, this, [this] {

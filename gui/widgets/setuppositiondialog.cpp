@@ -293,7 +293,7 @@ void SetupPositionDialog::apply()
 SetupBoardCanvas::SetupBoardCanvas(SetupPositionDialog *dialog) : QWidget(dialog), m_dialog(dialog)
 {
     setObjectName(QStringLiteral("setupBoard"));
-    setAccessibleName(QStringLiteral("Set-up board"));
+    setAccessibleName(T("setup_board_name"));
     setProperty("zelNoTheme", true);
     const int total = 8 * dialog->squareSize() + 2 * dialog->margin();
     setFixedSize(total, total);

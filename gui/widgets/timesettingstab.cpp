@@ -23,14 +23,19 @@ TimeSettingsTab::TimeSettingsTab(const TimeControlFields &initial, std::function
 {
     auto *v = new QVBoxLayout(this);
     m_preset = new QComboBox(this);
-    m_preset->addItems(TimeControlForm::presets());
-    m_preset->setAccessibleName(QStringLiteral("Time control preset"));
+    // Each preset shows its kind in the interface language and keeps its name as data.
+    for (const QString &preset : TimeControlForm::presets()) {
+        const qsizetype open = preset.indexOf(QLatin1String(" ("));
+        const QByteArray kind = "time_preset_" + preset.left(open).toLower().toLatin1();
+        m_preset->addItem(T(kind.constData()) + (open < 0 ? QString() : preset.mid(open)), preset);
+    }
+    m_preset->setAccessibleName(T("time_preset_name"));
     v->addWidget(m_preset);
-    connect(m_preset, &QComboBox::textActivated, this, &TimeSettingsTab::on_time_preset);
+    connect(m_preset, &QComboBox::activated, this, [this](int i) { on_time_preset(m_preset->itemData(i).toString()); });
 
     auto *type = new QHBoxLayout;
-    m_simple = new QRadioButton(QStringLiteral("Simple"), this);
-    m_phased = new QRadioButton(QStringLiteral("Phases"), this);
+    m_simple = new QRadioButton(T("time_type_simple"), this);
+    m_phased = new QRadioButton(T("time_type_phases"), this);
     type->addWidget(m_simple);
     type->addWidget(m_phased);
     type->addStretch(1);
@@ -41,15 +46,15 @@ TimeSettingsTab::TimeSettingsTab(const TimeControlFields &initial, std::function
     m_simpleRow->setObjectName(QStringLiteral("simpleRow"));
     auto *sr = new QHBoxLayout(m_simpleRow);
     m_minutes = new QLineEdit(m_simpleRow);
-    m_minutes->setAccessibleName(QStringLiteral("Minutes"));
+    m_minutes->setAccessibleName(T("minutes_short"));
     m_increment = new QLineEdit(m_simpleRow);
-    m_increment->setAccessibleName(QStringLiteral("Increment seconds"));
+    m_increment->setAccessibleName(T("increment_seconds_name"));
     m_simpleKind = new QComboBox(m_simpleRow);
-    m_simpleKind->setAccessibleName(QStringLiteral("After each move"));
-    for (const auto &[mode, label] : TimeControlForm::simple_kinds())
-        m_simpleKind->addItem(label, mode);
+    m_simpleKind->setAccessibleName(T("after_each_move"));
+    for (const auto &kind : TimeControlForm::simple_kinds())
+        m_simpleKind->addItem(T(("time_kind_" + kind.first.toLatin1()).constData()), kind.first);
     m_secondsLabel = new QLabel(QStringLiteral("+ s"), m_simpleRow);
-    sr->addWidget(new QLabel(QStringLiteral("min"), m_simpleRow));
+    sr->addWidget(new QLabel(T("minutes_abbrev"), m_simpleRow));
     sr->addWidget(m_minutes);
     sr->addWidget(m_secondsLabel);
     sr->addWidget(m_increment);
@@ -71,11 +76,11 @@ TimeSettingsTab::TimeSettingsTab(const TimeControlFields &initial, std::function
         m_moves[i] = new QLineEdit(m_phaseFrame);
         m_moves[i]->setAccessibleName(T(rowKeys[i]) + QStringLiteral(" ") + T("moves_word"));
         m_phaseMinutes[i] = new QLineEdit(m_phaseFrame);
-        m_phaseMinutes[i]->setAccessibleName(T(rowKeys[i]) + QStringLiteral(" min"));
+        m_phaseMinutes[i]->setAccessibleName(T(rowKeys[i]) + QLatin1Char(' ') + T("minutes_abbrev"));
         row->addWidget(m_moves[i]);
         row->addWidget(new QLabel(T("moves_word"), m_phaseFrame));
         row->addWidget(m_phaseMinutes[i]);
-        row->addWidget(new QLabel(QStringLiteral("min"), m_phaseFrame));
+        row->addWidget(new QLabel(T("minutes_abbrev"), m_phaseFrame));
         pf->addLayout(row);
     }
     v->addWidget(m_phaseFrame);
@@ -163,8 +168,8 @@ void TimeSettingsTab::on_simple_kind_changed()
 {
     const QString kind = m_simpleKind->currentData().toString();
     const bool delayed = kind == QLatin1String("delay") || kind == QLatin1String("bronstein");
-    m_secondsLabel->setText(delayed ? QStringLiteral("delay s") : QStringLiteral("+ s"));
-    m_increment->setAccessibleName(delayed ? QStringLiteral("Delay seconds") : QStringLiteral("Increment seconds"));
+    m_secondsLabel->setText(delayed ? T("delay_seconds_label") : QStringLiteral("+ s"));
+    m_increment->setAccessibleName(delayed ? T("delay_seconds_name") : T("increment_seconds_name"));
     m_increment->setEnabled(kind != QLatin1String("hourglass"));
 }
 

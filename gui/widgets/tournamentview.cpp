@@ -1,4 +1,5 @@
 #include "tournamentview.h"
+#include "uitext.h"
 
 #include "competitions/pairing.h"
 #include "competitions/standings.h"
@@ -44,11 +45,11 @@ TournamentView::TournamentView(QWidget *parent) : QWidget(parent)
     m_title = new QLabel(this);
     m_title->setStyleSheet(QStringLiteral("color: #e94560; font: bold 22px Arial;"));
     m_line = new QLabel(this);
-    m_standings = makeTable(tr("Standings"), this);
-    m_cross = makeTable(tr("Crosstable"), this);
+    m_standings = makeTable(T("tournament_standings_name"), this);
+    m_cross = makeTable(T("tournament_crosstable_name"), this);
     m_rounds = new QPlainTextEdit(this);
     m_rounds->setReadOnly(true);
-    m_rounds->setAccessibleName(tr("Rounds"));
+    m_rounds->setAccessibleName(T("tournament_rounds_name"));
     m_rounds->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     layout->addWidget(m_title);
     layout->addWidget(m_line);
@@ -68,14 +69,15 @@ void TournamentView::setState(const TournamentState &s, std::function<int(const 
     QString line = QStringLiteral("%1 \u00B7 %2 \u00B7 %3+%4").arg(s.format, s.category).arg(s.minutes).arg(s.increment);
     if (s.chess960)
         line += QStringLiteral(" \u00B7 Chess960");
-    line += QStringLiteral(" \u00B7 ") + (s.active ? tr("Round %1 of %2").arg(s.current_round + 1).arg(s.round_limit)
-                                                   : tr("Completed"));
+    line += QStringLiteral(" \u00B7 ") + (s.active ? T("tournament_round_of", {{QStringLiteral("round"), QString::number(s.current_round + 1)},
+                                                                                       {QStringLiteral("rounds"), QString::number(s.round_limit)}})
+                                                   : T("tournament_completed"));
     m_line->setText(line);
 
     const QList<TournamentPlayer> standings = _state_standings(s);
     m_standings->clear();
     m_standings->setColumnCount(7);
-    m_standings->setHorizontalHeaderLabels({"#", "FED", tr("Player"), "CSR", tr("Points"), "SB", tr("Perf")});
+    m_standings->setHorizontalHeaderLabels({"#", "FED", T("tournament_player"), "CSR", T("tournament_points"), "SB", T("tournament_perf")});
     m_standings->setRowCount(int(standings.size()));
     for (int i = 0; i < standings.size(); ++i) {
         const TournamentPlayer &p = standings[i];
@@ -98,7 +100,7 @@ void TournamentView::setState(const TournamentState &s, std::function<int(const 
     const int n = int(ct.standings.size());
     m_cross->clear();
     m_cross->setColumnCount(n + 2);
-    QStringList heads{"#", tr("Player")};
+    QStringList heads{"#", T("tournament_player")};
     for (int i = 0; i < n; ++i)
         heads << QStringLiteral("%1 %2").arg(i + 1).arg(ct.standings[i].name.left(3));
     m_cross->setHorizontalHeaderLabels(heads);
@@ -113,7 +115,8 @@ void TournamentView::setState(const TournamentState &s, std::function<int(const 
 
     QStringList rounds;
     for (int r = 0; r < s.rounds.size(); ++r) {
-        rounds << tr("Round %1").arg(r + 1) + (s.active && r == s.current_round ? QStringLiteral("  < current") : QString());
+        rounds << T("tournament_round", {{QStringLiteral("round"), QString::number(r + 1)}})
+                      + (s.active && r == s.current_round ? QStringLiteral("  < ") + T("tournament_current_round") : QString());
         for (const TournamentPairing &p : s.rounds[r]) {
             auto side = [&](const std::optional<QString> &id) {
                 if (!id)
@@ -121,7 +124,7 @@ void TournamentView::setState(const TournamentState &s, std::function<int(const 
                 const TournamentPlayer *pl = s.player(*id);
                 return QStringLiteral("%1 (%2)").arg((pl ? pl->name : *id).left(14), pairingRatingText(s, p, *id));
             };
-            const QString result = p.bye ? QStringLiteral("BYE") : p.result.value_or(tr("scheduled"));
+            const QString result = p.bye ? QStringLiteral("BYE") : p.result.value_or(T("tournament_scheduled"));
             rounds << QStringLiteral("  ") + side(p.white).leftJustified(22) + QStringLiteral(" - ")
                           + side(p.black).leftJustified(22) + QLatin1Char(' ') + result;
         }

@@ -66,7 +66,7 @@ QWidget *VisualSettingsTab::_colour_row(const QString &key, const QString &label
     box->setObjectName(QStringLiteral("palette_") + key);
     box->setAccessibleName(label);
     for (const auto &[name, colour] : paletteColours())
-        box->addItem(name, colour);
+        box->addItem(T(("palette_colour_" + name.toLower().toLatin1()).constData()), colour);
     h->addWidget(l);
     h->addWidget(edit);
     h->addWidget(box);

@@ -111,9 +111,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "no study window\n");
         return 1;
     }
-    QTest::qWait(200);  // the window has been centred on opening; then it moves aside
-    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    study->move(area.right() - study->frameGeometry().width(), 40);
+    QTest::qWait(200);  // the program places it beside the board
     shot(study, QStringLiteral("study_window_start"));
     if (!study->candidateButtons().isEmpty())
         study->candidateButtons().first()->click();

@@ -3,6 +3,7 @@
 // hand-worked tables, standings, crosstable, reports, the transcript, resuming a saved
 // event and the preset tournament flow.
 
+#include "persistence/languagecatalog.h"
 #include "boardgames/controllergameplayer.h"
 #include "competitions/gamerecording.h"
 #include "competitions/pairing.h"
@@ -461,11 +462,19 @@ void TstCompetitions::playerGameAndStatistics()
     QCOMPARE(s.wins, 2);
     QCOMPARE(s.losses, 1);
     QCOMPARE(s.draws, 1);
-    const QStringList lines = format_player_history(QJsonArray{win.history, loss.history}).split('\n');
+    // The history box speaks the interface language: Italian keeps V/S/P, English W/L/D.
+    QVERIFY(LanguageCatalog::instance().load_external_language_catalogues(ZEL_SOURCE_DIR "/data/assets/languages").isEmpty());
+    QStringList lines = format_player_history(QJsonArray{win.history, loss.history}, "it").split('\n');
     QCOMPARE(lines.size(), 2);
-    QCOMPARE(lines[0], QString("2025-03-01  S  Black vs Velmar (110)  \u2605 CSR 100 -10"));
-    QCOMPARE(lines[1], QString("2025-03-01  V  Black vs Velmar (1200)  \u2605 CSR 1216 +16"));
-    QCOMPARE(format_player_history({}), QString("Nessuna partita registrata."));
+    QCOMPARE(lines[0], QString("2025-03-01  S  Nero vs Velmar (110)  \u2605 CSR 100 -10"));
+    QCOMPARE(lines[1], QString("2025-03-01  V  Nero vs Velmar (1200)  \u2605 CSR 1216 +16"));
+    QCOMPARE(format_player_history({}, "it"), QString("Nessuna partita registrata."));
+    lines = format_player_history(QJsonArray{win.history, loss.history, draw.history}, "en").split('\n');
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(lines[0].startsWith("2025-03-01  D  "), qPrintable(lines[0]));
+    QCOMPARE(lines[1], QString("2025-03-01  L  Black vs Velmar (110)  \u2605 CSR 100 -10"));
+    QCOMPARE(lines[2], QString("2025-03-01  W  Black vs Velmar (1200)  \u2605 CSR 1216 +16"));
+    QCOMPARE(format_player_history({}, "en"), QString("No games recorded yet."));
 }
 
 void TstCompetitions::finishedGameHooks()

@@ -5,6 +5,7 @@
 #include "widgets/tournamentview.h"
 
 #include "competitions/presettournament.h"
+#include "persistence/languagecatalog.h"
 
 #include "competitions_fixture.h"
 
@@ -22,6 +23,7 @@ private slots:
 
 void TstTournamentView::roundRobinOfFour()
 {
+    QVERIFY(LanguageCatalog::instance().load_external_language_catalogues(ZEL_SOURCE_DIR "/data/assets/languages").isEmpty());
     const QJsonObject table = readTable("rr4.json");
     QTemporaryDir dir;
     writeTablePersonalities(table, dir.filePath("personality"));

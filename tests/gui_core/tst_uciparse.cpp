@@ -1,6 +1,7 @@
 // Line parsing of the UCI client and the bounded queues.
 #include "base/boundedlogqueue.h"
 #include "engines/uciparse.h"
+#include "persistence/languagecatalog.h"
 
 #include <QtTest>
 
@@ -13,6 +14,7 @@ private slots:
     void commandLineSplitting();
     void moveSearchLines();
     void boundedQueueDropsOldest();
+    void personalityLinesSpeakTheInterfaceLanguage();
 };
 
 void TstUciParse::infoLines_data()
@@ -116,6 +118,25 @@ void TstUciParse::boundedQueueDropsOldest()
     BoundedQueue<int> strict(1);
     QVERIFY(strict.tryPut(1));
     QVERIFY(!strict.tryPut(2));
+}
+
+// The own engine's lines about its personality file greet with the personality's name
+// in the interface language; the engine's other words pass as they came.
+void TstUciParse::personalityLinesSpeakTheInterfaceLanguage()
+{
+    QVERIFY(LanguageCatalog::instance().load_external_language_catalogues(ZEL_SOURCE_DIR "/data/assets/languages").isEmpty());
+    const struct {
+        const char *language, *payload, *expected;
+    } rows[] = {
+        {"en", "Personality selected: personality/Velmar.epr", "Personality selected: Velmar"},
+        {"it", "Personality selected: personality/Velmar.epr", "Personalità scelta: Velmar"},
+        {"en", "Personality selected: C:\\ZEL\\personality\\Old_Master.epr", "Personality selected: Old Master"},
+        {"it", "Warning: Could not load personality file: /tmp/x/Greta.epr", "Impossibile caricare la personalità Greta."},
+        {"it", "Ciao, giochiamo!", "Ciao, giochiamo!"},
+        {"en", "", ""},
+    };
+    for (const auto &r : rows)
+        QCOMPARE(engineTalkText(QString::fromLatin1(r.language), QString::fromUtf8(r.payload)), QString::fromUtf8(r.expected));
 }
 
 QTEST_GUILESS_MAIN(TstUciParse)

@@ -244,7 +244,7 @@ private slots:
         const QString empty = ui.fx.dir.filePath(QStringLiteral("empty.pgn"));
         writeFile(empty, "just words\n");
         QVERIFY(!ui.files->load_pgn_path(empty));
-        QVERIFY(ui.talk.last().startsWith(QStringLiteral("Il file non contiene una partita PGN valida.")));
+        QVERIFY(ui.talk.last().startsWith(QStringLiteral("The file does not contain a valid PGN game.")));
         QCOMPARE(ui.files->browser().game().mainLine().size(), size_t(3));
         QVERIFY(!ui.files->load_pgn_path(ui.fx.dir.filePath(QStringLiteral("missing.pgn"))));
     }
@@ -468,7 +468,7 @@ private slots:
         ui.savePath = ui.fx.dir.filePath(QStringLiteral("out/saved"));  // no extension: ".pgn" is added
         QDir().mkpath(ui.fx.dir.filePath(QStringLiteral("out")));
         preview->saveButton()->click();
-        QVERIFY(ui.talk.last().startsWith(QStringLiteral("File salvato:\n")));
+        QVERIFY(ui.talk.last().startsWith(QStringLiteral("File saved:\n")));
         PgnReadResult back;
         QString error;
         QVERIFY(pgn::readFile(ui.savePath + QStringLiteral(".pgn"), &back, &error));
@@ -546,7 +546,7 @@ private slots:
             {"truncated", bytes.left(bytes.size() / 2), QString()},
             {"other profile", QJsonDocument(other).toJson(), T("saved_game_wrong_profile")},
             {"index 2000", QJsonDocument(badIndex).toJson(),
-             T("saved_game_error", {{"error", QStringLiteral("Chess960 index must be between 0 and 959")}})},
+             T("saved_game_error", {{"error", T("saved_game_reason_chess960_index")}})},
         };
         const QString before = ui.fen();
         for (const auto &b : bad) {

@@ -46,6 +46,7 @@ private slots:
         LanguageCatalog::instance().load_external_language_catalogues(QStringLiteral(ZEL_SOURCE_DIR "/data/assets/languages"));
     }
     void aGameSoundsAndSpeaks();
+    void theResultIsSpokenInTheSpeechLanguage();
     void settingsChoices_data();
     void settingsChoices();
 };
@@ -82,6 +83,36 @@ void TstGameAnnouncer::aGameSoundsAndSpeaks()
     QVERIFY(rig.f.play("e2e4"));
     QCOMPARE(rig.spoken->lines.size(), before);
     QCOMPARE(rig.backend.plays.last(), QString("move-self"));
+}
+
+// The spoken result follows the speech language, whatever the interface's: the mate between
+// two people and the person's resignation against the engine, each language pair.
+void TstGameAnnouncer::theResultIsSpokenInTheSpeechLanguage()
+{
+    const struct {
+        const char *interface, *speech, *mate, *resign;
+    } rows[] = {{"it", "en", "Checkmate. Black wins.", "You resign."},
+                {"en", "it", "Scacco matto. Vince il Nero.", "Hai abbandonato."},
+                {"it", "it", "Scacco matto. Vince il Nero.", "Hai abbandonato."}};
+    for (const auto &r : rows) {
+        Rig rig;
+        rig.f.session->settings().language = QString::fromLatin1(r.interface);
+        rig.f.session->settings().tts_language = QString::fromLatin1(r.speech);
+        rig.f.game->on_mode_changed("human_vs_human");
+        rig.f.game->start_new_game();
+        rig.f.clock.advance(5000);
+        for (const char *m : {"f2f3", "e7e5", "g2g4", "d8h4"})
+            QVERIFY(rig.f.play(QString::fromLatin1(m)));
+        QCOMPARE(rig.said().last(), QString::fromUtf8(r.mate));
+
+        Rig engine;
+        engine.f.session->settings().language = QString::fromLatin1(r.interface);
+        engine.f.session->settings().tts_language = QString::fromLatin1(r.speech);
+        engine.f.engine->setResponder([](const ScriptedEngineClient::Request &) { return std::nullopt; });
+        engine.f.game->start_new_game();
+        engine.f.game->resign_game();
+        QCOMPARE(engine.said().last(), QString::fromUtf8(r.resign));
+    }
 }
 
 void TstGameAnnouncer::settingsChoices_data()

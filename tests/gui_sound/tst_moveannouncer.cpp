@@ -218,6 +218,28 @@ private slots:
         QTest::newRow("it fifty") << "it" << "1/2-1/2" << "fifty moves" << 0 << "Patta per la regola delle cinquanta mosse.";
         QTest::newRow("it material") << "it" << "1/2-1/2" << "insufficient material" << 0
                                      << "Patta per materiale insufficiente.";
+        // Every announcement in both speech languages (the interface language plays no part).
+        QTest::newRow("you win resign") << "en" << "1-0" << "black resigns" << 1 << "Your opponent resigns. You win!";
+        QTest::newRow("white wins resign") << "en" << "1-0" << "resignation" << 0 << "White wins by resignation.";
+        QTest::newRow("you win time") << "en" << "0-1" << "time forfeit" << 1 << "Your opponent ran out of time. You win!";
+        QTest::newRow("you lose time") << "en" << "1-0" << "time forfeit" << -1 << "You ran out of time.";
+        QTest::newRow("fivefold") << "en" << "1/2-1/2" << "fivefold repetition" << 0 << "Draw by fivefold repetition.";
+        QTest::newRow("seventyfive") << "en" << "1/2-1/2" << "seventyfive moves" << 0
+                                     << "Draw by the seventy-five move rule.";
+        QTest::newRow("fifty") << "en" << "1/2-1/2" << "fifty moves" << 0 << "Draw by the fifty move rule.";
+        QTest::newRow("material") << "en" << "1/2-1/2" << "insufficient material" << 0 << "Draw by insufficient material.";
+        QTest::newRow("it you win resign") << "it" << "0-1" << "white resigns" << 1 << "L'avversario abbandona. Hai vinto!";
+        QTest::newRow("it you resign") << "it" << "1-0" << "black resigns" << -1 << "Hai abbandonato.";
+        QTest::newRow("it you win time") << "it" << "1-0" << "time forfeit" << 1 << "L'avversario ha esaurito il tempo. Hai vinto!";
+        QTest::newRow("it you lose time") << "it" << "0-1" << "time forfeit" << -1 << "Hai esaurito il tempo.";
+        QTest::newRow("it black on time") << "it" << "0-1" << "time forfeit" << 0 << "Vince il Nero per tempo.";
+        QTest::newRow("it you lose mate") << "it" << "1-0" << "checkmate" << -1 << "Scacco matto. Hai perso.";
+        QTest::newRow("it stalemate") << "it" << "1/2-1/2" << "stalemate" << 0 << "Patta per stallo.";
+        QTest::newRow("it threefold") << "it" << "1/2-1/2" << "threefold repetition" << 0 << "Patta per triplice ripetizione.";
+        QTest::newRow("it fivefold") << "it" << "1/2-1/2" << "fivefold repetition" << 0 << "Patta per quintupla ripetizione.";
+        QTest::newRow("it seventyfive") << "it" << "1/2-1/2" << "seventyfive moves" << 0
+                                        << "Patta per la regola delle settantacinque mosse.";
+        QTest::newRow("it agreed") << "it" << "1/2-1/2" << "normal" << 0 << "Patta per accordo.";
     }
     void results()
     {
