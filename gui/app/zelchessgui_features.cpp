@@ -130,9 +130,9 @@ void ZELChessGUI::install_features()
         filesPtr->onPgnGameLoaded = [analysisPtr](const PgnGame &game) { analysisPtr->restoreFromPgn(game); };
         // The study board's own tree shows in the move list and steps with its navigation.
         BookServices *booksPtr = m_books.get();
-        filesPtr->study.game = [booksPtr] { return booksPtr->studyGame(); };
-        filesPtr->study.shown = [booksPtr] { return booksPtr->study().shown(); };
-        filesPtr->study.select = [booksPtr](const PgnNode *node) { return booksPtr->study_select(node); };
+        filesPtr->browsing().study.game = [booksPtr] { return booksPtr->studyGame(); };
+        filesPtr->browsing().study.shown = [booksPtr] { return booksPtr->study().shown(); };
+        filesPtr->browsing().study.select = [booksPtr](const PgnNode *node) { return booksPtr->study_select(node); };
         connect(booksPtr, &BookServices::studyShown, filesPtr, &GameFilesServices::update_moves_text);
         filesPtr->annotateExport = [analysisPtr](PgnGame &game) { analysisPtr->annotateForExport(game); };
     }

@@ -58,37 +58,37 @@ GameFilesServices::GameFilesServices(GameFilesContext ctx, QObject *parent) : QO
         m_ctx.chooseOpenFile = defaultOpenChooser;
     if (!m_ctx.now)
         m_ctx.now = [] { return QDateTime::currentDateTime(); };
-    PgnBrowserHooks hooks;
-    hooks.show_node = [this](const PgnNode *node) { _show_node(node); };
-    hooks.playback_allowed = [this] { return playback_allowed(); };
-    hooks.playback_seconds = [this] { return m_ctx.game->session().settings().pgn_playback_seconds; };
-    hooks.play_sound = [this](const QString &name) {
-        if (m_ctx.game->hooks().play_sound)
-            m_ctx.game->hooks().play_sound(name);
-    };
-    hooks.speak = [this](const QString &) {
-        // The spoken form needs the position before the move: the shown node's parent.
-        const PgnNode *node = m_browser->current();
-        if (!node || node->isRoot() || !m_ctx.game->hooks().speak_move)
-            return;
-        m_ctx.game->hooks().speak_move(m_browser->game().board(node->parent()), node->move);
-    };
-    hooks.playback_changed = [this](bool) { _update_playback_control(); };
-    m_browser = std::make_unique<PgnBrowser>(*m_ctx.clock, hooks);
+    m_browsing = std::make_unique<GameBrowsing>(*m_ctx.game, *m_ctx.clock, m_ctx.model, this);
+    m_browser = &m_browsing->browser();
     m_liveList = std::make_unique<PgnBrowser>(*m_ctx.clock, PgnBrowserHooks{});
-    if (m_ctx.game)
-        connect(m_ctx.game, &GameController::stateChanged, this, [this] {
-            // A new game, a set-up position or a restored game leaves the loaded game.
-            if (m_browser->hasGame() && !m_ctx.game->state().pgn_game_shown) {
-                m_browser->clear();
-                m_lastShown = nullptr;
-                if (m_moveList)
-                    m_moveList->clearPlyBadges();
-            }
-            update_moves_text();
-            _update_playback_control();
-            _update_lock_button();
-        });
+    connect(m_browsing.get(), &GameBrowsing::nodeShown, this, &GameFilesServices::_node_shown);
+    connect(m_browsing.get(), &GameBrowsing::playbackChanged, this, [this] { _update_playback_control(); });
+    connect(m_browsing.get(), &GameBrowsing::loadedGameLeft, this, [this] {
+        if (m_moveList)
+            m_moveList->clearPlyBadges();
+    });
+    connect(m_browsing.get(), &GameBrowsing::loading, this, [this](const PgnGame &game) {
+        if (!m_moveList)
+            return;
+        m_moveList->clearPlyBadges();
+        if (!m_restoreBadges)
+            return;
+        QList<MainLineMove> line;
+        ChessBoard b = game.startBoard();
+        for (const PgnNode *n : game.mainLine()) {
+            line.push_back({b.uci(n->move), n->comment});
+            b.push(n->move);
+        }
+        const ReviewRecords records = restore_review_records(game.startBoard(), line);
+        for (auto it = records.cbegin(); it != records.cend(); ++it)
+            m_moveList->setPlyBadge(it.key(), it.value().icon, review_badge_color(it.value().tag));
+    });
+    // After the browsing's own handler: a left game is already cleared.
+    connect(m_ctx.game, &GameController::stateChanged, this, [this] {
+        update_moves_text();
+        _update_playback_control();
+        _update_lock_button();
+    });
 }
 
 GameFilesServices::~GameFilesServices() = default;
@@ -267,16 +267,9 @@ void GameFilesServices::setPlyBadge(int ply, const QString &symbol, const QStrin
 
 // ---------------------------------------------------------------- move list
 
-PgnGame GameFilesServices::_live_game() const
-{
-    return boardpgn::movesPlayed(*m_ctx.game);
-}
-
 QString GameFilesServices::current_eco_opening() const
 {
-    const PgnGame *tree = _study_game();
-    return boardpgn::openingOf(EcoTable::shared(m_ctx.assetsDir),
-                               tree ? *tree : m_browser->hasGame() ? m_browser->game() : _live_game());
+    return boardpgn::openingOf(EcoTable::shared(m_ctx.assetsDir), m_browsing->listedGame());
 }
 
 void GameFilesServices::update_moves_text()
@@ -295,7 +288,8 @@ void GameFilesServices::update_moves_text()
         m_opening->setText(m_opening->fontMetrics().elidedText(text, Qt::ElideRight, width));
         m_opening->setToolTip(title);
     }
-    if (const PgnGame *tree = _study_game()) {
+    if (const PgnGame *tree = m_browsing->studyGame()) {
+        const GameBrowsing::StudyTree &study = m_browsing->study;
         const PgnNode *shown = study.shown ? study.shown() : tree->root();
         m_moveList->render(pgn::moveListSegments(*tree, shown, style, m_ctx.game->state().study_edit_mode, QString()),
                            shown == tree->root());
@@ -308,7 +302,7 @@ void GameFilesServices::update_moves_text()
                            m_browser->current() == game.root());
         return;
     }
-    PgnGame live = _live_game();
+    PgnGame live = m_browsing->movesPlayed();
     const QString termination = pgn::terminationHeader(live.header(QStringLiteral("Termination")));
     m_liveList->setGame(std::move(live));
     m_liveList->end();
@@ -317,145 +311,49 @@ void GameFilesServices::update_moves_text()
 
 // ---------------------------------------------------------------- browsing
 
-bool GameFilesServices::_browsable()
-{
-    if (m_browser->hasGame() && m_ctx.game->state().pgn_game_shown)
-        return true;
-    // A finished game becomes the game to browse, from its end.
-    GameController &g = *m_ctx.game;
-    if (g.state().game_active || !g.state().game_finished || g.state().move_history.isEmpty())
-        return false;
-    PgnGame finished = _live_game();
-    const GameController::Plate w = g.plate(Side::White), b = g.plate(Side::Black);
-    const QString result = g.state().last_game_result, termination = g.state().last_game_termination;
-    g.enter_pgn_review_mode();
-    g.show_browsed_game_plates({w, b});
-    g.show_browsed_game_result(result, termination);
-    m_browser->setGame(std::move(finished));
-    m_browser->end();
-    return true;
-}
-
-const PgnGame *GameFilesServices::_study_game() const
-{
-    return study.game ? study.game() : nullptr;
-}
-
-bool GameFilesServices::_study_step(const PgnNode *node)
-{
-    // The study board's own tree: the navigation steps through it.
-    const PgnGame *game = _study_game();
-    if (!game)
-        return false;
-    if (node && study.select)
-        study.select(node);
-    return true;
-}
-
 void GameFilesServices::pgn_start()
 {
-    if (const PgnGame *game = _study_game()) {
-        _study_step(game->root());
-        return;
-    }
-    if (_browsable())
-        m_browser->start();
+    m_browsing->start();
 }
 
 void GameFilesServices::pgn_back()
 {
-    if (const PgnGame *game = _study_game()) {
-        const PgnNode *shown = study.shown ? study.shown() : nullptr;
-        _study_step(shown && shown->parent() ? shown->parent() : game->root());
-        return;
-    }
-    if (_browsable())
-        m_browser->back();
+    m_browsing->back();
 }
 
 void GameFilesServices::pgn_forward()
 {
-    if (_study_game()) {
-        const PgnNode *shown = study.shown ? study.shown() : nullptr;
-        _study_step(shown ? shown->mainContinuation() : nullptr);
-        return;
-    }
-    if (_browsable())
-        m_browser->forward();
+    m_browsing->forward();
 }
 
 void GameFilesServices::pgn_end()
 {
-    if (const PgnGame *game = _study_game()) {
-        _study_step(game->end());
-        return;
-    }
-    if (_browsable())
-        m_browser->end();
+    m_browsing->end();
 }
 
 void GameFilesServices::select_pgn_node(const PgnNode *node)
 {
-    if (!node)
-        return;
-    if (_study_step(node))
-        return;
-    if (m_browser->hasGame() && m_ctx.game->state().pgn_game_shown) {
-        m_browser->select(node);
-        return;
-    }
-    // A click in the list of a finished game: browse it, then show the same ply.
-    const int ply = node->ply();
-    if (!_browsable())
-        return;
-    const std::vector<PgnNode *> line = m_browser->game().mainLine();
-    if (ply >= 1 && ply <= int(line.size()))
-        m_browser->select(line[size_t(ply - 1)]);
+    m_browsing->select(node);
 }
 
-void GameFilesServices::_show_node(const PgnNode *node)
+void GameFilesServices::_node_shown(const PgnNode *node, const GameBrowsing::Shown &shown)
 {
-    const PgnGame &game = m_browser->game();
-    QStringList moves;
-    std::vector<const PgnNode *> path;
-    for (const PgnNode *n = node; n && !n->isRoot(); n = n->parent())
-        path.push_back(n);
-    ChessBoard b = game.startBoard();
-    const ChessBoard start = b;
-    for (auto it = path.rbegin(); it != path.rend(); ++it) {
-        moves << b.uci((*it)->move);
-        b.push((*it)->move);
-    }
-    std::optional<int> from, to;
-    if (!node->isRoot()) {
-        const ChessBoard before = game.board(node->parent());
-        from = int(zel::from_sq(node->move));
-        to = int(zel::to_sq(node->move));
-        // A castling move is stored as the king taking its rook: on a standard board the
-        // highlight shows the king's own two-square step.
-        if (before.isCastling(node->move) && !game.isChess960())
-            to = (*to > *from ? 6 : 2) + (*from / 8) * 8;
-    }
-    const bool stepForward = node->parent() && node->parent() == m_lastShown;
-    m_lastShown = node;
-    m_ctx.game->show_pgn_position(start, moves, from, to);
     // The classification symbol of the shown move also sits on its square.
     // Its colour is the class's, from the record's tag (not from the list's text colour).
     const QString symbol = m_moveList && node->isMainLine() ? m_moveList->plyBadge(node->ply()) : QString();
-    if (!node->isRoot() && !symbol.isEmpty() && to) {
+    if (!node->isRoot() && !symbol.isEmpty() && shown.to) {
         QString tag = plyClassTag ? plyClassTag(node->ply()) : QString();
         if (tag.isEmpty())
             tag = comment_zelclass(node->comment).value_or(QString());
-        m_ctx.model->setBadge(BoardBadge{*to, symbol, review_badge_color(tag)});
+        m_ctx.model->setBadge(BoardBadge{*shown.to, symbol, review_badge_color(tag)});
     } else
         m_ctx.model->setBadge(std::nullopt);
-    _restore_review_clocks(node);
     update_moves_text();
     _update_lock_button();
     if (m_ctx.refresh)
         m_ctx.refresh();
-    if (stepForward && from && to && m_ctx.column && m_ctx.column->board()) {
-        const zel::Piece p = b.position().piece_on(zel::Square(*to));
+    if (shown.stepForward && shown.from && shown.to && m_ctx.column && m_ctx.column->board()) {
+        const zel::Piece p = shown.board.position().piece_on(zel::Square(*shown.to));
         static const QString letters = QStringLiteral(" PNBRQK");
         QChar letter;
         if (p != zel::NO_PIECE) {
@@ -463,45 +361,24 @@ void GameFilesServices::_show_node(const PgnNode *node)
             if (zel::color_of(p) == zel::BLACK)
                 letter = letter.toLower();
         }
-        m_ctx.column->board()->animate_piece_move(*from, *to, letter, [] {});
+        m_ctx.column->board()->animate_piece_move(*shown.from, *shown.to, letter, [] {});
     }
-}
-
-void GameFilesServices::_restore_review_clocks(const PgnNode *node)
-{
-    GameController &g = *m_ctx.game;
-    if (!m_browser->hasGame() || !g.state().pgn_game_shown || g.state().game_active)
-        return;
-    const auto [white, black] = pgn::reviewClocks(m_browser->game(), node, g.clock().base_white_time_ms());
-    g.clock().set_time_ms(Side::White, white);
-    g.clock().set_time_ms(Side::Black, black);
 }
 
 bool GameFilesServices::playback_allowed() const
 {
-    const GameController &g = *m_ctx.game;
-    if (g.state().game_active)
-        return false;
-    const bool loaded = m_browser->hasGame() && g.state().pgn_game_shown;
-    const int moves = loaded ? int(m_browser->game().mainLine().size()) : int(g.state().move_history.size());
-    return (loaded || g.state().game_finished) && moves > 0;
+    return m_browsing->playbackAllowed();
 }
 
 void GameFilesServices::toggle_pgn_playback()
 {
-    if (m_browser->playing()) {
-        m_browser->stopPlayback();
-        return;
-    }
-    if (!playback_allowed() || !_browsable())
-        return;
-    m_browser->togglePlayback();
+    m_browsing->togglePlayback();
     _update_playback_control();
 }
 
 void GameFilesServices::stop_pgn_playback()
 {
-    m_browser->stopPlayback();
+    m_browsing->stopPlayback();
 }
 
 void GameFilesServices::_update_playback_control()
@@ -526,10 +403,7 @@ void GameFilesServices::_update_playback_control()
 
 void GameFilesServices::toggle_study_edit()
 {
-    if (!m_browser->hasGame())
-        return;
-    stop_pgn_playback();
-    if (m_ctx.game->toggle_study_edit())
+    if (m_browsing->toggleStudyEdit())
         update_moves_text();  // the path of a node off the main line shows in edit mode
     _update_lock_button();
 }
@@ -539,30 +413,20 @@ void GameFilesServices::_update_lock_button()
     QPushButton *b = m_info.lockButton;
     if (!b)
         return;
-    const bool editing = m_ctx.game->state().study_edit_mode && m_ctx.game->state().pgn_game_shown;
+    const bool editing = m_browsing->editing();
     b->setText(editing ? QStringLiteral("🔓") : QStringLiteral("🔒"));
     if (editing)
         ThemePainter::button(b, QStringLiteral("#e94560"), QStringLiteral("#f0607a"));
     else
         ThemePainter::button(b, QStringLiteral("#2a2a4e"), QStringLiteral("#3a3a6e"));
-    b->setEnabled(m_browser->hasGame() && m_ctx.game->study_edit_allowed() && m_ctx.game->context_controls().unlock);
+    b->setEnabled(m_browsing->lockEnabled());
     b->setAccessibleName(editing ? T("pgn_edit_unlocked") : T("pgn_edit_locked"));
     b->setToolTip(b->accessibleName());
 }
 
 bool GameFilesServices::play_study_move(ChessMove move)
 {
-    GameController &g = *m_ctx.game;
-    if (!g.state().study_edit_mode || !g.state().pgn_game_shown || !m_browser->hasGame())
-        return false;
-    // Never the game in progress: only the loaded game's tree changes.
-    stop_pgn_playback();
-    m_ctx.model->clearManualAnnotations();
-    m_ctx.model->clearPremove();
-    m_ctx.model->setSelection(std::nullopt);
-    m_lastShown = nullptr;  // the piece is already where the hand put it: no animation
-    m_browser->play(move);  // an illegal move changes nothing (and is not a game move)
-    return true;
+    return m_browsing->playStudyMove(move);
 }
 
 // ---------------------------------------------------------------- comments
@@ -570,7 +434,7 @@ bool GameFilesServices::play_study_move(ChessMove move)
 void GameFilesServices::edit_pgn_comment()
 {
     const PgnNode *node = m_browser->current();
-    if (!m_browser->hasGame() || !m_ctx.game->state().pgn_game_shown || !node || node->isRoot()) {
+    if (!m_browsing->loadedShown() || !node || node->isRoot()) {
         _talk(T("comment_requires_pgn"));
         return;
     }
@@ -593,16 +457,16 @@ void GameFilesServices::edit_pgn_comment()
 QString GameFilesServices::current_pgn_text()
 {
     // The loaded game (or the study board's tree), else a game of the moves played.
-    const PgnGame *studyGame = _study_game();
+    const PgnGame *studyGame = m_browsing->studyGame();
     boardpgn::ExportOptions o;
-    o.loaded = studyGame || (m_browser->hasGame() && m_ctx.game->state().pgn_game_shown);
+    o.loaded = studyGame || m_browsing->loadedShown();
     if (eventAndRound)
         o.eventAndRound = eventAndRound();
     o.date = m_ctx.now().date();
     if (liveAnalysisRecords && !o.loaded)
         o.liveAnalysis = liveAnalysisRecords();
     o.annotate = annotateExport;
-    return boardpgn::exportText(*m_ctx.game, studyGame ? *studyGame : o.loaded ? m_browser->game() : _live_game(), o);
+    return boardpgn::exportText(*m_ctx.game, studyGame ? *studyGame : o.loaded ? m_browser->game() : m_browsing->movesPlayed(), o);
 }
 
 void GameFilesServices::save_pgn()
@@ -809,37 +673,8 @@ void GameFilesServices::_load_external_pgn_game(const PgnGame &game, const QStri
                                                 const QString &whiteDefault, const QString &blackDefault,
                                                 const QString &eloDefault, bool restoreBadges)
 {
-    GameController &g = *m_ctx.game;
-    g.enter_pgn_review_mode();
-    // The analysis engine plays the same variant as the game.
-    if (EngineClient *a = g.session().analysis(); a && a->isRunning())
-        a->set_option(QStringLiteral("UCI_Chess960"), game.isChess960());
-    g.clear_game_moves();
-    const auto plate = [&](const char *name, const char *elo, const QString &fallback, const QString &symbol) {
-        GameController::Plate p;
-        p.name = symbol + QLatin1Char(' ') + game.header(QLatin1String(name), fallback);
-        p.rating = game.hasHeader(QLatin1String(elo)) ? game.header(QLatin1String(elo)) : eloDefault;
-        p.country = QStringLiteral("pawn");
-        return p;
-    };
-    g.show_browsed_game_plates({plate("White", "WhiteElo", whiteDefault, QStringLiteral("♔")),
-                                plate("Black", "BlackElo", blackDefault, QStringLiteral("♚"))});
-    if (m_moveList) {
-        m_moveList->clearPlyBadges();
-        if (restoreBadges) {
-            QList<MainLineMove> line;
-            ChessBoard b = game.startBoard();
-            for (const PgnNode *n : game.mainLine()) {
-                line.push_back({b.uci(n->move), n->comment});
-                b.push(n->move);
-            }
-            const ReviewRecords records = restore_review_records(game.startBoard(), line);
-            for (auto it = records.cbegin(); it != records.cend(); ++it)
-                m_moveList->setPlyBadge(it.key(), it.value().icon, review_badge_color(it.value().tag));
-        }
-    }
-    m_lastShown = nullptr;
-    m_browser->setGame(game);
+    m_restoreBadges = restoreBadges;
+    m_browsing->load(game, {whiteDefault, blackDefault, eloDefault});
     _update_playback_control();
     if (m_ctx.refresh)
         m_ctx.refresh();

@@ -3,13 +3,14 @@
 // browsing a loaded or finished game (buttons, Home/Left/Right/End, clicks in the list),
 // playback, comments, the lock button and study moves into a loaded game, saving and
 // loading PGN (preview and collection windows), saved games, and the game archive (the controller's archive hook and the archive window).
-// The logic is in gui_core (PgnBrowser, pgnexport, pgnreader, savedgame, GameArchive);
-// this composes it with the widgets.
+// Browsing, playback and the study moves are GameBrowsing's (gui/game); the files' logic
+// is in pgnexport, pgnreader, savedgame and GameArchive. This binds them to the widgets.
 
 #include "gamefilesdialogs.h"
 #include "movelistview.h"
 #include "panels.h"
 #include "game/boardsavedgames.h"
+#include "game/gamebrowsing.h"
 #include "game/gameflowguard.h"
 #include "persistence/gamearchive.h"
 #include "persistence/pgnbrowser.h"
@@ -79,6 +80,7 @@ public:
     // its colour. Without it (or an empty answer) the tag comes from the move's comment.
     std::function<QString(int ply)> plyClassTag;
     PgnBrowser &browser() { return *m_browser; }
+    GameBrowsing &browsing() { return *m_browsing; }
     QLabel *openingLabel() const { return m_opening; }
 
     // Operations of the main window.
@@ -137,16 +139,6 @@ public:
     std::function<SavedTournament()> savedTournament;
     std::function<bool(const savedgame::Restorable &, QString *error)> restoreTournament;
 
-    // Set by the book feature: the study board's own tree while it is on in its set-up form
-    // (null otherwise), its shown node, and showing another of its nodes. Its moves show in
-    // the move list, the navigation steps through it, and saving PGN writes it.
-    struct StudyTree {
-        std::function<const PgnGame *()> game;
-        std::function<const PgnNode *()> shown;
-        std::function<bool(const PgnNode *)> select;
-    };
-    StudyTree study;
-
     // The lock button: edit mode of the loaded game (moves on the board add variations).
     void toggle_study_edit();
     // A move made on the board in edit mode: it follows or adds a variation of the loaded
@@ -154,30 +146,26 @@ public:
     bool play_study_move(ChessMove move);
 
 private:
-    void _show_node(const PgnNode *node);
+    void _node_shown(const PgnNode *node, const GameBrowsing::Shown &shown);
     void _load_external_pgn_game(const PgnGame &game, const QString &filename, const QString &whiteDefault,
                                  const QString &blackDefault, const QString &eloDefault, bool restoreBadges);
     void _show_external_pgn_picker(gamedb::GameCollection *collection, const QString &filename, bool archive = false);
     QString _index_folder() const;
     void _open_explorer(PgnCollectionDialog *dialog, gamedb::GameCollection *collection);
-    bool _browsable();
     void _update_playback_control();
     void _update_lock_button();
-    const PgnGame *_study_game() const;
-    bool _study_step(const PgnNode *node);
-    void _restore_review_clocks(const PgnNode *node);
-    PgnGame _live_game() const;
     void _show_dialog(QDialog *dialog);
     void _talk(const QString &text);
     QString _folder(bool savedGames) const;
 
     GameFilesContext m_ctx;
-    std::unique_ptr<PgnBrowser> m_browser;
+    std::unique_ptr<GameBrowsing> m_browsing;
+    PgnBrowser *m_browser = nullptr;         // the browsing's
+    bool m_restoreBadges = false;            // the game being loaded brings its review symbols
     std::unique_ptr<PgnBrowser> m_liveList;  // the move list of a game in progress
     InformationPanel m_info;
     MoveListView *m_moveList = nullptr;
     QLabel *m_opening = nullptr;
-    const PgnNode *m_lastShown = nullptr;
     QPointer<QDialog> m_lastDialog;
     QPointer<QDialog> m_lastExplorer;
 };

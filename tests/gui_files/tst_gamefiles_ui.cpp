@@ -175,9 +175,9 @@ struct StudyRig : Ui {
         };
         books = std::make_unique<BookServices>(bctx);
         books->attachGame(*fx.game, fx.model, fx.clock, controls);
-        files->study.game = [this] { return books->studyGame(); };
-        files->study.shown = [this] { return books->study().shown(); };
-        files->study.select = [this](const PgnNode *node) { return books->study_select(node); };
+        files->browsing().study.game = [this] { return books->studyGame(); };
+        files->browsing().study.shown = [this] { return books->study().shown(); };
+        files->browsing().study.select = [this](const PgnNode *node) { return books->study_select(node); };
         QObject::connect(books.get(), &BookServices::studyShown, files.get(), &GameFilesServices::update_moves_text);
         analysis->shownPgnGame = [this]() -> const PgnGame * {
             return files->browser().hasGame() ? &files->browser().game() : nullptr;
