@@ -371,12 +371,7 @@ void CompetitionServices::_completeTournamentGame(const QString &result)
 
 void CompetitionServices::_rememberClock()
 {
-    if (m_savedClock)
-        return;
-    GameController *c = m_ctx.controller;
-    GameClock &gc = c->clock();
-    m_savedClock = SavedClock{gc.time_control_mode(), gc.base_white_time_ms(), gc.base_increment_ms(), c->state().chess960_enabled,
-                              c->state().rated_game, c->state().human_side, c->state().current_personality.name};
+    m_freePlay.remember(*m_ctx.controller);
 }
 
 void CompetitionServices::_endTournamentGame()
@@ -438,25 +433,7 @@ void CompetitionServices::_engineUnavailable(const QString &participant)
 
 void CompetitionServices::_restoreClock()
 {
-    if (!m_savedClock)
-        return;
-    GameController *c = m_ctx.controller;
-    GameClock &gc = c->clock();
-    const Settings &s = m_ctx.session->settings();
-    // The free-play control as the settings keep it (phases are rebuilt from there).
-    if (m_savedClock->mode == QLatin1String("simple")) {
-        gc.choose_simple_control(m_savedClock->base, m_savedClock->increment);
-    } else if (m_savedClock->mode != QLatin1String("phases") && GameClock::is_mode(m_savedClock->mode)) {
-        gc.set_delay_time_control(m_savedClock->mode, int(m_savedClock->base / 60000), int(s.base_delay_ms / 1000));
-    } else if (auto phases = phasesFromJson(s.time_control_phases)) {
-        gc.set_phased_time_control(*phases);
-    }
-    c->set_chess960(m_savedClock->chess960);
-    c->set_rated_game(s.rated_game && c->state().game_mode == QLatin1String("human_vs_zel"));
-    // The event's clock rules were for its games only.
-    c->set_continue_after_time(s.continue_after_time);
-    gc.set_turn_tolerance_ms(s.clock_turn_tolerance_ms);
-    m_savedClock.reset();
+    m_freePlay.restore(*m_ctx.controller, m_ctx.session->settings());
 }
 
 void CompetitionServices::_lockTournamentControls(bool lock)
@@ -881,9 +858,7 @@ bool CompetitionServices::restore_saved_tournament(const QJsonObject &state, con
     if (!m_games->restoreSaved(state, pending, ratings(), error))
         return false;
     // The free-play clock to come back to is the one the settings keep.
-    const Settings &s = m_ctx.session->settings();
-    m_savedClock = SavedClock{s.time_control_mode, s.base_white_time_ms, s.base_increment_ms, s.chess960_enabled,
-                              s.rated_game, s.human_side, s.current_personality};
+    m_freePlay.rememberSettings(m_ctx.session->settings());
     c->set_tournament_game(!m_games->pending()->player, true);
     c->set_continue_after_time(t.state().continue_after_time);
     _lockTournamentControls(true);

@@ -8,6 +8,7 @@
 
 #include "competitions/participants.h"
 #include "competitions/presettournament.h"
+#include "boardgames/freeplayclock.h"
 #include "boardgames/presettournamentgames.h"
 #include "competitions/ratings.h"
 #include "competitions/tournamentdebug.h"
@@ -180,14 +181,7 @@ private:
     bool m_matchRunning = false;
     MatchRatings m_match;
     bool m_reopenAfterContinuation = false;
-    struct SavedClock {
-        QString mode;
-        qint64 base = 0, increment = 0;
-        bool chess960 = false;
-        bool rated = false;
-        QString humanSide, personality;
-    };
-    std::optional<SavedClock> m_savedClock;
+    FreePlayClock m_freePlay;
 
     QPointer<QWidget> m_hub;
     QPointer<QPushButton> m_tournamentButton, m_studyButton;
