@@ -13,6 +13,7 @@
 #include "widgets/settingswindow.h"
 #include "persistence/columnorder.h"
 #include "persistence/interfacethemes.h"
+#include "persistence/lookchoices.h"
 #include "widgets/splashscreen.h"
 #include "widgets/startupdialogs.h"
 #include "widgets/timesettingstab.h"
@@ -864,22 +865,12 @@ void ZELChessGUI::open_settings()
     });
     connect(w, &SettingsWindow::languageRestartRequested, this, &ZELChessGUI::restart_with_language);
     connect(w, &SettingsWindow::interfaceThemeChosen, this, [this, w](const QString &key) {
-        m_session->settings().interface_theme = InterfaceThemes::isKnown(key) ? key : QStringLiteral("zel_neon");
+        lookchoices::chooseInterfaceTheme(m_session->settings(), key);
         apply_interface_theme(this, true);
         apply_interface_theme(w, false);
     });
     connect(w, &SettingsWindow::resetLayoutStyleRequested, this, [this] {
-        m_session->settings().theme = QStringLiteral("ZEL Default");
-        m_session->settings().interface_theme = QStringLiteral("zel_neon");
-        m_session->settings().piece_set = QStringLiteral("Clip");
-        m_session->settings().piece_scale_percent = 90;
-        m_session->settings().board_border_color = QStringLiteral("#ffffff");
-        m_session->settings().board_border_width = 3;
-        m_session->settings().piece_move_speed = QStringLiteral("Fast");
-        m_session->settings().highlight_colors = Settings::defaultHighlightColors();
-        m_session->settings().show_legal_moves = true;
-        m_session->settings().show_threats = false;
-        m_session->settings().panel_layout_order = ColumnOrder::defaultOrder();
+        lookchoices::resetLayoutAndStyle(m_session->settings());
         applyColumnOrder();
         showNormal();
         setGeometry(279, 117, 1361, 773);
@@ -887,8 +878,7 @@ void ZELChessGUI::open_settings()
         apply_interface_theme(this, true);
     });
     connect(w, &SettingsWindow::programLogChanged, this, [this](bool enabled, int maxMb) {
-        m_session->settings().program_log_enabled = enabled;
-        m_session->settings().program_log_max_mb = std::clamp(maxMb, 1, 500);
+        lookchoices::setProgramLog(m_session->settings(), enabled, maxMb);
         m_programLog->setEnabled(enabled);
         m_programLog->setMaxMb(m_session->settings().program_log_max_mb);
         save_settings();
