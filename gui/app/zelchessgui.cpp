@@ -7,6 +7,7 @@
 #include "persistence/languagecatalog.h"
 #include "base/enginediagnosticlog.h"
 #include "game/boardassets.h"
+#include "game/enginetalk.h"
 #include "platform/memoryinfo.h"
 #include "platform/threadpriority.h"
 #include "widgets/personalitytab.h"
@@ -712,15 +713,12 @@ void ZELChessGUI::on_analysis_update(const AnalysisInfo &info)
 
 void ZELChessGUI::on_engine_talk_message(const QString &message, EngineClient *sender)
 {
-    if (!m_session->settings().talk_enabled || !sender || sender == m_analysisEngine)
-        return;
     // An engine speaks as the participant it plays (display names, registered engines' names).
-    const QString own = sender->engine_id_name().isEmpty() ? m_engineIdentity : sender->engine_id_name();
-    const auto client = sender == m_session->playing()  ? GameController::TalkClient::Primary
-                        : sender == m_session->second() ? GameController::TalkClient::Second
-                                                        : GameController::TalkClient::Other;
-    const QString name = m_game->talk_speaker(client, own);
-    m_info.talkHeader->setText(QStringLiteral("💬 ") + tr_key("engine_says", {{"name", name}}));
+    const std::optional<QString> name =
+        enginetalk::speaker(*m_session, *m_game, sender, m_analysisEngine, m_engineIdentity);
+    if (!name)
+        return;
+    m_info.talkHeader->setText(QStringLiteral("💬 ") + tr_key("engine_says", {{"name", *name}}));
     m_info.talkPanel->setPlainText(engineTalkText(m_session->settings().language, message));
     // The first flash shows at once; a new message restarts the sequence.
     m_talkFlashStep = 1;
