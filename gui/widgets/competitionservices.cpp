@@ -4,6 +4,7 @@
 #include "competitions/pairing.h"
 #include "competitions/tournamentreports.h"
 #include "competitionwindows.h"
+#include "boardgames/matchchoice.h"
 #include "engines/enginemanager.h"
 #include "gamefilesservices.h"
 #include "game/externalopponents.h"
@@ -622,17 +623,9 @@ void CompetitionServices::open_personality_match()
     if (c->state().game_mode == QLatin1String("personality_match") && c->state().game_active && !c->state().game_finished && !m_games->pending())
         c->stop_match(true);
     load_personalities();
-    const Settings &s = m_ctx.session->settings();
-    PersonalityMatchDialog::Choice initial;
-    auto known = [this, &s](const QString &id) { return m_catalogue.contains(id) ? id : s.current_personality; };
-    const bool previous = !c->state().match_personalities[0].isEmpty() && !c->state().match_personalities[1].isEmpty()
-                          && c->state().match_personalities[0] != HUMAN_PARTICIPANT_ID && c->state().match_personalities[1] != HUMAN_PARTICIPANT_ID;
-    initial.white = known(previous ? c->state().match_personalities[0] : s.last_match_settings.white);
-    initial.black = known(previous ? c->state().match_personalities[1] : s.last_match_settings.black);
-    initial.minutes = std::clamp(s.last_match_settings.minutes, 1, 180);
-    initial.increment = std::clamp(s.last_match_settings.increment, 0, 3600);
-    initial.rated = s.last_match_settings.dynamic_rating;
-    initial.chess960 = s.last_match_settings.chess960;
+    const LastMatchSettings first = matchchoice::initial(m_catalogue, m_ctx.session->settings(), *c);
+    const PersonalityMatchDialog::Choice initial{first.white, first.black, first.minutes, first.increment,
+                                                 first.dynamic_rating, first.chess960};
     auto *w = new PersonalityMatchDialog(
         m_catalogue, m_ctx.flagsDir, initial,
         [this](const QString &white, const QString &black, bool starting) { return confirm_rated_match(white, black, starting); },
@@ -654,19 +647,12 @@ bool CompetitionServices::start_personality_match(const QString &white, const QS
                                                   bool rated, bool chess960)
 {
     GameController *c = m_ctx.controller;
-    if (m_games->pending() || c->state().study_board_active || white.isEmpty() || black.isEmpty())
-        return false;
-    if (minutes < 1 || minutes > 180 || increment < 0 || increment > 3600)
+    const LastMatchSettings choice{white, black, minutes, increment, rated, chess960};
+    if (!matchchoice::mayStart(*c, m_games->pending().has_value(), choice))
         return false;
     if (c->state().game_mode == QLatin1String("personality_match") && c->state().game_active && !c->state().game_finished)
         c->stop_match(true);
-    Settings &s = m_ctx.session->settings();
-    s.last_match_settings.white = white;
-    s.last_match_settings.black = black;
-    s.last_match_settings.minutes = minutes;
-    s.last_match_settings.increment = increment;
-    s.last_match_settings.dynamic_rating = rated;
-    s.last_match_settings.chess960 = chess960;
+    m_ctx.session->settings().last_match_settings = choice;
     m_ctx.session->save_settings();
     if (!_prepareMatchEngines(white, black))
         return false;
