@@ -12,6 +12,7 @@
 #include "persistence/ecocodes.h"
 #include "persistence/gamearchive.h"
 #include "persistence/movetext.h"
+#include "persistence/pastedgames.h"
 #include "persistence/pgnexport.h"
 #include "persistence/pgnreader.h"
 #include "persistence/pgnwriter.h"
@@ -202,36 +203,28 @@ void GameFilesServices::connectPanels(const InformationPanel &info)
 
 bool GameFilesServices::paste_game(const QString &text)
 {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty()) {
+    const pastedgames::Pasted pasted = pastedgames::read(text);
+    switch (pasted.kind) {
+    case pastedgames::Pasted::Kind::Empty:
         _talk(T("db_paste_empty"));
         return false;
-    }
-    // One line that is a position: a game from it.
-    if (!trimmed.contains(QLatin1Char('\n')) && ChessBoard::isValidFen(trimmed)) {
-        PgnGame game;
-        game.setHeader(QStringLiteral("SetUp"), QStringLiteral("1"));
-        game.setHeader(QStringLiteral("FEN"), trimmed);
-        _load_external_pgn_game(game, T("db_clipboard"), T("white"), T("black"), QString(), false);
-        return true;
-    }
-    PgnReadResult read = pgn::readCollection(trimmed.toUtf8());
-    if (read.games.empty()) {
-        _talk(T("db_paste_nothing") + (read.errors.empty() ? QString() : QLatin1Char('\n') + read.errors.front().message()));
+    case pastedgames::Pasted::Kind::Unreadable:
+        _talk(T("db_paste_nothing") + (pasted.message.isEmpty() ? QString() : QLatin1Char('\n') + pasted.message));
         return false;
-    }
-    if (read.games.size() == 1) {
-        _load_external_pgn_game(read.games.front(), T("db_clipboard"), T("white"), T("black"), QString(), false);
-        if (!read.errors.empty())
-            _talk(read.errors.front().message());
+    case pastedgames::Pasted::Kind::One:
+        _load_external_pgn_game(pasted.game, T("db_clipboard"), T("white"), T("black"), QString(), false);
+        if (!pasted.message.isEmpty())
+            _talk(pasted.message);
         return true;
+    case pastedgames::Pasted::Kind::Several:
+        break;
     }
     // Several games: a collection of their own, opened like a file.
     const QString folder = _index_folder();
     QDir().mkpath(folder);
     const QString path = folder + QStringLiteral("/clipboard.pgn");
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(trimmed.toUtf8() + '\n') < 0) {
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(pasted.text + '\n') < 0) {
         _talk(T("error_pgn", {{"error", f.errorString()}}));
         return false;
     }
