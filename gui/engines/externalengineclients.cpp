@@ -86,6 +86,16 @@ EngineProbe::~EngineProbe()
     m_guard->receiver = nullptr;
 }
 
+void EngineProbe::cancel()
+{
+    if (!m_running)
+        return;
+    m_guard->receiver = nullptr;
+    m_guard = std::make_shared<Guard>();
+    m_guard->receiver = this;
+    m_running = false;
+}
+
 bool EngineProbe::start(const QString &path, const QString &parameters, double timeoutSeconds)
 {
     if (m_running)

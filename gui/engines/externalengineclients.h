@@ -43,6 +43,9 @@ public:
     bool start(const QString &path, const QString &parameters,
                double timeoutSeconds = ENGINE_HANDSHAKE_TIMEOUT_SECONDS);
     bool running() const { return m_running; }
+    // Forgets the running probe: its answer goes nowhere, finished is not emitted, and a
+    // new probe may start at once (the old one ends on its own time-out).
+    void cancel();
 
 signals:
     void finished(const EngineProbeResult &result);

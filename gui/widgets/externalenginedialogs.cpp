@@ -300,6 +300,10 @@ ExternalEngineEditor::ExternalEngineEditor(ExternalEngineRegistry &registry, con
     probeRow->addWidget(browse);
     probeRow->addWidget(m_detect);
     probeRow->addWidget(m_readId);
+    m_cancelProbe = makeButton(T("cancel"), this);
+    m_cancelProbe->setObjectName(QStringLiteral("cancelProbe"));
+    m_cancelProbe->setAccessibleName(T("engine_probe_cancel"));
+    probeRow->addWidget(m_cancelProbe);
     form->addRow(probeRow);
     m_status = makeLabel({}, this, QStringLiteral("#f5c542"));
     m_status->setObjectName(QStringLiteral("probeStatus"));
@@ -335,12 +339,16 @@ ExternalEngineEditor::ExternalEngineEditor(ExternalEngineRegistry &registry, con
     v->addLayout(form);
     v->addStretch();
     auto *save = makeButton(T("save"), this, QStringLiteral("#e94560"));
+    save->setObjectName(QStringLiteral("saveEngine"));
     save->setDefault(true);
+    m_save = save;
     v->addWidget(save);
+    _probeControls();
 
     connect(browse, &QPushButton::clicked, this, &ExternalEngineEditor::_browse);
     connect(m_detect, &QPushButton::clicked, this, [this] { probe(false); });
     connect(m_readId, &QPushButton::clicked, this, [this] { probe(true); });
+    connect(m_cancelProbe, &QPushButton::clicked, this, &ExternalEngineEditor::cancelProbe);
     connect(m_countryButton, &QPushButton::clicked, this, [this] {
         CountryPickerDialog picker(m_flagsDir, m_country, this);
         if (picker.exec() == QDialog::Accepted) {
@@ -363,8 +371,7 @@ ExternalEngineEditor::ExternalEngineEditor(ExternalEngineRegistry &registry, con
     });
     connect(save, &QPushButton::clicked, this, &ExternalEngineEditor::_save);
     connect(m_probe, &EngineProbe::finished, this, [this](const EngineProbeResult &r) {
-        m_detect->setEnabled(true);
-        m_readId->setEnabled(true);
+        _probeControls();
         if (!r.found()) {
             m_status->setText(T("protocol_not_detected") + (r.note.isEmpty() ? QString() : QStringLiteral(" (") + r.note + QLatin1Char(')')));
         } else {
@@ -392,10 +399,35 @@ void ExternalEngineEditor::probe(bool readIdentity)
     if (path.isEmpty() || m_probe->running())
         return;
     m_readIdentity = readIdentity;
-    m_detect->setEnabled(false);
-    m_readId->setEnabled(false);
-    m_status->setText(QStringLiteral("…"));
+    m_status->setText(T("engine_probe_running"));
     m_probe->start(path, m_params->text().trimmed());
+    _probeControls();
+}
+
+bool ExternalEngineEditor::probing() const
+{
+    return m_probe->running();
+}
+
+void ExternalEngineEditor::cancelProbe()
+{
+    if (!m_probe->running())
+        return;
+    m_probe->cancel();
+    m_status->setText(T("engine_probe_cancelled"));
+    _probeControls();
+}
+
+void ExternalEngineEditor::_probeControls()
+{
+    // Saving while the protocol is being found would store a guess (a WinBoard engine as
+    // UCI): Save waits for the probe's end or its cancel.
+    const bool running = m_probe->running();
+    m_detect->setEnabled(!running);
+    m_readId->setEnabled(!running);
+    m_cancelProbe->setVisible(running);
+    if (m_save)
+        m_save->setEnabled(!running);
 }
 
 void ExternalEngineEditor::_browse()
@@ -432,6 +464,8 @@ ExternalEngineEntry ExternalEngineEditor::_fromFields() const
 
 void ExternalEngineEditor::_save()
 {
+    if (m_probe->running())
+        return;
     ExternalEngineEntry e = _fromFields();
     if (e.path.isEmpty()) {
         m_path->setFocus();

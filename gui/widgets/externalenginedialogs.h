@@ -80,6 +80,11 @@ public:
     QString status() const;
     // Probes the path with the parameters; readIdentity also fills name and author.
     void probe(bool readIdentity);
+    // Forgets the running probe (its answer is dropped); Save works again.
+    void cancelProbe();
+    bool probing() const;
+    QPushButton *saveButton() const { return m_save; }
+    QPushButton *cancelProbeButton() const { return m_cancelProbe; }
 
 signals:
     void probeFinished();
@@ -88,6 +93,8 @@ private:
     ExternalEngineEntry _fromFields() const;
     void _browse();
     void _save();
+    // Save, the probe buttons and the cancel button follow whether a probe runs.
+    void _probeControls();
 
     ExternalEngineRegistry &m_registry;
     Settings &m_settings;
@@ -102,7 +109,7 @@ private:
     bool m_readIdentity = false;
     QLineEdit *m_path, *m_params, *m_name, *m_nick, *m_elo, *m_author;
     QComboBox *m_protocol;
-    QPushButton *m_countryButton, *m_detect, *m_readId;
+    QPushButton *m_countryButton, *m_detect, *m_readId, *m_cancelProbe = nullptr, *m_save = nullptr;
     QCheckBox *m_useNick, *m_useBook;
     QLabel *m_status;
 };

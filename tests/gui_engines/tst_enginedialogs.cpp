@@ -44,6 +44,8 @@ class TstEngineDialogs : public QObject {
 private slots:
     void initTestCase();
     void editorProbesOnWorker();
+    void saveWaitsForTheProbe_data();
+    void saveWaitsForTheProbe();
     void configurationDialogClampsAndSaves();
     void tabSearch();
     void opponentPicker();
@@ -80,6 +82,67 @@ void TstEngineDialogs::editorProbesOnWorker()
     QCOMPARE(editor.status(), T("protocol") + ": WB2");
     shoot(&editor, "external_engine_editor");
     QVERIFY(reg.entries().empty());  // nothing is written before "save"
+}
+
+void TstEngineDialogs::saveWaitsForTheProbe_data()
+{
+    // A program that never answers holds the probe through both time-outs (seconds), a
+    // missing file ends it at once.
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("parameters");
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("silent program, cancelled") << QString("/bin/sleep") << QString("12") << true;
+    QTest::newRow("missing program, probe ends") << QString("/nonexistent/engine") << QString() << false;
+}
+
+void TstEngineDialogs::saveWaitsForTheProbe()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, parameters);
+    QFETCH(bool, cancel);
+    QTemporaryDir dir;
+    ExternalEngineRegistry reg(dir.filePath(ExternalEngines::FileName));
+    Settings settings;
+    ExternalEngineEditor editor(reg, nullptr, settings, nullptr, ZEL_SOURCE_DIR "/data/assets/flags", dir.path(), {},
+                                nullptr);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    for (QLineEdit *e : editor.findChildren<QLineEdit *>()) {
+        if (e->accessibleName() == T("engine_path"))
+            e->setText(program);
+        if (e->accessibleName() == T("command_line_parameters"))
+            e->setText(parameters);
+    }
+    QPushButton *save = editor.saveButton();
+    QVERIFY(save && save->isEnabled());
+    QVERIFY(!editor.cancelProbeButton()->isVisible());
+    QSignalSpy done(&editor, &ExternalEngineEditor::probeFinished);
+    editor.probe(false);
+    QVERIFY(editor.probing());
+    QVERIFY(!save->isEnabled());
+    QVERIFY(editor.cancelProbeButton()->isVisible());
+    QCOMPARE(editor.status(), T("engine_probe_running"));
+    // Neither the button nor Enter saves while the probe runs.
+    QTest::mouseClick(save, Qt::LeftButton);
+    QTest::keyClick(&editor, Qt::Key_Return);
+    QVERIFY(editor.isVisible());
+    QVERIFY(reg.entries().empty());
+    QVERIFY(editor.savedId().isEmpty());
+    if (cancel) {
+        QTest::mouseClick(editor.cancelProbeButton(), Qt::LeftButton);
+        QVERIFY(!editor.probing());
+        QCOMPARE(editor.status(), T("engine_probe_cancelled"));
+        QTest::qWait(200);
+        QCOMPARE(done.size(), 0);  // the forgotten probe's answer never arrives
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(done.size() == 1, 20000);
+        QCOMPARE(editor.status().left(T("protocol_not_detected").size()), T("protocol_not_detected"));
+    }
+    QVERIFY(save->isEnabled());
+    QVERIFY(!editor.cancelProbeButton()->isVisible());
+    QTest::mouseClick(save, Qt::LeftButton);
+    QCOMPARE(int(reg.entries().size()), 1);
+    QVERIFY(!editor.savedId().isEmpty());
 }
 
 void TstEngineDialogs::configurationDialogClampsAndSaves()
