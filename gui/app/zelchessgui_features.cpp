@@ -154,6 +154,7 @@ void ZELChessGUI::install_features()
         cc.showTalk = [this](const QString &t) { m_info.talkPanel->setPlainText(t); };
         cc.refresh = [this] { m_gameColumn->refresh(); };
         cc.external = &m_external->opponents();
+        cc.otherStopRequested = [this] { return m_customTournament && m_customTournament->stopFromBoard(); };
         m_competitions = std::make_unique<CompetitionServices>(cc);
         m_competitions->installInto(m_game->hooks());
         m_competitions->connectPanels(m_controls);

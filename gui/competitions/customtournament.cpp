@@ -348,7 +348,7 @@ bool CustomTournament::create(const CreateOptions &o)
     }
     const QString folderName = cleanEventName(b.name, QStringLiteral("Custom Tournament"));
     const QDir parent(o.outputFolder.isEmpty() ? QDir::currentPath() : o.outputFolder);
-    const QString folder = parent.filePath(folderName);
+    const QString folder = newEventFolder(parent.path(), folderName);
     if (!QDir().mkpath(folder)) {
         if (m_log)
             m_log(QStringLiteral(" Custom tournament: cannot create the folder ") + folder);

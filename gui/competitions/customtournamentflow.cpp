@@ -137,6 +137,9 @@ void CustomTournamentFlow::gameFinished(CustomPairingRef ref, const EngineGameRe
     _complete(
         ref, r.result,
         [this, ref, r] {
+            if (m_launcher)
+                if (auto copies = m_launcher->finishedPgn())
+                    return *copies;
             const CustomTournamentState &s = m_event.state();
             const TournamentPairing *p = m_event.pairing(ref);
             auto name = [&](const QString &id) {

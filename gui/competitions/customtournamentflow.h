@@ -11,7 +11,10 @@
 
 #include <QObject>
 
+#include <QPair>
+
 #include <functional>
+#include <optional>
 
 class ClockSource;
 
@@ -31,6 +34,9 @@ public:
         Q_UNUSED(result);
         return false;
     }
+    // The finished game's PGN copies (event, live) when the launcher writes them itself
+    // (a game on the board with its clock and analysis comments); read in done.
+    virtual std::optional<QPair<QString, QString>> finishedPgn() const { return std::nullopt; }
 };
 
 class CustomTournamentFlow : public QObject {

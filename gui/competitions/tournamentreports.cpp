@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 QString _tournament_country_code(const QString &country)
@@ -241,4 +243,23 @@ bool writeTournamentReports(const TournamentState &state, const ReportContext &c
         }
     }
     return ok;
+}
+
+RoundProgress tournamentRoundProgress(const TournamentState &s, bool stopped)
+{
+    RoundProgress p;
+    p.rounds = s.round_limit > 0 ? s.round_limit : int(s.rounds.size());
+    p.completed = !s.active && !stopped;
+    p.stopped = stopped;
+    p.round = std::clamp(s.current_round + 1, 1, std::max(1, p.rounds));
+    return p;
+}
+
+QString tournamentRoundStatus(const TournamentState &s, bool stopped)
+{
+    const RoundProgress p = tournamentRoundProgress(s, stopped);
+    if (p.completed)
+        return QStringLiteral("Completed");
+    const QString progress = QStringLiteral("Round %1 of %2").arg(p.round).arg(p.rounds);
+    return p.stopped ? QStringLiteral("Stopped \u00B7 ") + progress : progress;
 }

@@ -36,6 +36,16 @@ QString _tournament_hardware_summary();
 // player's live rating, else "-".
 QString pairingRatingText(const TournamentState &state, const TournamentPairing &p, const QString &id);
 
+// Where the event stands: "Round 2 of 5" while it runs (the Swiss round limit, else the
+// rounds made), "Stopped · Round 2 of 5" when stopped with games left, "Completed" when over.
+QString tournamentRoundStatus(const TournamentState &state, bool stopped = false);
+// The same as numbers, for texts in the interface language.
+struct RoundProgress {
+    int round = 1, rounds = 0;
+    bool completed = false, stopped = false;
+};
+RoundProgress tournamentRoundProgress(const TournamentState &state, bool stopped = false);
+
 QString tournamentTextReport(const TournamentState &state, const ReportContext &ctx);
 QString tournamentHtmlReport(const TournamentState &state, const ReportContext &ctx);
 

@@ -2,6 +2,8 @@
 
 #include "base/jsonfile.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QRegularExpression>
 
@@ -282,4 +284,13 @@ QString cleanEventName(const QString &name, const QString &fallback)
         out.chop(1);
     out = out.trimmed();
     return out.isEmpty() ? fallback : out;
+}
+
+QString newEventFolder(const QString &parent, const QString &cleanName)
+{
+    const QDir dir(parent);
+    QString folder = dir.filePath(cleanName);
+    for (int n = 2; QFileInfo::exists(folder) && !QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); ++n)
+        folder = dir.filePath(QStringLiteral("%1 (%2)").arg(cleanName).arg(n));
+    return folder;
 }

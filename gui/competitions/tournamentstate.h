@@ -100,3 +100,6 @@ extern const TournamentCategory TOURNAMENT_CATEGORIES[10];
 // Event or player name made safe for a file name (<>:"/\|?* removed, trimmed, trailing
 // dots removed); fallback when nothing is left.
 QString cleanEventName(const QString &name, const QString &fallback = QStringLiteral("Tournament"));
+// The folder of a new event inside parent: the cleaned name, or "<name> (2)", "<name> (3)",
+// ... when a folder of that name already holds files (an earlier event's reports stay).
+QString newEventFolder(const QString &parent, const QString &cleanName);

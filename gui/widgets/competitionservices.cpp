@@ -154,6 +154,8 @@ void CompetitionServices::installInto(GameHooks &hooks)
     // Stopping a watched tournament game asks for its result first.
     hooks.stop_match_requested.own([this] {
         if (!m_games->stopNeedsChoice(*m_ctx.controller)) {
+            if (m_ctx.otherStopRequested && m_ctx.otherStopRequested())
+                return true;
             // A match of the match window stops at once; its clock and engines come back after.
             if (m_matchRunning)
                 m_ctx.session->clock().single_shot(0, [this] { _matchStopped(); });

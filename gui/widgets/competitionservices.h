@@ -48,6 +48,9 @@ struct CompetitionContext {
     std::function<void()> refresh;                 // plates, title and controls after a change
     // Registered engines as participants (null: only personalities play on the board).
     ExternalOpponents *external = nullptr;
+    // The board's stop of a watched game of another competition (the custom tournament):
+    // true when that one took it (it asks for the result itself).
+    std::function<bool()> otherStopRequested;
 };
 
 class CompetitionServices : public QObject {

@@ -64,6 +64,8 @@ CustomTournamentServices::~CustomTournamentServices()
 {
     if (m_flow)
         m_flow->disconnect(this);
+    if (m_boardMatch)
+        m_boardMatch->forget();
     if (m_board)
         m_board->disconnect(this);
     _transcribeBoardEngine(false);
@@ -93,6 +95,30 @@ void CustomTournamentServices::_load()
         });
     m_flow = std::make_unique<CustomTournamentFlow>(*m_event, *m_ctx.clock);
     m_flow->setLauncher(m_launcher.get());
+    if (m_ctx.controller && m_ctx.session) {
+        // Computer games are matches on the main board, watched with clocks and analysis.
+        CustomBoardMatch::Context mc;
+        mc.controller = m_ctx.controller;
+        mc.session = m_ctx.session;
+        mc.prepareEngines = m_ctx.prepareMatchEngines;
+        QPointer<CustomTournamentServices> self(this);
+        mc.restoreEngines = [self] {
+            // Out of the game's end: the clients it ran on may be replaced here.
+            self->m_ctx.clock->single_shot(0, [self] {
+                if (!self || !self->m_ctx.restoreMatchEngines || self->m_boardMatch->running())
+                    return;
+                const GameControllerState &cs = self->m_ctx.controller->state();
+                if (cs.game_active && !cs.game_finished)
+                    return;  // a new game already runs on them
+                self->m_ctx.restoreMatchEngines();
+            });
+        };
+        mc.transcribe = [this](bool on) { _transcribeMatchEngines(on); };
+        mc.liveAnalysis = m_ctx.liveAnalysis;
+        mc.log = m_ctx.log;
+        m_boardMatch = std::make_unique<CustomBoardMatch>(mc);
+        m_flow->setLauncher(m_boardMatch.get());
+    }
     connect(m_flow.get(), &CustomTournamentFlow::ratingsChanged, this, [this](const RatingChanges &changes) {
         m_catalogue.load_personalities(m_ctx.personalityFolder);
         if (m_ctx.ratingsChanged)
@@ -125,6 +151,16 @@ void CustomTournamentServices::_load()
             m_window->setCountdown(remaining);
     });
     connect(m_flow.get(), &CustomTournamentFlow::playerGameDue, this, [this] { open(); });
+    // A watched game has the board to itself; after it the window shows the standings and
+    // the countdown to the next one.
+    connect(m_flow.get(), &CustomTournamentFlow::gameStarted, this, [this] {
+        if (m_window && watchingBoardGame())
+            m_window->close();
+    });
+    connect(m_flow.get(), &CustomTournamentFlow::transitioned, this, [this] {
+        if (m_boardMatch && !(m_board && m_board->pending()) && m_ctx.window && m_ctx.window->isVisible())
+            open();
+    });
 }
 
 void CustomTournamentServices::installShortcut()
@@ -181,6 +217,9 @@ void CustomTournamentServices::open()
 
 void CustomTournamentServices::connectGameFiles(GameFilesServices &files)
 {
+    // A watched game of the event goes to the event's PGN files, not to the archive.
+    auto previousSkip = files.skipArchive;
+    files.skipArchive = [this, previousSkip] { return watchingBoardGame() || (previousSkip && previousSkip()); };
     auto previousSaved = files.savedTournament;
     files.savedTournament = [this, previousSaved] {
         GameFilesServices::SavedTournament t = previousSaved ? previousSaved() : GameFilesServices::SavedTournament{};
@@ -343,6 +382,60 @@ void CustomTournamentServices::_transcribeBoardEngine(bool on)
     mgr->setDebugCallback([transcript, label](const QString &, const QString &direction, const QString &line) {
         transcript->_write_tournament_debug(label, direction, line);
     });
+}
+
+void CustomTournamentServices::_transcribeMatchEngines(bool on)
+{
+    if (!m_ctx.session)
+        return;
+    TournamentDebugLog *transcript = m_ctx.transcript;
+    if (on && transcript)
+        transcript->_begin_tournament_debug(false);
+    for (const QString &label : {QStringLiteral("White"), QStringLiteral("Black")}) {
+        EngineClient *e = label == QLatin1String("White") ? m_ctx.session->playing() : m_ctx.session->second();
+        auto *mgr = qobject_cast<EngineManager *>(e);
+        if (!mgr)
+            continue;
+        if (on && transcript)
+            mgr->setDebugCallback([transcript, label](const QString &, const QString &direction, const QString &line) {
+                transcript->_write_tournament_debug(label, direction, line);
+            });
+        else
+            mgr->setDebugCallback(nullptr);
+    }
+}
+
+bool CustomTournamentServices::watchingBoardGame() const
+{
+    return m_boardMatch && m_boardMatch->running();
+}
+
+bool CustomTournamentServices::stopFromBoard()
+{
+    if (!watchingBoardGame())
+        return false;
+    stopRunningGame();
+    return true;
+}
+
+bool CustomTournamentServices::confirmQuit()
+{
+    // The player's own game has the board's question (leaving it resigns it).
+    if (!watchingBoardGame())
+        return true;
+    QWidget *parent = m_ctx.window;
+    QMessageBox box(QMessageBox::Question, T("custom_tournament_quit_title"),
+                    T("custom_tournament_quit_confirm", {{"name", m_event->hasState() ? m_event->state().base.name : QString()}}),
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::No);
+    box.setObjectName(QStringLiteral("customTournamentQuit"));
+    if (m_ctx.themeDialog)
+        m_ctx.themeDialog(&box);
+    if (box.exec() != QMessageBox::Yes)
+        return false;
+    // The pairing stays unplayed; the event waits, stopped, for resume.
+    m_flow->stopRunningGame(QString());
+    return true;
 }
 
 CustomTournamentWindow *CustomTournamentServices::window() const

@@ -1,10 +1,12 @@
 #pragma once
-// The main window's custom engine tournament: the event and its automatic flow, real
-// games between computer participants played headless on their own threads, and the
-// window with the form, the standings and the countdown. Opened with Ctrl+Shift+T or
+// The main window's custom engine tournament: the event and its automatic flow, games
+// between computer participants played on the main board as watched matches (headless on
+// threads of their own when there is no board), and the window with the form, the
+// standings and the countdown. Opened with Ctrl+Shift+T or
 // through open(); an event found running at start-up waits, stopped, for resume.
 
 #include "boardgames/customboardgame.h"
+#include "boardgames/customboardmatch.h"
 #include "competitions/customtournament.h"
 #include "competitions/customtournamentflow.h"
 #include "boardgames/presettournamentgames.h"
@@ -49,6 +51,11 @@ struct CustomTournamentContext {
     std::function<bool()> confirmRated;                           // switching Rated on
     std::function<void(const QString &participantId)> configureEngine;  // the form's ⚙
     TournamentDebugLog *transcript = nullptr;                     // zel.debug
+    // Computer games on the board: both participants' engines on the playing and second
+    // clients (false when one cannot start), and the board's own engines back after.
+    std::function<bool(const QString &white, const QString &black)> prepareMatchEngines;
+    std::function<void()> restoreMatchEngines;
+    std::function<QMap<int, pgn::LiveAnalysisRecord>()> liveAnalysis;
 };
 
 class CustomTournamentServices : public QObject {
@@ -82,6 +89,14 @@ public:
     // Reads the event of the active profile's folder when that folder changed (also on
     // the session's profileChanged); an event with a game running stays where it is.
     void followProfile();
+    // The board's stop of a watched game of the event: the stop window (true), or false
+    // when no game of the event runs on the board.
+    bool stopFromBoard();
+    // Closing the program during a game of the event asks first (true: close). A confirmed
+    // close leaves the event stopped with the game unplayed, resumable at the next start.
+    bool confirmQuit();
+    // A computer game of the event runs on the board.
+    bool watchingBoardGame() const;
 
 private:
     void _load();
@@ -90,11 +105,13 @@ private:
     void _show();
     void _create();
     void _transcribeBoardEngine(bool on);
+    void _transcribeMatchEngines(bool on);
 
     CustomTournamentContext m_ctx;
     ParticipantCatalogue m_catalogue;
     std::unique_ptr<CustomTournament> m_event;
     std::unique_ptr<EngineGameLauncher> m_launcher;
+    std::unique_ptr<CustomBoardMatch> m_boardMatch;
     std::unique_ptr<CustomTournamentFlow> m_flow;
     std::unique_ptr<CustomBoardGame> m_board;
     QPointer<CustomTournamentWindow> m_window;

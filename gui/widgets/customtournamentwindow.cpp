@@ -1,5 +1,7 @@
 #include "customtournamentwindow.h"
 
+#include "competitions/tournamentreports.h"
+
 #include "tournamentview.h"
 #include "uitext.h"
 
@@ -176,6 +178,7 @@ void CustomTournamentWindow::_buildStatus()
     m_line = new QLabel(page);
     m_phase = new QLabel(page);
     m_view = new TournamentView(page);
+    m_view->setHeadingShown(false);  // the window's own name and line stand above it
     m_next = new QLabel(page);
     m_countdown = new QLabel(page);
     m_countdown->setObjectName(QStringLiteral("customTournamentCountdown"));
@@ -363,9 +366,16 @@ void CustomTournamentWindow::showStatus(const CustomTournamentState &s, int rema
                      s.time_control.text()};
     if (s.base.chess960)
         line << QStringLiteral("Chess960");
+    // The view's own line knows no custom time control: the window's line says it all.
+    bool gamesLeft = false;
+    for (int r = std::max(0, s.base.current_round); r < s.base.rounds.size() && !gamesLeft; ++r)
+        for (const TournamentPairing &p : s.base.rounds[r])
+            gamesLeft = gamesLeft || (!p.finished() && !p.bye);
+    const bool stoppedWithGamesLeft = s.stopped && gamesLeft;
+    line << roundStatusText(tournamentRoundProgress(s.base, stoppedWithGamesLeft));
     m_line->setText(line.join(QStringLiteral(" · ")));
     m_phase->setText(s.runtime_state);
-    m_view->setState(s.base);
+    m_view->setState(s.base, {}, stoppedWithGamesLeft);
     // The next pairing without a result, from the current round on.
     const TournamentPairing *next = nullptr;
     for (int r = std::max(0, s.base.current_round); r < s.base.rounds.size() && !next; ++r)

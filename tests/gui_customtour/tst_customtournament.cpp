@@ -3,6 +3,7 @@
 // line, and zel-tournament against engines that crash, send illegal moves or cannot start.
 
 #include "boardgames/customboardgame.h"
+#include "boardgames/customboardmatch.h"
 #include "competitions/customtournament.h"
 #include "competitions/customtournamentflow.h"
 #include "competitions/participants.h"
@@ -110,6 +111,8 @@ private slots:
     void stopRunningGameWithAssignedResult();
     void realEngineGameStoppedWithAResult();
     void playerGameOnTheBoard();
+    void computerGamesWatchedOnTheBoard();
+    void eventsOfOneNameKeepTheirFolders();
     void playerGameContinuesAfterTimeForfeit();
     void savedPlayerGameRestoresOnce();
     void ratedEventChangesRatingsOnce();
@@ -748,6 +751,142 @@ void TstCustomTournament::playerGameOnTheBoard()
     QVERIFY(liveText.contains("[%clk "));
     QVERIFY(eventText.contains("[TimeControl \"180+2\"]"));
     QVERIFY(eventText.contains("[WhiteElo \"1500\"]"));
+}
+
+void TstCustomTournament::computerGamesWatchedOnTheBoard()
+{
+    // A 1+0 round robin of three personalities played on the controller as matches: both
+    // scripted engines play fool's mate, so Black wins every game. The board shows the
+    // event's clock during a game and its own control again after it; a game stopped
+    // without a result leaves its pairing unplayed and the event stopped, and resuming
+    // plays that pairing on the board again.
+    QTemporaryDir dir;
+    const QString personalities = dir.filePath("personality");
+    for (const char *name : {"Ann", "Bob", "Cid"})
+        writeFile(personalities + "/" + name + ".epr", personalityText(name, 1500));
+    GameFixture fx(personalities);
+    const QStringList line{"f2f3", "e7e5", "g2g4", "d8h4"};
+    auto responder = [line](const ScriptedEngineClient::Request &r) -> std::optional<ScriptedEngineClient::Reply> {
+        ScriptedEngineClient::Reply reply;
+        reply.move = line.value(int(r.moves.size()));
+        reply.delayMs = 50;
+        return reply;
+    };
+    fx.engine->setResponder(responder);
+    fx.second->setResponder(responder);
+    fx.game->clock().choose_simple_control(300000, 3000);  // the board's own control
+    CustomTournament t(dir.filePath("custom_tournament_state.json"));
+    CustomTournament::CreateOptions o;
+    o.name = QStringLiteral("Watched Cup");
+    o.players = players({"Ann", "Bob", "Cid"});
+    o.outputFolder = dir.path();
+    o.timeControl.minutes = 1;
+    o.timeControl.increment = 0;
+    QVERIFY(t.create(o));
+    CustomTournamentFlow flow(t, fx.clock);
+    flow.setWallClock([&] { return fx.clock.now_ms() / 1000.0; });
+    int restored = 0, transcribing = 0;
+    CustomBoardMatch::Context mc;
+    mc.controller = fx.game.get();
+    mc.session = fx.session.get();
+    mc.restoreEngines = [&] { ++restored; };
+    mc.transcribe = [&](bool on) { transcribing += on ? 1 : -1; };
+    CustomBoardMatch match(mc);
+    flow.setLauncher(&match);
+    auto playOut = [&] {
+        for (int step = 0; step < 200 && match.running(); ++step)
+            fx.clock.advance(100);
+    };
+
+    // The first game: on the board, with the event's clock.
+    const CustomPairingRef first = t.currentMatch();
+    const QString firstKey = t.pairing(first)->key;
+    flow.startNextGame();
+    QVERIFY(match.running());
+    QCOMPARE(t.state().runtime_state, CustomPhase::Playing);
+    QCOMPARE(fx.game->state().game_mode, QString("personality_match"));
+    QVERIFY(fx.game->state().tournament_game);
+    QCOMPARE(fx.game->state().match_personalities[0], t.pairing(first)->white);
+    QCOMPARE(fx.game->state().match_personalities[1], *t.pairing(first)->black);
+    QCOMPARE(fx.game->clock().base_white_time_ms(), 60000);
+    QCOMPARE(fx.game->clock().base_increment_ms(), 0);
+    QCOMPARE(transcribing, 1);
+    playOut();
+    QVERIFY(!match.running());
+    QVERIFY(fx.game->state().game_finished);
+    QVERIFY(t.state().recorded_matches.contains(firstKey));
+    QCOMPARE(t.pairing(first)->result, QString("0-1"));
+    QCOMPARE(t.state().runtime_state, CustomPhase::WaitingNextGame);
+    QVERIFY(!fx.game->state().tournament_game);
+    QCOMPARE(fx.game->clock().base_white_time_ms(), 300000);  // the board's control is back
+    QCOMPARE(fx.game->clock().base_increment_ms(), 3000);
+    QCOMPARE(restored, 1);
+    QCOMPARE(transcribing, 0);
+    const QByteArray eventText = readFile(t.state().pgn_file), liveText = readFile(t.state().live_pgn_file);
+    QVERIFY(eventText.contains("[Event \"Watched Cup\"]"));
+    QVERIFY(eventText.contains("[Round \"" + firstKey.toUtf8() + "\"]"));
+    QVERIFY(eventText.contains("[TimeControl \"60\"]") || eventText.contains("[TimeControl \"60+0\"]"));
+    QVERIFY(eventText.contains("[%clk "));
+    QVERIFY(liveText.contains("[%clk "));
+    QVERIFY(eventText.contains("[Termination"));
+    QVERIFY(eventText.contains("4. ") == false);  // fool's mate: two moves each
+
+    // The second game, stopped mid-game without a result.
+    for (int step = 0; step < 700 && !match.running(); ++step)
+        fx.clock.advance(100);  // the pause is over: it starts by itself
+    QVERIFY(match.running());
+    const CustomPairingRef second = t.currentMatch();
+    QVERIFY(!(second == first));
+    fx.clock.advance(60);  // White's first move
+    QVERIFY(fx.game->state().game_active && !fx.game->state().game_finished);
+    QVERIFY(flow.stopRunningGame(QString()));
+    QVERIFY(!match.running());
+    QVERIFY(!fx.game->state().game_active || fx.game->state().game_finished);
+    QVERIFY(t.state().stopped);
+    QCOMPARE(t.state().runtime_state, CustomPhase::Stopped);
+    QVERIFY(!t.pairing(second)->finished());
+    QCOMPARE(fx.game->clock().base_white_time_ms(), 300000);
+    fx.clock.advance(5000);
+    QVERIFY(!match.running());  // nothing starts by itself while stopped
+
+    // Resumed: the unplayed pairing comes back to the board; the rest follow by themselves.
+    flow.resumeEvent();
+    QVERIFY(match.running());
+    QVERIFY(t.currentMatch() == second);
+    for (int guard = 0; guard < 10 && !t.finished(); ++guard) {
+        playOut();
+        fx.clock.advance(61000);
+    }
+    QVERIFY(t.finished());
+    QCOMPARE(t.state().runtime_state, CustomPhase::Completed);
+    PgnReadResult read;
+    QString ioError;
+    QVERIFY(pgn::readFile(t.state().pgn_file, &read, &ioError));
+    QCOMPARE(int(read.games.size()), 3);  // each pairing once, the stopped game not at all
+    QCOMPARE(restored, 4);  // after each game, the stopped one too
+}
+
+void TstCustomTournament::eventsOfOneNameKeepTheirFolders()
+{
+    // Three events named alike: each gets its own folder, the earlier reports and games stay.
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("Spring Cup (2)/empty");  // a folder that holds something
+    QStringList folders;
+    for (int i = 0; i < 3; ++i) {
+        CustomTournament t(dir.filePath(QStringLiteral("state%1.json").arg(i)));
+        CustomTournament::CreateOptions o;
+        o.name = QStringLiteral("Spring Cup");
+        o.players = players({"A", "B"});
+        o.outputFolder = dir.path();
+        QVERIFY(t.create(o));
+        t.commitGame(t.playablePairings().first(), "1-0", QStringLiteral("[Event \"Spring Cup %1\"]\n\n1-0\n").arg(i),
+                     "[Event \"x\"]\n\n1-0\n");
+        folders << QFileInfo(t.state().base.output_dir).fileName();
+        QCOMPARE(QFileInfo(t.state().pgn_file).fileName(), QString("Spring Cup.pgn"));
+    }
+    QCOMPARE(folders, (QStringList{"Spring Cup", "Spring Cup (3)", "Spring Cup (4)"}));
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(readFile(dir.filePath(folders[i] + "/Spring Cup.pgn")).contains(QStringLiteral("Spring Cup %1").arg(i).toUtf8()));
 }
 
 void TstCustomTournament::savedPlayerGameRestoresOnce()

@@ -25,7 +25,10 @@
 #include "widgets/uitext.h"
 
 #include <QJsonDocument>
+#include <QApplication>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QTest>
 
 #include <algorithm>
@@ -38,6 +41,7 @@ private slots:
     void playMyGameOnTheBoard();
     void savedGameOfThePlayersPairing();
     void firstSessionFilesFollowTheNewProfile();
+    void watchedGamesOnTheBoardAndClosingDuringOne();
 };
 
 void TstCustomTournamentServices::playMyGameOnTheBoard_data()
@@ -460,6 +464,132 @@ void TstCustomTournamentServices::firstSessionFilesFollowTheNewProfile()
     QCOMPARE(second.competitions->ratings().ledgerPath(), db + "/rating_games.json");
     QCOMPARE(second.career->career().stateFile(), db + "/career_state.json");
     stop(second);
+}
+
+void TstCustomTournamentServices::watchedGamesOnTheBoardAndClosingDuringOne()
+{
+    // Three personalities, 1+0: the computer games are matches on the board (clock of the
+    // event, out of the archive), the board's stop opens the event's stop window, and
+    // closing the program during a game asks first; a confirmed close leaves the event
+    // stopped with the game unplayed, and after a restart it resumes on the board.
+    LanguageCatalog::instance().load_external_language_catalogues(QStringLiteral(ZEL_SOURCE_DIR "/data/assets/languages"));
+    QTemporaryDir folder;
+    const QString personalities = folder.filePath("personality");
+    for (const char *name : {"Aldo", "Bea", "Cleo"})
+        writeFile(personalities + "/" + name + ".epr", personalityText(name, 1200));
+    GameFixture fx(personalities);
+    auto responder = [](const ScriptedEngineClient::Request &r) -> std::optional<ScriptedEngineClient::Reply> {
+        ScriptedEngineClient::Reply reply;
+        reply.move = QStringList{"f2f3", "e7e5", "g2g4", "d8h4"}.value(int(r.moves.size()));
+        reply.delayMs = 10;
+        return reply;
+    };
+    fx.engine->setResponder(responder);
+    fx.second->setResponder(responder);
+    QWidget host;
+    CompetitionContext c;
+    c.window = &host;
+    c.session = fx.session.get();
+    c.controller = fx.game.get();
+    c.personalityDir = personalities;
+    c.debugFile = fx.dir.filePath("zel.debug");
+    c.log = [](const QString &) {};
+    std::unique_ptr<CustomTournamentServices> custom;
+    c.otherStopRequested = [&] { return custom && custom->stopFromBoard(); };
+    CompetitionServices competitions(c);
+    competitions.installInto(fx.game->hooks());
+    GameFilesContext fc;
+    fc.window = &host;
+    fc.game = fx.game.get();
+    fc.model = &fx.model;
+    fc.clock = &fx.clock;
+    fc.assetsDir = QString::fromUtf8(ZEL_SOURCE_DIR) + QStringLiteral("/data/assets");
+    fc.dataPaths = [&fx] {
+        UserDataPaths p;
+        p.database = fx.dir.filePath("zeldb");
+        p.pgn = fx.dir.filePath("pgn");
+        p.savedGames = fx.dir.filePath("pgn/savedgames");
+        return p;
+    };
+    fc.showTalk = [](const QString &) {};
+    GameFilesServices files(fc);
+    files.installInto(fx.game->hooks());
+    auto makeServices = [&] {
+        CustomTournamentContext ct;
+        ct.window = &host;
+        ct.clock = &fx.clock;
+        ct.databaseFolder = [&] { return fx.dir.filePath("zeldb"); };
+        ct.tournamentsFolder = [&] { return fx.dir.filePath("tournaments"); };
+        ct.personalityFolder = personalities;
+        ct.controller = fx.game.get();
+        ct.session = fx.session.get();
+        ct.ratings = [&] { return &competitions.ratings(); };
+        ct.transcript = &competitions.transcript();
+        custom = std::make_unique<CustomTournamentServices>(ct);
+        custom->installInto(fx.game->hooks());
+        custom->connectGameFiles(files);
+    };
+    makeServices();
+    CustomTournament::CreateOptions o;
+    o.name = QStringLiteral("Night Cup");
+    for (const char *name : {"Aldo", "Bea", "Cleo"})
+        o.players << CustomTournament::Player{name, name, 1200, false, false, {}};
+    o.outputFolder = fx.dir.filePath("tournaments");
+    o.timeControl.minutes = 1;
+    QVERIFY(custom->event().create(o));
+    host.show();
+    custom->flow().startNextGame();
+    QVERIFY(custom->watchingBoardGame());
+    QCOMPARE(fx.game->clock().base_white_time_ms(), 60000);
+    for (int step = 0; step < 200 && custom->watchingBoardGame(); ++step)
+        fx.clock.advance(50);
+    QVERIFY(!custom->watchingBoardGame());
+    QCOMPARE(custom->event().state().recorded_matches.size(), 1);
+    QCOMPARE(custom->event().state().runtime_state, CustomPhase::WaitingNextGame);
+    QCOMPARE(int(GameArchive(files.archivePath()).readAll().records.size()), 0);  // watched: not archived
+    QVERIFY(custom->window() && custom->window()->isVisible());  // standings and countdown after the game
+
+    // The second game: the board's stop asks for a result in the event's own window.
+    custom->flow().resumeNow();
+    for (int step = 0; step < 10 && !custom->watchingBoardGame(); ++step)
+        fx.clock.advance(50);
+    QVERIFY(custom->watchingBoardGame());
+    const CustomPairingRef second = custom->flow().pendingPairing();
+    QCOMPARE(fx.game->primary_action(), GameController::PrimaryAction::StopMatch);
+    fx.game->handle_primary_action();
+    QVERIFY(custom->stopWindow());
+    custom->stopWindow()->close();
+    QVERIFY(custom->watchingBoardGame());  // closing the stop window keeps the game
+
+    // Closing the program: "No" keeps the game, "Yes" leaves it unplayed and the event stopped.
+    auto answer = [](QMessageBox::StandardButton button) {
+        QTimer::singleShot(0, [button] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+                box->button(button)->click();
+        });
+    };
+    answer(QMessageBox::No);
+    QVERIFY(!custom->confirmQuit());
+    QVERIFY(custom->watchingBoardGame());
+    answer(QMessageBox::Yes);
+    QVERIFY(custom->confirmQuit());
+    QVERIFY(!custom->watchingBoardGame());
+    QVERIFY(custom->event().state().stopped);
+    QVERIFY(!custom->event().pairing(second)->finished());
+    custom.reset();
+
+    // The next start: the event waits, stopped; resume plays the unplayed pairing on the board.
+    makeServices();
+    QVERIFY(custom->event().hasState());
+    QCOMPARE(custom->event().state().runtime_state, CustomPhase::Stopped);
+    QVERIFY(custom->event().currentMatch() == second);
+    custom->flow().resumeEvent();
+    QVERIFY(custom->watchingBoardGame());
+    for (int guard = 0; guard < 40 && !custom->event().finished(); ++guard)
+        fx.clock.advance(5000);
+    QVERIFY(custom->event().finished());
+    QCOMPARE(custom->event().state().recorded_matches.size(), 3);
+    custom.reset();
 }
 
 QTEST_MAIN(TstCustomTournamentServices)
