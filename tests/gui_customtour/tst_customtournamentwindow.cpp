@@ -18,6 +18,9 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QSignalSpy>
@@ -30,7 +33,37 @@ private slots:
     void formRangesRatedAndConfiguration();
     void participantsOfEveryKindCanBeTicked_data();
     void participantsOfEveryKindCanBeTicked();
+    void statusLineSaysWhereTheEventStands_data();
+    void statusLineSaysWhereTheEventStands();
+    void twelvePlayersInOneScrollArea();
 };
+
+namespace {
+
+// An event of n personalities rated 1000 + 100 i, created in dir.
+CustomTournament::CreateOptions eventOf(int n, const QString &format, const QString &folder)
+{
+    CustomTournament::CreateOptions o;
+    o.name = QStringLiteral("Status Cup");
+    o.format = format;
+    o.outputFolder = folder;
+    o.timeControl.minutes = 1;
+    o.timeControl.increment = 0;
+    for (int i = 0; i < n; ++i)
+        o.players << CustomTournament::Player{QStringLiteral("P%1").arg(i), QStringLiteral("Player %1").arg(i), 1000 + 100 * i,
+                                              false, false, "Italy"};
+    return o;
+}
+
+QString statusLine(CustomTournamentWindow &w)
+{
+    for (QLabel *l : w.findChildren<QLabel *>())
+        if (l->text().startsWith(QLatin1String("Gauntlet")) || l->text().startsWith(QLatin1String("Round Robin")))
+            return l->text();
+    return {};
+}
+
+}  // namespace
 
 void TstCustomTournamentWindow::formSummaryAndStatus()
 {
@@ -249,6 +282,78 @@ void TstCustomTournamentWindow::participantsOfEveryKindCanBeTicked()
         QVERIFY2(!w.participantBox(row)->isChecked(), qPrintable(all[row].id));
     }
     QVERIFY(w.checkedIds().isEmpty());
+}
+
+void TstCustomTournamentWindow::statusLineSaysWhereTheEventStands_data()
+{
+    QTest::addColumn<int>("played");  // games recorded before the status is shown
+    QTest::addColumn<bool>("stop");
+    QTest::addColumn<QString>("line");
+    const QString unrated = QStringLiteral("Gauntlet \u00B7 Unrated \u00B7 1+0 \u00B7 ");
+    QTest::newRow("running") << 0 << false << unrated + "Round 1 of 1";
+    QTest::newRow("stopped with games left") << 1 << true << unrated + "Stopped \u00B7 Round 1 of 1";
+    QTest::newRow("completed") << 3 << false << unrated + "Completed";
+}
+
+void TstCustomTournamentWindow::statusLineSaysWhereTheEventStands()
+{
+    QFETCH(int, played);
+    QFETCH(bool, stop);
+    QFETCH(QString, line);
+    LanguageCatalog::instance().load_external_language_catalogues(QStringLiteral(ZEL_SOURCE_DIR "/data/assets/languages"));
+    QTemporaryDir dir;
+    CustomTournament t(dir.filePath("state.json"));
+    CustomTournament::CreateOptions o = eventOf(4, FORMAT_GAUNTLET, dir.path());
+    o.rated = false;
+    QVERIFY(t.create(o));
+    for (int i = 0; i < played; ++i)
+        t.commitGame(t.playablePairings().first(), "1-0", "[Event \"x\"]\n\n1-0\n", "[Event \"x\"]\n\n1-0\n");
+    if (stop)
+        t.stop();
+    CustomTournamentWindow w;
+    w.showStatus(t.state(), 0, false);
+    QCOMPARE(statusLine(w), line);
+    QVERIFY(!w.view()->headline().isEmpty());
+    const bool completed = line.endsWith("Completed");
+    for (QPushButton *b : w.findChildren<QPushButton *>())
+        if (b->text() == T("new_tournament"))
+            QCOMPARE(b->isVisibleTo(&w), completed);
+}
+
+void TstCustomTournamentWindow::twelvePlayersInOneScrollArea()
+{
+    // Standings and crosstable of twelve: every row in one scrolling column at the window's
+    // size, no table scrolling on its own.
+    LanguageCatalog::instance().load_external_language_catalogues(QStringLiteral(ZEL_SOURCE_DIR "/data/assets/languages"));
+    QTemporaryDir dir;
+    CustomTournament t(dir.filePath("state.json"));
+    QVERIFY(t.create(eventOf(12, FORMAT_ROUND_ROBIN, dir.path())));
+    for (int i = 0; i < 8; ++i)
+        t.commitGame(t.playablePairings().first(), "1/2-1/2", "[Event \"x\"]\n\n1/2-1/2\n", "[Event \"x\"]\n\n1/2-1/2\n");
+    CustomTournamentWindow w;
+    w.resize(920, 590);
+    w.showStatus(t.state(), 0, false);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    TournamentView *view = w.view();
+    QScrollArea *scroll = view->scrollArea();
+    QVERIFY(scroll);
+    for (QTableWidget *table : {view->standingsTable(), view->crosstable()}) {
+        QCOMPARE(table->rowCount(), 12);
+        QVERIFY(scroll->widget()->isAncestorOf(table));
+        QVERIFY(!table->verticalScrollBar()->isVisible());
+        // The last row lies inside the table's own viewport: nothing hidden below it.
+        const QRect last = table->visualItemRect(table->item(11, 1));
+        QVERIFY2(table->viewport()->rect().contains(last), qPrintable(QStringLiteral("row 12 at %1").arg(last.bottom())));
+    }
+    QVERIFY(scroll->widget()->isAncestorOf(view->roundsText()));
+    QVERIFY(!view->roundsText()->verticalScrollBar()->isVisible());
+    // The scroll area reaches the crosstable's last row.
+    scroll->ensureWidgetVisible(view->crosstable(), 0, 0);
+    QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+    const QString shots = qEnvironmentVariable("ZEL_SHOT_DIR");
+    if (!shots.isEmpty())
+        w.grab().save(shots + "/custom_tournament_twelve.png");
 }
 
 QTEST_MAIN(TstCustomTournamentWindow)
