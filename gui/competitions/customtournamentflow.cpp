@@ -415,6 +415,16 @@ void CustomTournamentFlow::resumeEvent()
     startNextGame();
 }
 
+void CustomTournamentFlow::resume()
+{
+    if (!m_event.hasState())
+        return;
+    if (m_event.state().stopped)
+        resumeEvent();
+    else
+        resumeNow();
+}
+
 void CustomTournamentFlow::cancelEvent()
 {
     _cancelTimers();

@@ -74,6 +74,9 @@ public:
     void stopEvent();
     void resumeEvent();
     void cancelEvent();
+    // The window's resume_tournament: a stopped event resumes, a waiting one skips the rest
+    // of its pause.
+    void resume();
 
     bool gameRunning() const { return m_pending.valid(); }
     // The event was read again from another file (the profile changed, no game running):

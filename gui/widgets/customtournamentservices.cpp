@@ -5,6 +5,7 @@
 #include "gamefilesservices.h"
 #include "uitext.h"
 
+#include "competitions/customtournamentstatus.h"
 #include "competitions/tournamentdebug.h"
 #include "engines/enginemanager.h"
 #include "base/clocksource.h"
@@ -181,13 +182,9 @@ void CustomTournamentServices::open()
         connect(m_window, &CustomTournamentWindow::stopRequested, this, [this] { m_flow->stopEvent(); });
         connect(m_window, &CustomTournamentWindow::stopGameRequested, this, &CustomTournamentServices::stopRunningGame);
         connect(m_window, &CustomTournamentWindow::resumeRequested, this, [this] {
-            if (m_event->hasState() && m_event->state().stopped) {
-                if (m_ctx.transcript)
-                    m_ctx.transcript->_begin_tournament_debug(false);
-                m_flow->resumeEvent();
-            }
-            else
-                m_flow->resumeNow();
+            if (m_event->hasState() && m_event->state().stopped && m_ctx.transcript)
+                m_ctx.transcript->_begin_tournament_debug(false);
+            m_flow->resume();
         });
         connect(m_window, &CustomTournamentWindow::playMyGameRequested, this, [this] { playMyGame(); });
         connect(m_window, &CustomTournamentWindow::newRequested, this, [this] {
@@ -306,16 +303,9 @@ void CustomTournamentServices::_create()
     CustomTournament::CreateOptions o = m_window->formOptions();
     if (m_ctx.rememberPause)
         m_ctx.rememberPause(std::clamp(o.pauseSeconds, 10, 240));
-    if (m_window->playerJoins())
-        o.players << CustomTournament::Player{HUMAN_PARTICIPANT_ID, m_ctx.playerName ? m_ctx.playerName() : QStringLiteral("Player"),
-                                              m_ctx.playerRating ? m_ctx.playerRating() : CSR_DEFAULT_RATING, true, false, {}};
-    for (const QString &id : m_window->checkedIds()) {
-        const ParticipantInfo info = m_catalogue.match_participant_info(id);
-        bool ok = false;
-        const int rating = info.elo.trimmed().toInt(&ok);
-        o.players << CustomTournament::Player{id, info.name, ok ? rating : CSR_DEFAULT_RATING, false, info.external,
-                                              info.country};
-    }
+    o.players << customTournamentPlayers(m_catalogue, m_window->checkedIds(), m_window->playerJoins(),
+                                         m_ctx.playerName ? m_ctx.playerName() : QString(),
+                                         m_ctx.playerRating ? m_ctx.playerRating() : CSR_DEFAULT_RATING);
     if (m_event->damaged() && !m_event->setDamagedFileAside())
         return;
     if (!m_event->create(o)) {

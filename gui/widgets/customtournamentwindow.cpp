@@ -1,6 +1,6 @@
 #include "customtournamentwindow.h"
 
-#include "competitions/tournamentreports.h"
+#include "competitions/customtournamentstatus.h"
 
 #include "tournamentview.h"
 #include "uitext.h"
@@ -360,46 +360,25 @@ CustomTournament::CreateOptions CustomTournamentWindow::formOptions() const
 
 void CustomTournamentWindow::showStatus(const CustomTournamentState &s, int remaining, bool gameRunning, bool computerGame)
 {
+    const CustomTournamentStatus st = customTournamentStatus(s, gameRunning, computerGame);
     m_stack->setCurrentIndex(1);
     m_title->setText(s.base.name);
-    QStringList line{formatLabel(s.base.format), s.base.rated ? T("rated_tournament") : T("tournament_unrated"),
-                     s.time_control.text()};
+    QStringList line{formatLabel(s.base.format), s.base.rated ? T("rated_tournament") : T("tournament_unrated"), st.timeText};
     if (s.base.chess960)
         line << QStringLiteral("Chess960");
     // The view's own line knows no custom time control: the window's line says it all.
-    bool gamesLeft = false;
-    for (int r = std::max(0, s.base.current_round); r < s.base.rounds.size() && !gamesLeft; ++r)
-        for (const TournamentPairing &p : s.base.rounds[r])
-            gamesLeft = gamesLeft || (!p.finished() && !p.bye);
-    const bool stoppedWithGamesLeft = s.stopped && gamesLeft;
-    line << roundStatusText(tournamentRoundProgress(s.base, stoppedWithGamesLeft));
+    line << roundStatusText(st.progress);
     m_line->setText(line.join(QStringLiteral(" · ")));
     m_phase->setText(s.runtime_state);
-    m_view->setState(s.base, {}, stoppedWithGamesLeft);
-    // The next pairing without a result, from the current round on.
-    const TournamentPairing *next = nullptr;
-    for (int r = std::max(0, s.base.current_round); r < s.base.rounds.size() && !next; ++r)
-        for (const TournamentPairing &p : s.base.rounds[r])
-            if (!p.finished() && !p.bye) {
-                next = &p;
-                break;
-            }
-    auto side = [&](const QString &id) {
-        const TournamentPlayer *pl = s.base.player(id);
-        return pl ? QStringLiteral("%1 (%2)").arg(pl->name).arg(pl->rating) : id;
-    };
-    const bool finished = !s.base.active && !s.stopped;
-    if (next && !finished)
-        m_next->setText(T("next_match", {{"white", side(next->white)}, {"black", side(next->black.value_or(QString()))}}));
-    else
-        m_next->setText(T("tournament_completed_short"));
-    const bool playersNext = next && next->involves(HUMAN_PARTICIPANT_ID);
-    m_stop->setVisible(s.base.active);
-    m_stopGame->setVisible(computerGame);
-    m_resume->setVisible((s.base.active && next && !playersNext && !gameRunning) || (s.stopped && next));
-    m_play->setVisible(s.base.active && s.has_human && playersNext);
-    m_new->setVisible(finished);
-    m_cancel->setVisible(s.base.active || s.stopped);
+    m_view->setState(s.base, {}, st.stoppedWithGamesLeft);
+    m_next->setText(st.next ? T("next_match", {{"white", st.next->first}, {"black", st.next->second}})
+                            : T("tournament_completed_short"));
+    m_stop->setVisible(st.commands.stop);
+    m_stopGame->setVisible(st.commands.stopGame);
+    m_resume->setVisible(st.commands.resume);
+    m_play->setVisible(st.commands.playMyGame);
+    m_new->setVisible(st.commands.newTournament);
+    m_cancel->setVisible(st.commands.cancel);
     setCountdown(remaining);
 }
 

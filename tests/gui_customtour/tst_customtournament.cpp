@@ -6,6 +6,7 @@
 #include "boardgames/customboardmatch.h"
 #include "competitions/customtournament.h"
 #include "competitions/customtournamentflow.h"
+#include "competitions/customtournamentstatus.h"
 #include "competitions/participants.h"
 #include "competitions/ratings.h"
 #include "competitions/tournamentdebug.h"
@@ -92,6 +93,8 @@ public:
 
 }  // namespace
 
+Q_DECLARE_METATYPE(CustomTournamentStatus::Commands)
+
 class TstCustomTournament : public QObject {
     Q_OBJECT
 private slots:
@@ -113,6 +116,9 @@ private slots:
     void playerGameOnTheBoard();
     void computerGamesWatchedOnTheBoard();
     void eventsOfOneNameKeepTheirFolders();
+    void statusDecidesLineAndCommands_data();
+    void statusDecidesLineAndCommands();
+    void playersFromTheForm();
     void playerGameContinuesAfterTimeForfeit();
     void savedPlayerGameRestoresOnce();
     void ratedEventChangesRatingsOnce();
@@ -887,6 +893,93 @@ void TstCustomTournament::eventsOfOneNameKeepTheirFolders()
     QCOMPARE(folders, (QStringList{"Spring Cup", "Spring Cup (3)", "Spring Cup (4)"}));
     for (int i = 0; i < 3; ++i)
         QVERIFY(readFile(dir.filePath(folders[i] + "/Spring Cup.pgn")).contains(QStringLiteral("Spring Cup %1").arg(i).toUtf8()));
+}
+
+void TstCustomTournament::statusDecidesLineAndCommands_data()
+{
+    // A 1+0 round robin of the player and two personalities (three games, one of each
+    // round the player's), shown at several moments.
+    using C = CustomTournamentStatus::Commands;
+    QTest::addColumn<QString>("moment");
+    QTest::addColumn<QString>("roundStatus");  // before "Round <current> of 3" (or the whole text)
+    QTest::addColumn<bool>("next");
+    QTest::addColumn<C>("commands");
+    //                                                       stop  game   resume play   new    cancel
+    QTest::newRow("computer pairing next") << "computer next" << "" << true << C{true, false, true, false, false, true};
+    QTest::newRow("computer game running") << "computer game" << "" << true << C{true, true, false, false, false, true};
+    QTest::newRow("the player's pairing next") << "player next" << "" << true << C{true, false, false, true, false, true};
+    QTest::newRow("the player's game running") << "player game" << "" << true << C{true, false, false, false, false, true};
+    QTest::newRow("stopped, games left") << "stopped" << "Stopped \u00B7 " << true << C{false, false, true, false, false, true};
+    QTest::newRow("completed") << "completed" << "Completed" << false << C{false, false, false, false, true, false};
+}
+
+void TstCustomTournament::statusDecidesLineAndCommands()
+{
+    QFETCH(QString, moment);
+    QFETCH(QString, roundStatus);
+    QFETCH(bool, next);
+    using C = CustomTournamentStatus::Commands;
+    QFETCH(C, commands);
+    QTemporaryDir dir;
+    CustomTournament t(dir.filePath("state.json"));
+    CustomTournament::CreateOptions o;
+    o.name = QStringLiteral("Status Cup");
+    o.players = players({"A", HUMAN_PARTICIPANT_ID, "B"});
+    o.outputFolder = dir.path();
+    o.timeControl.mode = QStringLiteral("Fixed");
+    o.timeControl.minutes = 1;
+    QVERIFY(t.create(o));
+    auto record = [&](bool player) {
+        for (const CustomPairingRef ref : t.playablePairings())
+            if (t.pairing(ref)->involves(HUMAN_PARTICIPANT_ID) == player) {
+                t.commitGame(ref, "1-0", "[Event \"x\"]\n\n1-0\n", "[Event \"x\"]\n\n1-0\n");
+                return true;
+            }
+        return false;
+    };
+    // Play until the next pairing is of the wanted kind.
+    const bool wantPlayer = moment.startsWith("player") || moment == "stopped";
+    for (int guard = 0; guard < 4 && moment != "completed"; ++guard) {
+        const TournamentPairing *p = t.pairing(t.currentMatch());
+        QVERIFY(p);
+        if (p->involves(HUMAN_PARTICIPANT_ID) == wantPlayer && (!wantPlayer || t.state().base.current_round > 0))
+            break;
+        QVERIFY(record(p->involves(HUMAN_PARTICIPANT_ID)));
+    }
+    if (moment == "completed")
+        while (!t.finished())
+            QVERIFY(record(t.pairing(t.currentMatch())->involves(HUMAN_PARTICIPANT_ID)));
+    if (moment == "stopped")
+        t.stop();
+    const bool running = moment.endsWith("game");
+    const CustomTournamentStatus st = customTournamentStatus(t.state(), running, moment == "computer game");
+    QCOMPARE(st.timeText, QString("1+0"));
+    QCOMPARE(st.roundStatus, next ? roundStatus + QString("Round %1 of 3").arg(t.state().base.current_round + 1) : roundStatus);
+    QCOMPARE(bool(st.next), next);
+    QCOMPARE(st.finished, moment == "completed");
+    QVERIFY(st.commands == commands);
+}
+
+void TstCustomTournament::playersFromTheForm()
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath("personality/Ann.epr"), personalityText("Ann", 1450));
+    writeFile(dir.filePath("personality/Bob.epr"), personalityText("Bob", 450));
+    ParticipantCatalogue catalogue;
+    catalogue.load_personalities(dir.filePath("personality"));
+    const QList<CustomTournament::Player> joined = customTournamentPlayers(catalogue, {"Bob", "Ann"}, true, "Ada", 1333);
+    QCOMPARE(joined.size(), 3);
+    QCOMPARE(joined[0].id, HUMAN_PARTICIPANT_ID);  // the player first
+    QCOMPARE(joined[0].name, QString("Ada"));
+    QCOMPARE(joined[0].rating, 1333);
+    QVERIFY(joined[0].human);
+    QCOMPARE(joined[1].id, QString("Bob"));  // then in the list's order
+    QCOMPARE(joined[1].rating, 450);
+    QCOMPARE(joined[2].rating, 1450);
+    const QList<CustomTournament::Player> alone = customTournamentPlayers(catalogue, {"Ann", "ghost"}, false, {}, 0);
+    QCOMPARE(alone.size(), 2);
+    QCOMPARE(alone[0].id, QString("Ann"));
+    QCOMPARE(alone[1].rating, CSR_DEFAULT_RATING);  // no rating known
 }
 
 void TstCustomTournament::savedPlayerGameRestoresOnce()
