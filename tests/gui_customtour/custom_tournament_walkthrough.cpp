@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -107,6 +108,13 @@ bool fillForm(CustomTournamentWindow *w, const QString &name, const QString &for
             QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
         ticked += box->isChecked() ? 1 : 0;
     }
+    // The registered engines stand below the personalities: the list shows them.
+    if (auto *list = w->findChild<QListWidget *>())
+        for (int row = 0; row < list->count(); ++row)
+            if (w->participantBox(row)->isChecked() && w->participantBox(row)->accessibleName().startsWith(QChar(0x2699))) {
+                list->scrollToItem(list->item(row), QAbstractItemView::PositionAtCenter);
+                break;
+            }
     qInfo("form: %d participants ticked", ticked);
     return ticked == names.size();
 }
