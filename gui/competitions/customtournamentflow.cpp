@@ -129,6 +129,7 @@ void CustomTournamentFlow::startNextGame()
         m_event.setPhase(CustomPhase::Idle);
         _save();
         _trace(QStringLiteral("next_game_start_failed"));
+        emit gameStartFailed(ref);
     }
 }
 
@@ -421,8 +422,10 @@ void CustomTournamentFlow::resume()
         return;
     if (m_event.state().stopped)
         resumeEvent();
-    else
+    else if (m_event.state().runtime_state == CustomPhase::WaitingNextGame)
         resumeNow();
+    else if (!m_pending.valid())
+        startNextGame();  // a pairing whose engines did not start waits in "Idle"
 }
 
 void CustomTournamentFlow::cancelEvent()

@@ -75,7 +75,7 @@ public:
     void resumeEvent();
     void cancelEvent();
     // The window's resume_tournament: a stopped event resumes, a waiting one skips the rest
-    // of its pause.
+    // of its pause, an idle one (its engines did not start) tries the pairing again.
     void resume();
 
     bool gameRunning() const { return m_pending.valid(); }
@@ -100,6 +100,7 @@ signals:
     void transitioned();                               // a finished game's transition ran                 // the state moved: redraw standings, buttons, phase
     void countdown(int remaining);  // every second while waiting
     void gameStarted(CustomPairingRef ref);
+    void gameStartFailed(CustomPairingRef ref);  // an engine did not start: "Idle", the pairing waits
     void playerGameDue(CustomPairingRef ref);
     void traced(const QString &line);
 

@@ -158,6 +158,14 @@ void CustomTournamentServices::_load()
         if (m_window && watchingBoardGame())
             m_window->close();
     });
+    connect(m_flow.get(), &CustomTournamentFlow::gameStartFailed, this, [this](CustomPairingRef ref) {
+        // The window says which pairing waits; resume tries it again.
+        if (m_ctx.log)
+            if (const TournamentPairing *p = m_event->pairing(ref))
+                m_ctx.log(QStringLiteral(" Custom tournament: the engines of %1 did not start").arg(p->key));
+        if (m_ctx.window && m_ctx.window->isVisible())
+            open();
+    });
     connect(m_flow.get(), &CustomTournamentFlow::transitioned, this, [this] {
         if (m_boardMatch && !(m_board && m_board->pending()) && m_ctx.window && m_ctx.window->isVisible())
             open();

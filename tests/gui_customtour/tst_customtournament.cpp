@@ -490,9 +490,16 @@ void TstCustomTournament::automaticFlowWaitsCountsDownAndResumes()
     FakeLauncher refusing;
     refusing.refuse = true;
     flow3.setLauncher(&refusing);
+    QSignalSpy failed(&flow3, &CustomTournamentFlow::gameStartFailed);
     flow3.startNextGame();
     QCOMPARE(t3.state().runtime_state, CustomPhase::Idle);
     QVERIFY(!flow3.gameRunning());
+    QCOMPARE(failed.size(), 1);
+    // The window's resume tries the waiting pairing again.
+    refusing.refuse = false;
+    flow3.resume();
+    QVERIFY(flow3.gameRunning());
+    QCOMPARE(t3.state().runtime_state, CustomPhase::Playing);
 }
 
 void TstCustomTournament::stopRunningGameWithAssignedResult_data()
