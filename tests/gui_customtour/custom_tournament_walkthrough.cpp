@@ -202,7 +202,8 @@ int main(int argc, char **argv)
         ZELChessGUI window(options, launch);
         if (!check(waitFor([&] { return window.isVisible(); }, 20000), "the program shows its window"))
             return 3;
-        window.resize(1500, 950);
+        window.move(0, 0);  // the whole window on the 1600x1000 screen for the pictures
+        window.resize(1580, 960);
         CompetitionServices *competitions = window.competitions();
         CustomTournamentServices *ct = window.customTournament();
 
@@ -259,7 +260,8 @@ int main(int argc, char **argv)
         ZELChessGUI window(options, launch);
         if (!check(waitFor([&] { return window.isVisible(); }, 20000), "the program shows its window again"))
             return 4;
-        window.resize(1500, 950);
+        window.move(0, 0);  // the whole window on the 1600x1000 screen for the pictures
+        window.resize(1580, 960);
         window.session()->settings().interface_theme = QStringLiteral("cream");
         window.apply_interface_theme(&window, false);
         CustomTournamentServices *ct = window.customTournament();
