@@ -335,6 +335,28 @@ void CustomTournamentFlow::resumeNow()
     });
 }
 
+void CustomTournamentFlow::loadEvent()
+{
+    // A state found running was interrupted: loading marks it stopped; it waits for resume.
+    if (m_event.load() && m_event.state().runtime_state == CustomPhase::Stopped)
+        m_event.save();
+}
+
+CustomTournamentFlow::Follow CustomTournamentFlow::followStateFile(const QString &file, bool otherGamePending)
+{
+    if (file == m_event.stateFile())
+        return Follow::Same;
+    if (gameRunning() || otherGamePending) {
+        _trace(QStringLiteral("profile_changed_during_game"));
+        return Follow::KeptDuringGame;
+    }
+    m_event.setStateFile(file);
+    loadEvent();
+    m_event.flushPendingRatings();
+    eventReloaded();
+    return Follow::Moved;
+}
+
 void CustomTournamentFlow::eventReloaded()
 {
     _cancelTimers();

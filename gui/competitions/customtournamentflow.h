@@ -82,6 +82,13 @@ public:
     // The event was read again from another file (the profile changed, no game running):
     // nothing armed for the previous one starts.
     void eventReloaded();
+    // The active profile's state file: the event there is read (an event found running is
+    // saved as stopped, pending rating writes finished) unless a game runs, which keeps the
+    // event where it is (otherGamePending: the player's game on the board).
+    enum class Follow { Same, Moved, KeptDuringGame };
+    Follow followStateFile(const QString &file, bool otherGamePending = false);
+    // Reads the event of the state file (an event found running becomes stopped and is saved).
+    void loadEvent();
     // A computer pairing's headless game runs (the board's own game is not one).
     bool computerGameRunning() const;
     // stop_match on a running computer game. A result ("1-0", "0-1", "1/2-1/2") ends it by

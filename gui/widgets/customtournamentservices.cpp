@@ -35,29 +35,13 @@ QString CustomTournamentServices::_stateFile() const
     return QDir(db).filePath(QStringLiteral("custom_tournament_state.json"));
 }
 
-void CustomTournamentServices::_loadEvent()
-{
-    // A state found running was interrupted: loading marks it stopped; it waits for resume.
-    if (m_event->load() && m_event->state().runtime_state == CustomPhase::Stopped)
-        m_event->save();
-}
-
 void CustomTournamentServices::followProfile()
 {
-    const QString file = _stateFile();
-    if (file == m_event->stateFile())
-        return;
-    if (m_flow->gameRunning() || (m_board && m_board->pending())) {
-        if (m_ctx.log)
-            m_ctx.log(QStringLiteral(" Custom tournament: the profile changed during a game; the event stays in ")
-                      + m_event->stateFile());
-        return;
-    }
-    m_event->setStateFile(file);
-    _loadEvent();
-    m_event->flushPendingRatings();
-    m_flow->eventReloaded();
-    if (m_window && m_window->isVisible())
+    const auto follow = m_flow->followStateFile(_stateFile(), m_board && m_board->pending());
+    if (follow == CustomTournamentFlow::Follow::KeptDuringGame && m_ctx.log)
+        m_ctx.log(QStringLiteral(" Custom tournament: the profile changed during a game; the event stays in ")
+                  + m_event->stateFile());
+    if (follow == CustomTournamentFlow::Follow::Moved && m_window && m_window->isVisible())
         _show();
 }
 
@@ -80,7 +64,8 @@ void CustomTournamentServices::_load()
             m_ctx.log(l);
     };
     m_event = std::make_unique<CustomTournament>(_stateFile(), log);
-    _loadEvent();
+    m_flow = std::make_unique<CustomTournamentFlow>(*m_event, *m_ctx.clock);
+    m_flow->loadEvent();
     if (m_ctx.session)
         m_catalogue.setPersonalityRatings(&m_ctx.session->personalityRatings());
     m_catalogue.load_personalities(m_ctx.personalityFolder);
@@ -94,7 +79,6 @@ void CustomTournamentServices::_load()
         m_launcher->setTranscript([transcript](const QString &label, const QString &direction, const QString &line) {
             transcript->_write_tournament_debug(label, direction, line);
         });
-    m_flow = std::make_unique<CustomTournamentFlow>(*m_event, *m_ctx.clock);
     m_flow->setLauncher(m_launcher.get());
     if (m_ctx.controller && m_ctx.session) {
         // Computer games are matches on the main board, watched with clocks and analysis.

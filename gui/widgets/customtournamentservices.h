@@ -100,7 +100,6 @@ public:
 
 private:
     void _load();
-    void _loadEvent();
     QString _stateFile() const;
     void _show();
     void _create();

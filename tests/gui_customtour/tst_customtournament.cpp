@@ -119,6 +119,7 @@ private slots:
     void statusDecidesLineAndCommands_data();
     void statusDecidesLineAndCommands();
     void playersFromTheForm();
+    void followsTheProfilesStateFile();
     void playerGameContinuesAfterTimeForfeit();
     void savedPlayerGameRestoresOnce();
     void ratedEventChangesRatingsOnce();
@@ -987,6 +988,47 @@ void TstCustomTournament::playersFromTheForm()
     QCOMPARE(alone.size(), 2);
     QCOMPARE(alone[0].id, QString("Ann"));
     QCOMPARE(alone[1].rating, CSR_DEFAULT_RATING);  // no rating known
+}
+
+void TstCustomTournament::followsTheProfilesStateFile()
+{
+    // Two profiles' state files: the second holds an event that was running when the
+    // program ended. A game of the first keeps the event where it is; after it the flow
+    // reads the second, stopped.
+    QTemporaryDir dir;
+    const QString first = dir.filePath("one/custom_tournament_state.json"), second = dir.filePath("two/custom_tournament_state.json");
+    CustomTournament::CreateOptions o;
+    o.players = players({"A", "B", "C"});
+    o.outputFolder = dir.path();
+    {
+        CustomTournament other(second);
+        o.name = QStringLiteral("Second");
+        QVERIFY(other.create(o));
+        other.setPhase(CustomPhase::Playing);
+        QVERIFY(other.save());
+    }
+    FakeClockSource clock;
+    CustomTournament t(first);
+    o.name = QStringLiteral("First");
+    QVERIFY(t.create(o));
+    CustomTournamentFlow flow(t, clock);
+    FakeLauncher launcher;
+    flow.setLauncher(&launcher);
+    QCOMPARE(flow.followStateFile(first), CustomTournamentFlow::Follow::Same);
+    flow.startNextGame();
+    QVERIFY(flow.gameRunning());
+    QCOMPARE(flow.followStateFile(second), CustomTournamentFlow::Follow::KeptDuringGame);
+    QCOMPARE(t.state().base.name, QString("First"));
+    launcher.pending(fakeGame("1-0"));
+    QCOMPARE(flow.followStateFile(second, true), CustomTournamentFlow::Follow::KeptDuringGame);  // the player's game
+    QCOMPARE(flow.followStateFile(second), CustomTournamentFlow::Follow::Moved);
+    QCOMPARE(t.state().base.name, QString("Second"));
+    QVERIFY(t.state().stopped);
+    QCOMPARE(t.state().runtime_state, CustomPhase::Stopped);
+    QVERIFY(readFile(second).contains("\"runtime_state\": \"Stopped\""));
+    clock.advance(120000);
+    QCOMPARE(launcher.started.size(), 1);  // nothing of the first event's countdown starts
+    QCOMPARE(flow.followStateFile(second), CustomTournamentFlow::Follow::Same);
 }
 
 void TstCustomTournament::savedPlayerGameRestoresOnce()
