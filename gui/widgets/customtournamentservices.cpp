@@ -167,6 +167,11 @@ void CustomTournamentServices::installShortcut()
 void CustomTournamentServices::open()
 {
     followProfile();
+    if (m_window && !m_window->isVisible()) {
+        // A closed window is deleted on the next turn of the event loop: a new one shows.
+        m_window->disconnect(this);
+        m_window = nullptr;
+    }
     if (!m_window) {
         m_window = new CustomTournamentWindow(m_ctx.window);
         m_window->setAttribute(Qt::WA_DeleteOnClose);

@@ -310,6 +310,7 @@ int main(int argc, char **argv)
         window.session()->settings().interface_theme = QStringLiteral("graphite");
         window.apply_interface_theme(&window, false);
         w->close();
+        QTest::qWait(100);
         ct->open();
         w = ct->window();
         w->resize(920, 590);

@@ -589,6 +589,14 @@ void TstCustomTournamentServices::watchedGamesOnTheBoardAndClosingDuringOne()
         fx.clock.advance(5000);
     QVERIFY(custom->event().finished());
     QCOMPARE(custom->event().state().recorded_matches.size(), 3);
+    // Closed and opened again at once: the closing window goes, a new one stays.
+    custom->open();
+    QPointer<CustomTournamentWindow> closing = custom->window();
+    closing->close();
+    custom->open();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!closing);
+    QVERIFY(custom->window() && custom->window()->isVisible());
     custom.reset();
 }
 
