@@ -238,18 +238,13 @@ void ZELChessGUI::startUp()
                 m_external->configure_engine(id.mid(4), m_customTournament ? m_customTournament->window() : nullptr);
         };
         ct.transcript = &m_competitions->transcript();
-        ct.prepareMatchEngines = [this](const QString &white, const QString &black) {
-            if (m_external)
-                return m_external->opponents().prepare_match_engines(white, black);
-            return !white.startsWith(QLatin1String("ext:")) && !black.startsWith(QLatin1String("ext:"));
+        // Computer games on the board: both engines' clients, then the board's own again.
+        ct.prepareMatchEngines = [this](const QString &w, const QString &b) {
+            return m_external->opponents().prepare_match_engines(w, b);
         };
-        ct.restoreMatchEngines = [this] {
-            if (m_external)
-                m_external->opponents().restore_after_competition();
-        };
+        ct.restoreMatchEngines = [this] { m_external->opponents().restore_after_competition(); };
         ct.liveAnalysis = [this] {
-            return m_files && m_files->liveAnalysisRecords ? m_files->liveAnalysisRecords()
-                                                           : QMap<int, pgn::LiveAnalysisRecord>{};
+            return m_files->liveAnalysisRecords ? m_files->liveAnalysisRecords() : QMap<int, pgn::LiveAnalysisRecord>{};
         };
         m_customTournament = std::make_unique<CustomTournamentServices>(ct);
         m_customTournament->installShortcut();
@@ -967,11 +962,8 @@ void ZELChessGUI::closeEvent(QCloseEvent *e)
 {
     // The person closing the window leaves a running game only when agreeing (the game is
     // then resigned, archived and recorded); a close by the program itself does not ask.
-    if (e->spontaneous() && !m_shutDown && m_customTournament && !m_customTournament->confirmQuit()) {
-        e->ignore();
-        return;
-    }
-    if (e->spontaneous() && !m_shutDown && m_flowGuard && !m_flowGuard->confirm(GameFlowGuard::Step::Quit)) {
+    if (e->spontaneous() && !m_shutDown && ((m_customTournament && !m_customTournament->confirmQuit())  // a watched event game
+                                            || (m_flowGuard && !m_flowGuard->confirm(GameFlowGuard::Step::Quit)))) {
         e->ignore();
         return;
     }
