@@ -174,7 +174,7 @@ bool PresetTournament::create_tournament(const CreateOptions &o)
     }
 
     const QString clean = cleanEventName(s.name);
-    QString folder = QDir(m_paths.tournamentsFolder).filePath(clean);
+    QString folder = newEventFolder(m_paths.tournamentsFolder, clean);
     if (!QDir().mkpath(folder)) {
         folder = m_paths.tournamentsFolder;
         QDir().mkpath(folder);
