@@ -672,6 +672,16 @@ void TstCompetitions::roundRobinOfFourByHand()
     QVERIFY(report.contains("Status: Completed"));
     QVERIFY(report.contains(" 1.  Alba                           1530    2.5   2.75   1764"));
     QVERIFY(report.contains("  Alba (1500) - Dino (1300)   1-0"));
+
+    // The next event of the same name writes into a folder of its own; the finished
+    // event's reports stay as they were.
+    QVERIFY(ev.tournament->create_tournament(o));
+    const QString nextReport = ev.tournament->state().report_file;
+    QCOMPARE(ev.tournament->state().name, QString("Premier Club Masters"));
+    QVERIFY(QFileInfo(nextReport).absolutePath() != QFileInfo(reportFile).absolutePath());
+    QVERIFY(QFileInfo(nextReport).absolutePath().endsWith("Premier Club Masters (2)"));
+    QVERIFY(ev.tournament->recordGame({0, 0}, "0-1"));
+    QCOMPARE(QString::fromUtf8(readFile(reportFile)), report);
 }
 
 void TstCompetitions::swissOfSevenByHand()
