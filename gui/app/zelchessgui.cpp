@@ -960,9 +960,9 @@ void ZELChessGUI::install_books()
 
 void ZELChessGUI::closeEvent(QCloseEvent *e)
 {
-    // The person closing the window leaves a running game only when agreeing (the game is
-    // then resigned, archived and recorded); a close by the program itself does not ask.
-    if (e->spontaneous() && !m_shutDown && ((m_customTournament && !m_customTournament->confirmQuit())  // a watched event game
+    // The person's close leaves a running game only when agreeing (resigned and recorded; a
+    // watched event game stays unplayed); a close by the program itself does not ask.
+    if (e->spontaneous() && !m_shutDown && ((m_customTournament && !m_customTournament->confirmQuit()) || (m_competitions && !m_competitions->confirmQuit())
                                             || (m_flowGuard && !m_flowGuard->confirm(GameFlowGuard::Step::Quit)))) {
         e->ignore();
         return;

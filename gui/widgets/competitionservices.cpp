@@ -788,6 +788,29 @@ void CompetitionServices::open_tournament_stop_window()
     w->open();
 }
 
+bool CompetitionServices::confirmQuit()
+{
+    // A watched computer game of an event asks here; the player's own game has the
+    // board's question (leaving it resigns it).
+    GameController *c = m_ctx.controller;
+    if (!c || !m_games->watching() || !c->state().game_active || c->state().game_finished)
+        return true;
+    const QString name = tournament().hasState() ? tournament().state().name : QString();
+    QMessageBox box(QMessageBox::Question, T("custom_tournament_quit_title"), T("tournament_quit_confirm", {{"name", name}}),
+                    QMessageBox::Yes | QMessageBox::No, m_ctx.window);
+    box.setDefaultButton(QMessageBox::No);
+    box.setObjectName(QStringLiteral("tournamentQuit"));
+    if (m_ctx.prepareDialog)
+        m_ctx.prepareDialog(&box);
+    if (box.exec() != QMessageBox::Yes)
+        return false;
+    // No result: the pairing stays unplayed and is played when the event goes on.
+    m_ctx.log(QStringLiteral(" [Match] quit_during_watched_game"));
+    m_games->applyStopChoice(*c, TournamentStopChoice::NoResult);
+    _endTournamentGame();
+    return true;
+}
+
 void CompetitionServices::apply_tournament_stop_choice(TournamentStopChoice choice)
 {
     GameController *c = m_ctx.controller;

@@ -98,6 +98,9 @@ public:
     void open_tournament_stop_window();
     void apply_tournament_stop_choice(TournamentStopChoice choice);
     QWidget *stopWindow() const;
+    // Closing the program during a watched game of an event asks first; yes leaves the
+    // pairing unplayed. True when the program may close.
+    bool confirmQuit();
     // A saved game of the player's tournament game was restored: its event and pending
     // game come back (false with *error when the copies do not fit).
     bool restore_saved_tournament(const QJsonObject &state, const QJsonObject &pending, QString *error);

@@ -20,10 +20,13 @@
 
 #include <QVBoxLayout>
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -260,6 +263,37 @@ private slots:
         QVERIFY(!r.services->tournamentGames().skipArchive());
         QVERIFY(r.runUntil([&] { return r.fx.session->second() == r.fx.second; }));
         QVERIFY(!g.state().tournament_game_pending);
+    }
+
+    // Closing the program during a watched game asks: no keeps the game, yes leaves the
+    // pairing unplayed (no result, ratings unchanged) for the event to play again.
+    void closingDuringAWatchedGameAsks()
+    {
+        Rig r;
+        PresetTournament &t = r.event({"Aldo", "Bice"});
+        GameController &g = *r.fx.game;
+        r.fx.engine->setResponder(silent());
+        r.fx.second->setResponder(silent());
+        QVERIFY(r.services->confirmQuit());  // nothing watched yet: no question
+        const PairingRef ref = *t.nextComputerPairing();
+        QVERIFY(r.services->observe_tournament_match());
+        auto answer = [](QMessageBox::StandardButton button) {
+            QTimer::singleShot(0, [button] {
+                if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+                    box->button(button)->click();
+            });
+        };
+        answer(QMessageBox::No);
+        QVERIFY(!r.services->confirmQuit());
+        QVERIFY(g.state().game_active && r.services->tournamentGamePending());
+        answer(QMessageBox::Yes);
+        QVERIFY(r.services->confirmQuit());
+        r.settle();
+        QVERIFY(!g.state().game_active);
+        QVERIFY(!r.services->tournamentGamePending());
+        QVERIFY(!t.pairing(ref)->finished());
+        QCOMPARE(t.state().current_round, 0);
+        QVERIFY(t.nextComputerPairing() == ref);
     }
 
     // The stop window of a watched game: a result ends it by adjudication and records it
