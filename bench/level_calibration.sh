@@ -7,7 +7,9 @@
 #   bench/level_calibration.sh targets [GAMES] [TC] [TABLE]
 #   bench/level_calibration.sh fit TC OUT FOLDER...
 #
-# levels:  each internal level (LEVELS, default the eight from 1300 to 2850) plays
+# levels:  each level (LEVELS, default all twelve from 500 to full strength at 2900: a
+#          table that leaves a level out lets that level keep its name's strength, so
+#          characters drift onto a level nobody measured) plays
 #          GAMES games (default 100) at TC (default 10+0.1) against Stockfish, shared
 #          among references at the level's named Elo plus each of OFFSETS (default
 #          "0 300 600"; held within Stockfish's 1350..2850), so that a level far from
@@ -42,19 +44,20 @@ if [ "$mode" = fit ]; then
   results=()
   for folder in "$@"; do results+=("$folder/results.txt"); done
 fi
-engine=$(realpath "${ENGINE:-build/release/stage/engines/ZEL_26.7/ZEL_26.7}")
-tool=$(realpath "${MATCH_TOOL:-../shared/tools/match}")
 stockfish=${STOCKFISH:-/usr/games/stockfish}
 concurrency=${CONCURRENCY:-4}
 [ "$concurrency" -le 6 ] || concurrency=6
 case "$mode" in
   fit) ;;
-  levels) list=${LEVELS:-1300 1500 1800 2000 2300 2500 2700 2850}; out=${4:-} ;;
+  levels) list=${LEVELS:-500 800 1000 1300 1500 1800 2000 2300 2500 2700 2850 2900}; out=${4:-} ;;
   targets) list=${TARGETS:-1400 1600 1800 2000 2200 2400 2600 2800}
            table=$(realpath "${4:-data/engines/ZEL_26.7/personality/level_calibration.txt}") ;;
   *) echo "unknown mode: $mode (levels, targets or fit)" >&2; exit 2 ;;
 esac
 if [ "$mode" != fit ]; then
+# Refitting needs neither the engine nor the match runner.
+engine=$(realpath "${ENGINE:-build/release/stage/engines/ZEL_26.7/ZEL_26.7}")
+tool=$(realpath "${MATCH_TOOL:-../shared/tools/match}")
 
 work=$(mktemp -d /tmp/zel_calibration_XXXXXX)
 if [ "${KEEP:-0}" = 1 ]; then echo "work folder: $work"; else trap 'rm -rf "$work"' EXIT; fi

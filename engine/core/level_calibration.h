@@ -58,7 +58,13 @@ inline int level_strength(int level, const LevelCalibration& calibration) {
 
 // The strength level that plays nearest to `elo` (ties go to the lower level): by
 // the levels' measured strength where `calibration` gives one, else by their names.
+// A wanted Elo at or above the full-strength level always gets it: however far the
+// unreduced engine measured above the strongest reduced level, a character asking
+// for full strength (the engine's own default among them) keeps its whole search,
+// its threads and its full analysis lines.
 inline int snap_elo(int elo, const LevelCalibration& calibration) {
+    constexpr int fullStrength = std::end(StrengthLevels)[-1];
+    if (elo >= fullStrength) return fullStrength;
     int best = StrengthLevels[0];
     for (const int level : StrengthLevels)  // ascending, so a tie keeps the lower level
         if (std::llabs(static_cast<long long>(level_strength(level, calibration)) - elo) <

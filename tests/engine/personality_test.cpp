@@ -201,6 +201,13 @@ TEST_F(PersonalityTest, CalibrationTableMapsTargetsToMeasuredLevels) {
         {2400, 2700}, {2600, 2850}, {2800, 2900}, {500, 500},   {INT_MIN, 500}, {INT_MAX, 2900}};
     for (const auto& [elo, level] : levels) EXPECT_EQ(snap_elo(elo, table), level) << elo;
 
+    // Full strength measured far above the strongest reduced level: a character asking
+    // for 2900 or more still plays it, one just below gets the nearer reduced level.
+    const LevelCalibration top = parse_level_calibration(
+        "level 2300 = 2140\nlevel 2500 = 2280\nlevel 2700 = 2450\nlevel 2850 = 2400\nlevel 2900 = 3400\n");
+    const std::pair<int, int> topLevels[] = {{2899, 2700}, {2900, 2900}, {2950, 2900}, {INT_MAX, 2900}};
+    for (const auto& [elo, level] : topLevels) EXPECT_EQ(snap_elo(elo, top), level) << elo;
+
     // Without a table (or with one that holds no level) the names decide, as before.
     for (const std::string_view text : {std::string_view(), std::string_view("date = today\nlevel x = 1\n")})
         for (const int elo : {650, 1250, 2600, 2875})
