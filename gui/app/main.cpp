@@ -1,38 +1,12 @@
 // ZEL Tavrel Chess: the program's entry.
 #include "platform/memoryinfo.h"
+#include "widgets/programlook.h"
 #include "zelchessgui.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QPalette>
-#include <QStyleFactory>
-
-namespace {
-
-void applyDarkBlueLook(QApplication &app)
-{
-    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QPalette p;
-    p.setColor(QPalette::Window, QColor("#1a1a2e"));
-    p.setColor(QPalette::WindowText, Qt::white);
-    p.setColor(QPalette::Base, QColor("#0d0d1a"));
-    p.setColor(QPalette::AlternateBase, QColor("#16213e"));
-    p.setColor(QPalette::Text, Qt::white);
-    p.setColor(QPalette::Button, QColor("#2a2a4e"));
-    p.setColor(QPalette::ButtonText, Qt::white);
-    p.setColor(QPalette::Highlight, QColor("#1f6aa5"));
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::ToolTipBase, QColor("#16213e"));
-    p.setColor(QPalette::ToolTipText, Qt::white);
-    app.setPalette(p);
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPointSize(10);
-    app.setFont(f);
-}
-
-}  // namespace
 
 int main(int argc, char *argv[])
 {
@@ -42,7 +16,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZEL_Tavrel_Chess"));
     QApplication::setApplicationVersion(QStringLiteral(ZEL_GUI_VERSION));
-    applyDarkBlueLook(app);
+    applyProgramLook(app);
 
     QCommandLineParser parser;
     parser.addHelpOption();

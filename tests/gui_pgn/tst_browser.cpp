@@ -2,28 +2,9 @@
 #include "persistence/pgnbrowser.h"
 #include "persistence/pgnreader.h"
 #include "fakeclocksource.h"
+#include "movelistsupport.h"
 
 #include <QTest>
-
-namespace {
-
-PgnGame readOne(const QByteArray &text)
-{
-    PgnReadResult r = pgn::readCollection(text);
-    if (r.games.size() != 1)
-        qFatal("expected one game");
-    return std::move(r.games.front());
-}
-
-QString joined(const std::vector<MoveListSegment> &segments)
-{
-    QString s;
-    for (const auto &seg : segments)
-        s += seg.text;
-    return s;
-}
-
-}  // namespace
 
 class TestBrowser : public QObject {
     Q_OBJECT

@@ -9,10 +9,10 @@
 #include "persistence/pgnwriter.h"
 #include "app/zelchessgui.h"
 
+#include "widgets/programlook.h"
+
 #include <QApplication>
 #include <QDir>
-#include <QPalette>
-#include <QStyleFactory>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -55,16 +55,7 @@ struct Steps {
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    // The program's own look (as its entry sets it).
-    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QPalette palette;
-    palette.setColor(QPalette::Window, QColor("#1a1a2e"));
-    palette.setColor(QPalette::WindowText, Qt::white);
-    palette.setColor(QPalette::Base, QColor("#0d0d1a"));
-    palette.setColor(QPalette::Text, Qt::white);
-    palette.setColor(QPalette::Button, QColor("#2a2a4e"));
-    palette.setColor(QPalette::ButtonText, Qt::white);
-    app.setPalette(palette);
+    applyProgramLook(app);
     if (argc < 4) {
         std::fprintf(stderr, "usage: analysis_shots STAGE_DIR PGN_FILE OUT_DIR\n");
         return 2;

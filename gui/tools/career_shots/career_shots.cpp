@@ -10,11 +10,11 @@
 #include "widgets/themepainter.h"
 #include "widgets/uitext.h"
 
+#include "widgets/programlook.h"
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
-#include <QPalette>
-#include <QStyleFactory>
 #include <QTimer>
 
 #include <cstdio>
@@ -35,19 +35,7 @@ bool shot(QWidget *w, const InterfaceTheme &theme, const QString &path)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    // The program's own look (Fusion over the dark blue palette).
-    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QPalette pal;
-    pal.setColor(QPalette::Window, QColor("#1a1a2e"));
-    pal.setColor(QPalette::WindowText, Qt::white);
-    pal.setColor(QPalette::Base, QColor("#0d0d1a"));
-    pal.setColor(QPalette::Text, Qt::white);
-    pal.setColor(QPalette::Button, QColor("#2a2a4e"));
-    pal.setColor(QPalette::ButtonText, Qt::white);
-    app.setPalette(pal);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPointSize(10);
-    app.setFont(font);
+    applyProgramLook(app);
     QCommandLineParser p;
     p.addOption({"state", "career_state.json to show.", "file"});
     p.addOption({"out", "Output folder.", "dir", "screenshots"});

@@ -19,14 +19,14 @@
 #include "widgets/movelistview.h"
 
 #include <QAbstractButton>
+#include "widgets/programlook.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QPalette>
 #include <QPlainTextEdit>
 #include <QScreen>
-#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -177,18 +177,7 @@ QByteArray annotate(PgnGame game)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QPalette palette;
-    palette.setColor(QPalette::Window, QColor("#1a1a2e"));
-    palette.setColor(QPalette::WindowText, Qt::white);
-    palette.setColor(QPalette::Base, QColor("#0d0d1a"));
-    palette.setColor(QPalette::Text, Qt::white);
-    palette.setColor(QPalette::Button, QColor("#2a2a4e"));
-    palette.setColor(QPalette::ButtonText, Qt::white);
-    app.setPalette(palette);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPointSize(10);
-    app.setFont(font);
+    applyProgramLook(app);
     if (argc < 6) {
         std::fprintf(stderr, "usage: layout_shots STAGE_DIR OUT_DIR LANGUAGE THEME start|maximized|small [PGN]\n");
         return 2;
